@@ -1,0 +1,26 @@
+# Warnings for our own targets only.
+function(tavrin_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# tavrin_add_test(NAME SOURCES ... LIBS ... [ASAN])
+# One GoogleTest executable per component, registered with CTest. ASAN marks
+# a component that parses outside input: the asan preset runs its tests.
+function(tavrin_add_test name)
+  cmake_parse_arguments(T "ASAN" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  tavrin_warnings(${name})
+  set(labels unit)
+  if(T_ASAN)
+    list(APPEND labels asan)
+    add_dependencies(asan_tests ${name})
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES LABELS "${labels}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# Where tests find the shared real-media samples.
+set(TAVRIN_MEDIA_DIR "${CMAKE_SOURCE_DIR}/../shared/media" CACHE PATH "Real screen captures and speech")

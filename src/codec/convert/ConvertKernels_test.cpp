@@ -1,0 +1,185 @@
+// Every vector kernel against its plain reference, byte for byte, over many
+// seeded random blocks, extremes, odd strides, unaligned and upward rows, with
+// guard bytes around every row.
+#include "Converters.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kGuard = 0xC5;
+constexpr int kRounds = 400;
+
+bool cpuHas(const char* feature)
+{
+    __builtin_cpu_init();
+    if (std::string(feature) == "ssse3")
+        return __builtin_cpu_supports("ssse3");
+    return __builtin_cpu_supports("sse2");
+}
+
+// Row layouts a frame can hand a kernel: stride and start offset. A negative
+// stride starts at the last row.
+struct Layout {
+    int64_t extraBytes;
+    int offset;
+    bool upward;
+};
+const Layout kLayouts[] = {{0, 0, false}, {16, 0, false}, {5, 1, false}, {3, 7, true}, {32, 3, true}};
+
+struct Frame {
+    std::vector<uint8_t> bytes;
+    uint8_t* origin;
+    int64_t rowBytes;
+    int rowSize;
+};
+
+Frame makeFrame(int rowSize, const Layout& layout)
+{
+    const int64_t stride = rowSize + layout.extraBytes;
+    Frame frame{std::vector<uint8_t>(size_t(stride * 8 + 64), kGuard), nullptr, 0, rowSize};
+    uint8_t* base = frame.bytes.data() + 16 + layout.offset;
+    frame.origin = layout.upward ? base + 7 * stride : base;
+    frame.rowBytes = layout.upward ? -stride : stride;
+    return frame;
+}
+
+// Mostly random bytes, but some rounds only extremes, which reach every clamp.
+void fillPixels(Frame& frame, std::mt19937& random, int round)
+{
+    for (int r = 0; r < 8; ++r)
+        for (int i = 0; i < frame.rowSize; ++i) {
+            const uint32_t value = random();
+            frame.origin[r * frame.rowBytes + i] = round % 4 == 1 ? (value & 1 ? 0xFF : 0x00) : uint8_t(value);
+        }
+}
+
+void fillBlock(YUVBlock16x8& block, std::mt19937& random, int round)
+{
+    auto* bytes = reinterpret_cast<uint8_t*>(&block);
+    for (size_t i = 0; i < sizeof block; ++i) {
+        const uint32_t value = random();
+        bytes[i] = round % 4 == 1 ? (value & 1 ? 0xFF : 0x00) : uint8_t(value);
+    }
+}
+
+// The vector decoders take luma below 16 as 16.
+YUVBlock16x8 withLumaRaisedTo16(const YUVBlock16x8& block)
+{
+    YUVBlock16x8 raised = block;
+    for (uint8_t& y : raised.Y)
+        y = std::max<uint8_t>(y, 16);
+    return raised;
+}
+
+struct EncoderCase {
+    const char* name;
+    YUVEncoder reference, kernel;
+    int bytesPerPixel;
+    const char* feature;
+};
+
+const EncoderCase kEncoders[] = {
+    {"RGBA SSE2", RGBAtoYUV16x8, RGBAtoYUV16x8_SSE2, 4, "sse2"},
+    {"BGRA SSE2", BGRAtoYUV16x8, BGRAtoYUV16x8_SSE2, 4, "sse2"},
+    {"RGB SSE2", RGBtoYUV16x8, RGBtoYUV16x8_SSE2, 3, "sse2"},
+    {"BGR SSE2", BGRtoYUV16x8, BGRtoYUV16x8_SSE2, 3, "sse2"},
+    {"RGB SSSE3", RGBtoYUV16x8, RGBtoYUV16x8_SSSE3, 3, "ssse3"},
+    {"BGR SSSE3", BGRtoYUV16x8, BGRtoYUV16x8_SSSE3, 3, "ssse3"},
+    {"RGB565 SSE2", RGB565toYUV16x8, RGB565toYUV16x8_SSE2, 2, "sse2"},
+    {"BGR555 SSE2", BGR555toYUV16x8, BGR555toYUV16x8_SSE2, 2, "sse2"},
+};
+
+TEST(ConvertKernels, EncodersMatchReference)
+{
+    for (const EncoderCase& c : kEncoders) {
+        if (!cpuHas(c.feature))
+            continue;
+        for (const Layout& layout : kLayouts) {
+            const unsigned seed = std::random_device{}();
+            std::mt19937 random(seed);
+            Frame frame = makeFrame(16 * c.bytesPerPixel, layout);
+            for (int round = 0; round < kRounds; ++round) {
+                fillPixels(frame, random, round);
+                const std::vector<uint8_t> before = frame.bytes;
+                YUVBlock16x8 expected, actual;
+                c.reference(frame.origin, frame.rowBytes, &expected);
+                c.kernel(frame.origin, frame.rowBytes, &actual);
+                ASSERT_EQ(0, std::memcmp(&expected, &actual, sizeof expected))
+                    << c.name << " differs, seed " << seed << " round " << round << " stride " << frame.rowBytes;
+                ASSERT_EQ(before, frame.bytes) << c.name << " wrote into its source";
+            }
+        }
+    }
+}
+
+TEST(ConvertKernels, SixteenBitEncodersMatchOnEveryWord)
+{
+    for (const EncoderCase& c : kEncoders) {
+        if (c.bytesPerPixel != 2)
+            continue;
+        std::vector<uint8_t> words(65536 * 2);
+        for (uint32_t w = 0; w < 65536; ++w) {
+            words[2 * w] = uint8_t(w);
+            words[2 * w + 1] = uint8_t(w >> 8);
+        }
+        // 512 blocks of 128 words cover every word; shifted starts put each
+        // word at several positions of a block.
+        for (int shift = 0; shift < 128; shift += 37)
+            for (int block = 0; block < 511; ++block) {
+                const uint8_t* pixels = words.data() + 2 * (block * 128 + shift);
+                YUVBlock16x8 expected, actual;
+                c.reference(pixels, 32, &expected);
+                c.kernel(pixels, 32, &actual);
+                ASSERT_EQ(0, std::memcmp(&expected, &actual, sizeof expected)) << c.name << " block " << block;
+            }
+    }
+}
+
+struct DecoderCase {
+    const char* name;
+    YUVDecoder reference, kernel;
+    int bytesPerPixel;
+    const char* feature;
+};
+
+const DecoderCase kDecoders[] = {
+    {"RGBA SSE2", YUVtoRGBA16x8, YUVtoRGBA16x8_SSE2, 4, "sse2"},
+    {"ARGB SSE2", YUVtoARGB16x8, YUVtoARGB16x8_SSE2, 4, "sse2"},
+    {"BGRA SSE2", YUVtoBGRA16x8, YUVtoBGRA16x8_SSE2, 4, "sse2"},
+    {"RGB SSE2", YUVtoRGB16x8, YUVtoRGB16x8_SSE2, 3, "sse2"},
+    {"BGR SSE2", YUVtoBGR16x8, YUVtoBGR16x8_SSE2, 3, "sse2"},
+    {"RGB SSSE3", YUVtoRGB16x8, YUVtoRGB16x8_SSSE3, 3, "ssse3"},
+    {"BGR SSSE3", YUVtoBGR16x8, YUVtoBGR16x8_SSSE3, 3, "ssse3"},
+};
+
+TEST(ConvertKernels, DecodersMatchReferenceAndStayInsideTheirRows)
+{
+    for (const DecoderCase& c : kDecoders) {
+        if (!cpuHas(c.feature))
+            continue;
+        for (const Layout& layout : kLayouts) {
+            const unsigned seed = std::random_device{}();
+            std::mt19937 random(seed);
+            Frame expected = makeFrame(16 * c.bytesPerPixel, layout);
+            Frame actual = makeFrame(16 * c.bytesPerPixel, layout);
+            for (int round = 0; round < kRounds; ++round) {
+                YUVBlock16x8 block;
+                fillBlock(block, random, round);
+                const YUVBlock16x8 raised = withLumaRaisedTo16(block);
+                c.reference(expected.origin, expected.rowBytes, &raised);
+                c.kernel(actual.origin, actual.rowBytes, &block);
+                // Guard bytes between and around the rows must survive too.
+                ASSERT_EQ(expected.bytes, actual.bytes)
+                    << c.name << " differs, seed " << seed << " round " << round << " stride " << actual.rowBytes;
+            }
+        }
+    }
+}
+
+}

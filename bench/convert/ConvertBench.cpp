@@ -1,0 +1,261 @@
+// Throughput of every block conversion, plain and vector, on real 1080p screen
+// captures, beside libyuv's nearest conversion on the same buffers.
+#include "Converters.h"
+
+#include <benchmark/benchmark.h>
+#include <libyuv.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080, kFramesPerFile = 4;
+constexpr int kBlocksX = kWidth / 16, kBlocksY = (kHeight + 7) / 8;
+
+struct Image {
+    std::vector<uint8_t> bytes;
+    int rowBytes;
+};
+
+// Decoded frames of both captures, converted once to each source format.
+std::map<AVPixelFormat, std::vector<Image>> g_frames;
+
+std::vector<Image> decodeCapture(const std::string& path, AVPixelFormat format)
+{
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
+        throw std::runtime_error("cannot open " + path);
+    avformat_find_stream_info(input, nullptr);
+    const int stream = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodec* codec = avcodec_find_decoder(input->streams[stream]->codecpar->codec_id);
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, input->streams[stream]->codecpar);
+    avcodec_open2(decoder, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    SwsContext* scaler = nullptr;
+    std::vector<Image> images;
+    while (int(images.size()) < kFramesPerFile && av_read_frame(input, packet) >= 0) {
+        if (packet->stream_index == stream && avcodec_send_packet(decoder, packet) >= 0)
+            while (int(images.size()) < kFramesPerFile && avcodec_receive_frame(decoder, frame) >= 0) {
+                scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format),
+                                              kWidth, kHeight, format, SWS_POINT, nullptr, nullptr, nullptr);
+                const int bytesPerPixel = av_get_bits_per_pixel(av_pix_fmt_desc_get(format)) / 8;
+                Image image{std::vector<uint8_t>(size_t(kWidth * bytesPerPixel) * (kHeight + 8)), kWidth * bytesPerPixel};
+                uint8_t* planes[1] = {image.bytes.data()};
+                sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, &image.rowBytes);
+                images.push_back(std::move(image));
+            }
+        av_packet_unref(packet);
+    }
+    sws_freeContext(scaler);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&input);
+    return images;
+}
+
+const std::vector<Image>& frames(AVPixelFormat format)
+{
+    auto found = g_frames.find(format);
+    if (found != g_frames.end())
+        return found->second;
+    std::vector<Image> all;
+    for (const char* name : {"screen-browser.mkv", "screen-terminal.mkv"})
+        for (Image& image : decodeCapture(std::string(TAVRIN_MEDIA_DIR) + "/" + name, format))
+            all.push_back(std::move(image));
+    return g_frames[format] = std::move(all);
+}
+
+std::vector<YUVBlock16x8>& blocks()
+{
+    static std::vector<YUVBlock16x8> all(size_t(kBlocksX) * kBlocksY);
+    return all;
+}
+
+void setThroughput(benchmark::State& state, size_t framesDone)
+{
+    state.counters["MP/s"] = benchmark::Counter(double(framesDone) * kWidth * kHeight / 1e6, benchmark::Counter::kIsRate);
+}
+
+void encodeFrame(const Image& image, YUVEncoder encoder, int bytesPerPixel)
+{
+    YUVBlock16x8* block = blocks().data();
+    for (int by = 0; by < kBlocksY; ++by)
+        for (int bx = 0; bx < kBlocksX; ++bx)
+            encoder(image.bytes.data() + by * 8 * image.rowBytes + bx * 16 * bytesPerPixel, image.rowBytes, block++);
+}
+
+void encodeFrames(benchmark::State& state, YUVEncoder encoder, AVPixelFormat format, int bytesPerPixel)
+{
+    const std::vector<Image>& images = frames(format);
+    size_t done = 0;
+    for (auto _ : state) {
+        encodeFrame(images[done++ % images.size()], encoder, bytesPerPixel);
+        benchmark::ClobberMemory();
+    }
+    setThroughput(state, done);
+}
+
+void decodeFrames(benchmark::State& state, YUVDecoder decoder, int bytesPerPixel)
+{
+    encodeFrame(frames(AV_PIX_FMT_BGRA).front(), BGRAtoYUV16x8, 4);  // real content in the blocks
+    std::vector<uint8_t> output(size_t(kWidth * bytesPerPixel) * (kHeight + 8));
+    const int rowBytes = kWidth * bytesPerPixel;
+    size_t done = 0;
+    for (auto _ : state) {
+        const YUVBlock16x8* block = blocks().data();
+        for (int by = 0; by < kBlocksY; ++by)
+            for (int bx = 0; bx < kBlocksX; ++bx)
+                decoder(output.data() + by * 8 * rowBytes + bx * 16 * bytesPerPixel, rowBytes, block++);
+        benchmark::ClobberMemory();
+        ++done;
+    }
+    setThroughput(state, done);
+}
+
+// libyuv's planar YUV of one frame, full-resolution chroma.
+struct Planes {
+    std::vector<uint8_t> y = std::vector<uint8_t>(size_t(kWidth) * kHeight);
+    std::vector<uint8_t> u = y, v = y;
+};
+
+template <typename Convert>
+void libyuvEncode(benchmark::State& state, AVPixelFormat format, Convert convert)
+{
+    const std::vector<Image>& images = frames(format);
+    Planes planes;
+    size_t done = 0;
+    for (auto _ : state) {
+        const Image& image = images[done++ % images.size()];
+        convert(image, planes);
+        benchmark::ClobberMemory();
+    }
+    setThroughput(state, done);
+}
+
+template <typename Convert>
+void libyuvDecode(benchmark::State& state, int bytesPerPixel, Convert convert)
+{
+    Planes planes;
+    const Image& source = frames(AV_PIX_FMT_BGRA).front();
+    libyuv::ARGBToI444(source.bytes.data(), source.rowBytes, planes.y.data(), kWidth, planes.u.data(), kWidth,
+                       planes.v.data(), kWidth, kWidth, kHeight);
+    std::vector<uint8_t> output(size_t(kWidth * bytesPerPixel) * kHeight);
+    size_t done = 0;
+    for (auto _ : state) {
+        convert(planes, output.data(), kWidth * bytesPerPixel);
+        benchmark::ClobberMemory();
+        ++done;
+    }
+    setThroughput(state, done);
+}
+
+#define I444_OUT(fn) [](const Planes& p, uint8_t* out, int stride) { \
+    libyuv::fn(p.y.data(), kWidth, p.u.data(), kWidth, p.v.data(), kWidth, out, stride, kWidth, kHeight); }
+#define TO_I444(fn) [](const Image& i, Planes& p) { \
+    libyuv::fn(i.bytes.data(), i.rowBytes, p.y.data(), kWidth, p.u.data(), kWidth, p.v.data(), kWidth, kWidth, kHeight); }
+#define TO_I420(fn) [](const Image& i, Planes& p) { \
+    libyuv::fn(i.bytes.data(), i.rowBytes, p.y.data(), kWidth, p.u.data(), kWidth / 2, p.v.data(), kWidth / 2, kWidth, kHeight); }
+
+struct EncoderSubject {
+    const char* name;
+    AVPixelFormat format;
+    int bytesPerPixel;
+    YUVEncoder plain, vector;
+    void (*reference)(benchmark::State&);
+};
+
+const EncoderSubject kEncoders[] = {
+    {"RGBAtoYUV", AV_PIX_FMT_RGBA, 4, RGBAtoYUV16x8, RGBAtoYUV16x8_SSE2,
+     [](benchmark::State& s) { libyuvEncode(s, AV_PIX_FMT_RGBA, TO_I444(ARGBToI444)); }},
+    {"BGRAtoYUV", AV_PIX_FMT_BGRA, 4, BGRAtoYUV16x8, BGRAtoYUV16x8_SSE2,
+     [](benchmark::State& s) { libyuvEncode(s, AV_PIX_FMT_BGRA, TO_I444(ARGBToI444)); }},
+    {"RGBtoYUV", AV_PIX_FMT_RGB24, 3, RGBtoYUV16x8, RGBtoYUV16x8_SSSE3,
+     [](benchmark::State& s) { libyuvEncode(s, AV_PIX_FMT_RGB24, TO_I420(RAWToI420)); }},
+    {"BGRtoYUV", AV_PIX_FMT_BGR24, 3, BGRtoYUV16x8, BGRtoYUV16x8_SSSE3,
+     [](benchmark::State& s) { libyuvEncode(s, AV_PIX_FMT_BGR24, TO_I420(RGB24ToI420)); }},
+    {"RGB565toYUV", AV_PIX_FMT_BGR565LE, 2, RGB565toYUV16x8, RGB565toYUV16x8_SSE2,
+     [](benchmark::State& s) { libyuvEncode(s, AV_PIX_FMT_BGR565LE, TO_I420(RGB565ToI420)); }},
+    {"BGR555toYUV", AV_PIX_FMT_RGB555LE, 2, BGR555toYUV16x8, BGR555toYUV16x8_SSE2,
+     [](benchmark::State& s) { libyuvEncode(s, AV_PIX_FMT_RGB555LE, TO_I420(ARGB1555ToI420)); }},
+};
+
+struct DecoderSubject {
+    const char* name;
+    int bytesPerPixel;
+    YUVDecoder plain, vector;
+    void (*reference)(benchmark::State&);
+};
+
+const DecoderSubject kDecoders[] = {
+    {"YUVtoRGBA", 4, YUVtoRGBA16x8, YUVtoRGBA16x8_SSE2, [](benchmark::State& s) { libyuvDecode(s, 4, I444_OUT(I444ToABGR)); }},
+    {"YUVtoARGB", 4, YUVtoARGB16x8, YUVtoARGB16x8_SSE2, [](benchmark::State& s) { libyuvDecode(s, 4, I444_OUT(I444ToARGB)); }},
+    {"YUVtoBGRA", 4, YUVtoBGRA16x8, YUVtoBGRA16x8_SSE2, [](benchmark::State& s) { libyuvDecode(s, 4, I444_OUT(I444ToARGB)); }},
+    {"YUVtoRGB", 3, YUVtoRGB16x8, YUVtoRGB16x8_SSSE3, [](benchmark::State& s) { libyuvDecode(s, 3, I444_OUT(I444ToRAW)); }},
+    {"YUVtoBGR", 3, YUVtoBGR16x8, YUVtoBGR16x8_SSSE3, [](benchmark::State& s) { libyuvDecode(s, 3, I444_OUT(I444ToRGB24)); }},
+};
+
+// Collects MP/s per run so the ratios can be printed after all have run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> rates;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            rates[run.benchmark_name()] = run.counters.at("MP/s");
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void registerAll()
+{
+    for (const EncoderSubject& e : kEncoders) {
+        benchmark::RegisterBenchmark((std::string(e.name) + "/plain").c_str(), [&e](benchmark::State& s) { encodeFrames(s, e.plain, e.format, e.bytesPerPixel); });
+        benchmark::RegisterBenchmark((std::string(e.name) + "/vector").c_str(), [&e](benchmark::State& s) { encodeFrames(s, e.vector, e.format, e.bytesPerPixel); });
+        benchmark::RegisterBenchmark((std::string(e.name) + "/libyuv").c_str(), e.reference);
+    }
+    for (const DecoderSubject& d : kDecoders) {
+        benchmark::RegisterBenchmark((std::string(d.name) + "/plain").c_str(), [&d](benchmark::State& s) { decodeFrames(s, d.plain, d.bytesPerPixel); });
+        benchmark::RegisterBenchmark((std::string(d.name) + "/vector").c_str(), [&d](benchmark::State& s) { decodeFrames(s, d.vector, d.bytesPerPixel); });
+        benchmark::RegisterBenchmark((std::string(d.name) + "/libyuv").c_str(), d.reference);
+    }
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    registerAll();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n%-14s %10s %10s %10s %14s\n", "conversion", "plain", "vector", "libyuv", "vector/libyuv");
+    std::vector<std::string> names;
+    for (const auto& e : kEncoders) names.push_back(e.name);
+    for (const auto& d : kDecoders) names.push_back(d.name);
+    for (const std::string& name : names) {
+        const auto rate = [&](const char* variant) {
+            auto found = reporter.rates.find(name + "/" + variant);
+            return found == reporter.rates.end() ? 0.0 : found->second;
+        };
+        if (rate("vector") > 0)
+            std::printf("%-14s %10.0f %10.0f %10.0f %13.2fx\n", name.c_str(), rate("plain"), rate("vector"), rate("libyuv"),
+                        rate("libyuv") > 0 ? rate("vector") / rate("libyuv") : 0.0);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,26 +1,24 @@
 #include "ParserUtil.h"
 
+#include "FileHelpers.h"
 #include "MetaDataEntries.h"
 
 namespace QVXMetaData {
 
 uint32_t swapInt(uint32_t value)
 {
-    return __builtin_bswap32(value);
+    return PLOX::swapInt(value);
 }
 
 uint64_t swapInt(uint64_t value)
 {
-    return __builtin_bswap64(value);
+    return PLOX::swapInt(value);
 }
 
 uint64_t ParserUtil::calcFileSize(std::istream& stream)
 {
-    const std::streampos position = stream.tellg();
-    stream.seekg(0, std::ios_base::end);
-    const std::streampos end = stream.tellg();
-    stream.seekg(position);
-    return end < 0 ? 0 : static_cast<uint64_t>(end);
+    const int64_t size = PLOX::calcFileSize(stream);
+    return size < 0 ? 0 : static_cast<uint64_t>(size);
 }
 
 bool ParserUtil::enoughBytesLeft(std::istream& stream, uint64_t fileSize, uint64_t n)

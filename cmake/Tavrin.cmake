@@ -11,9 +11,10 @@ function(tavrin_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   tavrin_warnings(${name})
+  # One label only: gtest_discover_tests would split a list into properties.
   set(labels unit)
   if(T_ASAN)
-    list(APPEND labels asan)
+    set(labels asan)
     add_dependencies(asan_tests ${name})
   endif()
   gtest_discover_tests(${name}

@@ -12,6 +12,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -221,17 +222,27 @@ public:
     }
 };
 
+// libyuv limited to the instruction sets our kernels use, for a like-for-like figure.
+void withLibyuvUpToSSSE3(benchmark::State& state, void (*reference)(benchmark::State&))
+{
+    libyuv::MaskCpuFlags(libyuv::kCpuInitialized | libyuv::kCpuHasX86 | libyuv::kCpuHasSSE2 | libyuv::kCpuHasSSSE3);
+    reference(state);
+    libyuv::MaskCpuFlags(-1);
+}
+
 void registerAll()
 {
     for (const EncoderSubject& e : kEncoders) {
         benchmark::RegisterBenchmark((std::string(e.name) + "/plain").c_str(), [&e](benchmark::State& s) { encodeFrames(s, e.plain, e.format, e.bytesPerPixel); });
         benchmark::RegisterBenchmark((std::string(e.name) + "/vector").c_str(), [&e](benchmark::State& s) { encodeFrames(s, e.vector, e.format, e.bytesPerPixel); });
         benchmark::RegisterBenchmark((std::string(e.name) + "/libyuv").c_str(), e.reference);
+        benchmark::RegisterBenchmark((std::string(e.name) + "/libyuv-ssse3").c_str(), withLibyuvUpToSSSE3, e.reference);
     }
     for (const DecoderSubject& d : kDecoders) {
         benchmark::RegisterBenchmark((std::string(d.name) + "/plain").c_str(), [&d](benchmark::State& s) { decodeFrames(s, d.plain, d.bytesPerPixel); });
         benchmark::RegisterBenchmark((std::string(d.name) + "/vector").c_str(), [&d](benchmark::State& s) { decodeFrames(s, d.vector, d.bytesPerPixel); });
         benchmark::RegisterBenchmark((std::string(d.name) + "/libyuv").c_str(), d.reference);
+        benchmark::RegisterBenchmark((std::string(d.name) + "/libyuv-ssse3").c_str(), withLibyuvUpToSSSE3, d.reference);
     }
 }
 
@@ -243,7 +254,8 @@ int main(int argc, char** argv)
     registerAll();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-14s %10s %10s %10s %14s\n", "conversion", "plain", "vector", "libyuv", "vector/libyuv");
+    std::printf("\nMP/s           %10s %10s %10s %13s %14s %14s\n", "plain", "vector", "libyuv", "libyuv-ssse3",
+                "vs libyuv", "vs ssse3");
     std::vector<std::string> names;
     for (const auto& e : kEncoders) names.push_back(e.name);
     for (const auto& d : kDecoders) names.push_back(d.name);
@@ -253,8 +265,9 @@ int main(int argc, char** argv)
             return found == reporter.rates.end() ? 0.0 : found->second;
         };
         if (rate("vector") > 0)
-            std::printf("%-14s %10.0f %10.0f %10.0f %13.2fx\n", name.c_str(), rate("plain"), rate("vector"), rate("libyuv"),
-                        rate("libyuv") > 0 ? rate("vector") / rate("libyuv") : 0.0);
+            std::printf("%-14s %10.0f %10.0f %10.0f %13.0f %13.2fx %13.2fx\n", name.c_str(), rate("plain"), rate("vector"),
+                        rate("libyuv"), rate("libyuv-ssse3"), rate("vector") / std::max(rate("libyuv"), 1.0),
+                        rate("vector") / std::max(rate("libyuv-ssse3"), 1.0));
     }
     benchmark::Shutdown();
     return 0;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// User-visible texts are looked up with their English text as the key; a
+// missing translation shows the English text itself.
+class LocalizedString
+{
+public:
+    static constexpr char tavrinTable[] = "Tavrin";
+    static constexpr char uploaderTable[] = "Tavrin Uploader";
+    static constexpr char defaultTable[] = "Localizable";
+
+    static QString fromTable(const char* table, const char* englishText);
+};

@@ -1,0 +1,87 @@
+#include "FilePaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+class FilePathsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* variable : {"HALVORN_ROOT", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"})
+            qputenv(variable, scratch.path().toUtf8());
+    }
+
+    QTemporaryDir scratch;
+};
+
+TEST_F(FilePathsTest, SystemFoldersLiveBelowTheRoot)
+{
+    const QString root = scratch.path();
+    const std::pair<QString, QString> folders[] = {
+        {FilePaths::baseDirectory(), "/var/spool/halvorn-recorder"},
+        {FilePaths::capturingDirectory(), "/var/spool/halvorn-recorder/Capturing"},
+        {FilePaths::importingDirectory(), "/var/spool/halvorn-recorder/Importing"},
+        {FilePaths::recordingsDirectory(), "/var/spool/halvorn-recorder/Recordings"},
+        {FilePaths::queuedDirectory(), "/var/spool/halvorn-recorder/Queued"},
+        {FilePaths::uploaderDirectory(), "/var/lib/halvorn-recorder"},
+        {FilePaths::controllerDirectory(), "/var/lib/halvorn-recorder/Controller"},
+        {FilePaths::systemLogDirectory(), "/var/log/halvorn-recorder"},
+        {FilePaths::launchDirectory(), "/lib/systemd/system"},
+        {FilePaths::uploaderSocketPath(), "/run/halvorn-recorder/uploader.sock"},
+    };
+    for (const auto& [actual, expected] : folders)
+        EXPECT_EQ(actual, root + expected);
+    EXPECT_FALSE(QFileInfo::exists(FilePaths::capturingDirectory())) << "accessors create nothing";
+}
+
+TEST_F(FilePathsTest, WithoutRootSystemFoldersAreTheSystemOnes)
+{
+    qunsetenv("HALVORN_ROOT");
+    EXPECT_EQ(FilePaths::capturingDirectory(), "/var/spool/halvorn-recorder/Capturing");
+    EXPECT_EQ(FilePaths::controllerDirectory(), "/var/lib/halvorn-recorder/Controller");
+}
+
+TEST_F(FilePathsTest, UserFoldersFollowTheDataHome)
+{
+    qputenv("XDG_DATA_HOME", (scratch.path() + "/data").toUtf8());
+    EXPECT_EQ(FilePaths::tavrinAppSupportDirectory(), scratch.path() + "/data/halvorn-recorder");
+}
+
+TEST_F(FilePathsTest, DisasterRecoveryFolderIsCreatedAtEveryCall)
+{
+    const QString expected = scratch.path() + "/halvorn-recorder/Presentations";
+    EXPECT_EQ(FilePaths::disasterRecoveryDirectory(), expected);
+    EXPECT_TRUE(QFileInfo(expected).isDir());
+    EXPECT_EQ(FilePaths::disasterRecoveryDirectory(), expected);
+    EXPECT_EQ(FilePaths::recordingSessionUrl(), QUrl::fromLocalFile(expected + "/RecordingSession.plist"));
+}
+
+TEST_F(FilePathsTest, DisasterRecoveryFolderThatCannotBeCreatedIsNothing)
+{
+    QFile blocker(scratch.path() + "/halvorn-recorder");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(FilePaths::disasterRecoveryDirectory(), std::nullopt);
+    EXPECT_EQ(FilePaths::recordingSessionUrl(), std::nullopt);
+    EXPECT_TRUE(testing::internal::GetCapturedStdout().starts_with("ERROR creating directory: "));
+}
+
+TEST_F(FilePathsTest, PortableFolderSitsBesideTheExecutable)
+{
+    const QString executableFolder = QFileInfo(QFileInfo("/proc/self/exe").symLinkTarget()).absolutePath();
+    EXPECT_EQ(FilePaths::usbBaseDirectory(), executableFolder + "/Halvorn Recorder");
+    EXPECT_EQ(FilePaths::usbRecordingsDirectory(), executableFolder + "/Halvorn Recorder/Recordings");
+}
+
+} // namespace

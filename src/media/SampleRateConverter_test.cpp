@@ -1,0 +1,90 @@
+#include "SampleRateConverter.h"
+
+#include "TestDecoder.h"
+
+#include <gtest/gtest.h>
+
+namespace media {
+namespace {
+
+TEST(SampleRateConverter, ChunkLengthsFollowTheRateRatio)
+{
+    SampleRateConverter converter;
+    ASSERT_TRUE(converter.init(AudioStreamDescription::linearPCM(48000, 1, 16, false), 44100));
+    EXPECT_EQ(converter.outputASBD().sampleRate, 44100);
+    EXPECT_EQ(converter.outputASBD().bytesPerFrame, 2u);
+    EXPECT_EQ(converter.inputASBD().sampleRate, 48000);
+
+    const auto pcm = test::tone(1000, 48000, 48000);
+    std::vector<float> converted;
+    uint32_t firstChunk = 0;
+    for (size_t at = 0; at < pcm.size(); at += 2400) {
+        const void* out = nullptr;
+        uint32_t outLength = 0;
+        converter.convertData(pcm.data() + at, 4800, &out, &outLength);
+        if (at == 0)
+            firstChunk = outLength;
+        const auto* samples = static_cast<const int16_t*>(out);
+        for (uint32_t i = 0; i < outLength / 2; ++i)
+            converted.push_back(samples[i] / 32768.0f);
+    }
+    // The resampler's filter holds back a few frames at first, never more.
+    EXPECT_LE(firstChunk, 4410u);
+    EXPECT_GE(firstChunk, 4410u - 2 * 64);
+    EXPECT_NEAR(double(converted.size()), 44100, 64);
+    EXPECT_NEAR(test::measuredFrequency(converted, 44100), 1000, 2);
+}
+
+TEST(SampleRateConverter, ChannelsStayApartInEitherLayout)
+{
+    for (const bool interleaved : { true, false }) {
+        SCOPED_TRACE(interleaved ? "interleaved" : "non-interleaved");
+        constexpr int kFrames = 4800;
+        std::vector<float> pcm(2 * kFrames, 0.0f);
+        const auto left = test::tone(440, 48000, kFrames);
+        for (int i = 0; i < kFrames; ++i)
+            pcm[interleaved ? 2 * i : i] = left[i] / 32768.0f;
+
+        SampleRateConverter converter;
+        ASSERT_TRUE(converter.init(AudioStreamDescription::linearPCM(48000, 2, 32, true, interleaved), 44100));
+        const void* out = nullptr;
+        uint32_t outLength = 0;
+        converter.convertData(pcm.data(), static_cast<uint32_t>(pcm.size() * sizeof(float)), &out, &outLength);
+        const size_t frames = outLength / 8;
+        ASSERT_GT(frames, 4300u);
+        const auto* samples = static_cast<const float*>(out);
+        std::vector<float> leftOut;
+        float rightPeak = 0;
+        for (size_t i = 0; i < frames; ++i) {
+            leftOut.push_back(interleaved ? samples[2 * i] : samples[i]);
+            rightPeak = std::max(rightPeak, std::abs(interleaved ? samples[2 * i + 1] : samples[frames + i]));
+        }
+        EXPECT_NEAR(test::measuredFrequency(leftOut, 44100), 440, 3);
+        EXPECT_LT(rightPeak, 1e-3f);
+    }
+}
+
+TEST(SampleRateConverter, InitRefusesWhatItCannotConvert)
+{
+    AudioStreamDescription aac = AudioStreamDescription::linearPCM(48000, 1, 16, false);
+    aac.formatID = AudioStreamDescription::kFormatMPEG4AAC;
+    const AudioStreamDescription refused[] = {
+        aac,
+        AudioStreamDescription::linearPCM(48000, 1, 24, false),
+        AudioStreamDescription::linearPCM(48000, 0, 16, false),
+        AudioStreamDescription::linearPCM(0, 1, 16, false),
+    };
+    for (const auto& input : refused) {
+        SampleRateConverter converter;
+        EXPECT_FALSE(converter.init(input, 44100));
+        const void* out = &input;
+        uint32_t outLength = 7;
+        const int16_t pcm[4] = {};
+        converter.convertData(pcm, sizeof pcm, &out, &outLength);
+        EXPECT_EQ(outLength, 0u);
+        EXPECT_EQ(out, nullptr);
+    }
+}
+
+} // namespace
+} // namespace media

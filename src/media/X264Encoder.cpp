@@ -1,0 +1,159 @@
+#include "X264Encoder.h"
+
+#include "AvccConverter.h"
+#include "MediaError.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace media {
+
+namespace {
+
+AVPixelFormat ffmpegPixelFormat(uint32_t pixelFormat)
+{
+    switch (pixelFormat) {
+    case X264Encoder::kPixelFormatBGRA: return AV_PIX_FMT_BGRA;
+    case X264Encoder::kPixelFormatRGBA: return AV_PIX_FMT_RGBA;
+    case X264Encoder::kPixelFormatARGB:
+    case X264Encoder::kPixelFormatARGBCode: return AV_PIX_FMT_ARGB;
+    case X264Encoder::kPixelFormatUYVY: return AV_PIX_FMT_UYVY422;
+    case X264Encoder::kPixelFormatYUYV: return AV_PIX_FMT_YUYV422;
+    default: return AV_PIX_FMT_NONE;
+    }
+}
+
+const char* profileName(H264Profile profile)
+{
+    switch (profile) {
+    case H264Profile::Main: return "main";
+    case H264Profile::High: return "high";
+    case H264Profile::Baseline: break;
+    }
+    return "baseline";
+}
+
+void setOption(AVCodecContext* codec, const char* name, const char* value)
+{
+    MediaError::throwIfFailed(av_opt_set(codec->priv_data, name, value, 0),
+                              std::string("X264Encoder: setting ") + name);
+}
+
+} // namespace
+
+X264Encoder::X264Encoder(const X264EncoderSettings& settings, SampleHandler handler)
+    : m_settings(settings)
+    , m_handler(std::move(handler))
+    , m_frame(av_frame_alloc())
+    , m_pump("X264Encoder")
+{
+    if (settings.width == 0 || settings.height == 0 || settings.width % 2 || settings.height % 2)
+        throw MediaError("X264Encoder: width and height must be even and not 0");
+    if (settings.framesPerSecond <= 0 || settings.timeScale <= 0)
+        throw MediaError("X264Encoder: frame rate and time scale must be positive");
+    if (!m_frame)
+        throw MediaError("X264Encoder: out of memory");
+    openCodec();
+    keepParameterSets();
+}
+
+void X264Encoder::openCodec()
+{
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    if (!codec)
+        throw MediaError("X264Encoder: FFmpeg has no libx264 encoder");
+    m_codec.reset(avcodec_alloc_context3(codec));
+    if (!m_codec)
+        throw MediaError("X264Encoder: out of memory");
+    m_codec->width = static_cast<int>(m_settings.width);
+    m_codec->height = static_cast<int>(m_settings.height);
+    m_codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    m_codec->time_base = AVRational { 1, m_settings.timeScale };
+    m_codec->framerate = av_d2q(m_settings.framesPerSecond, 1000000);
+    m_codec->max_b_frames = 0;
+    m_codec->gop_size = m_settings.keyFrameInterval > 0 ? m_settings.keyFrameInterval : -1;
+    m_codec->bit_rate = m_settings.bitRate;
+    if (m_settings.level > 0)
+        m_codec->level = m_settings.level;
+    m_codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    setOption(m_codec.get(), "preset", "veryfast");
+    setOption(m_codec.get(), "tune", "zerolatency");
+    setOption(m_codec.get(), "profile", profileName(m_settings.profile));
+    MediaError::throwIfFailed(avcodec_open2(m_codec.get(), codec, nullptr), "X264Encoder: avcodec_open2");
+}
+
+void X264Encoder::keepParameterSets()
+{
+    const std::span<const uint8_t> headers(m_codec->extradata, static_cast<size_t>(m_codec->extradata_size));
+    for (const auto nal : AvccConverter::splitAnnexB(headers)) {
+        if (AvccConverter::nalType(nal) == AvccConverter::kNalTypeSPS && m_sps.empty())
+            m_sps.assign(nal.begin(), nal.end());
+        else if (AvccConverter::nalType(nal) == AvccConverter::kNalTypePPS && m_pps.empty())
+            m_pps.assign(nal.begin(), nal.end());
+    }
+    if (m_sps.empty() || m_pps.empty())
+        throw MediaError("X264Encoder: encoder gave no SPS and PPS");
+}
+
+void X264Encoder::encodeFrame(const uint8_t* pixels, uint32_t pixelFormat, int rowBytes, int64_t start, int64_t end)
+{
+    if (!pixels || end <= start)
+        throw MediaError("X264Encoder: frame without pixels or duration");
+    convertIntoFrame(pixels, pixelFormat, rowBytes);
+    m_frame->pts = start;
+    m_pendingDurations.emplace_back(start, end - start);
+    sendFrame(m_frame.get());
+}
+
+void X264Encoder::finalize()
+{
+    sendFrame(nullptr);
+}
+
+void X264Encoder::convertIntoFrame(const uint8_t* pixels, uint32_t pixelFormat, int rowBytes)
+{
+    const AVPixelFormat format = ffmpegPixelFormat(pixelFormat);
+    if (format == AV_PIX_FMT_NONE)
+        throw MediaError("X264Encoder: unsupported pixel format " + std::to_string(pixelFormat));
+    const int width = m_codec->width;
+    const int height = m_codec->height;
+    m_converter.reset(sws_getCachedContext(m_converter.release(), width, height, format, width, height,
+                                           AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!m_converter)
+        throw MediaError("X264Encoder: sws_getCachedContext");
+    if (!m_frame->data[0]) {
+        m_frame->format = AV_PIX_FMT_YUV420P;
+        m_frame->width = width;
+        m_frame->height = height;
+        MediaError::throwIfFailed(av_frame_get_buffer(m_frame.get(), 0), "X264Encoder: av_frame_get_buffer");
+    }
+    MediaError::throwIfFailed(av_frame_make_writable(m_frame.get()), "X264Encoder: av_frame_make_writable");
+    const uint8_t* const source[4] = { pixels, nullptr, nullptr, nullptr };
+    const int sourceStride[4] = { rowBytes, 0, 0, 0 };
+    sws_scale(m_converter.get(), source, sourceStride, 0, height, m_frame->data, m_frame->linesize);
+}
+
+void X264Encoder::sendFrame(const AVFrame* frame)
+{
+    m_pump.pump(m_codec.get(), frame, [this](const AVPacket& encoded) {
+        m_sample = AvccConverter::toAvcc(std::span<const uint8_t>(encoded.data, size_t(encoded.size)));
+        const Sample sample { m_sample, encoded.pts, encoded.dts, takeDuration(encoded.pts),
+                              (encoded.flags & AV_PKT_FLAG_KEY) != 0 };
+        if (m_handler)
+            m_handler(sample);
+    });
+}
+
+int64_t X264Encoder::takeDuration(int64_t pts)
+{
+    while (!m_pendingDurations.empty()) {
+        const auto [framePts, duration] = m_pendingDurations.front();
+        m_pendingDurations.pop_front();
+        if (framePts == pts)
+            return duration;
+    }
+    return 0;
+}
+
+} // namespace media

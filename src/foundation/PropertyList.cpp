@@ -306,9 +306,10 @@ std::optional<QVariant> PropertyList::read(const QString& path, QString* error)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failed<QVariant>(error, QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
-    const QByteArray data = file.read(maximumFileSize + 1);
+    if (file.size() > maximumFileSize)
+        return failed<QVariant>(error, QStringLiteral("%1: the property list is too large").arg(path));
     QString reason;
-    std::optional<QVariant> value = fromData(data, &reason);
+    std::optional<QVariant> value = fromData(file.readAll(), &reason);
     if (!value)
         return failed<QVariant>(error, QStringLiteral("%1: %2").arg(path, reason));
     return value;

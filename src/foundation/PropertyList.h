@@ -9,7 +9,7 @@
 // Property lists on disk and on the wire, as QVariant values:
 //   dictionary <-> QVariantMap, array <-> QVariantList, string <-> QString,
 //   integer <-> qint64, real <-> double, boolean <-> bool,
-//   date <-> QDateTime (UTC), data <-> QByteArray.
+//   date <-> QDateTime (UTC; the XML form keeps whole seconds), data <-> QByteArray.
 // Files are written in the XML form, atomically; readers take the XML and the
 // binary form. Every failure returns nothing and, when asked, a reason; damaged
 // or foreign input never does more than that.

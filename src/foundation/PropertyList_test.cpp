@@ -99,6 +99,16 @@ TEST_F(PropertyListTest, UnstorableValueFailsAndKeepsTheOldFile)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"Keep.plist"}) << "no temporary file left";
 }
 
+TEST_F(PropertyListTest, RewriteKeepsTheFilePermissions)
+{
+    const QString file = path("Private.plist");
+    ASSERT_TRUE(PropertyList::write(file, sampleDictionary()));
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(PropertyList::write(file, QVariantMap{{"changed", true}}));
+    EXPECT_EQ(QFile::permissions(file), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(PropertyList::readDictionary(file), (QVariantMap{{"changed", true}}));
+}
+
 TEST_F(PropertyListTest, WriteIntoMissingFolderFails)
 {
     QString error;

@@ -1,0 +1,60 @@
+#include "DevServerOptions.h"
+
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+namespace devserver {
+
+namespace {
+
+std::optional<DevServerOptions> refuse(const QString& message) {
+  std::fprintf(stderr, "tavrin-devserver: %s\n", qPrintable(message));
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DevServerOptions> DevServerOptions::parse(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription("Local Tavrin server for development and tests.");
+  parser.addHelpOption();
+  parser.addOptions({
+      {"host", "Address to listen on (default 127.0.0.1).", "address", "127.0.0.1"},
+      {"port", "Port to listen on; 0 picks a free one (default 8443).", "port", "8443"},
+      {"http", "Speak plain HTTP instead of HTTPS."},
+      {"state", "Folder for the server's state (required).", "dir"},
+      {"seed", "Seed file with keys, users, profiles and folders (required).", "file"},
+      {"api-key", "Client API key (overrides the seed).", "key"},
+      {"secret-key", "Secret key of call signatures (overrides the seed).", "key"},
+      {"refuse-signatures", "Refuse every call signature."},
+      {"fault", "Fault rule KIND[,method=M][,bytes=N][,code=C][,message=T][,seconds=S][,nth=K]; "
+                "repeatable.", "rule"},
+  });
+  if (!parser.parse(arguments)) return refuse(parser.errorText());
+  if (parser.isSet("help")) {
+    std::fputs(qPrintable(parser.helpText()), stdout);
+    return std::nullopt;
+  }
+  DevServerOptions options;
+  options.host = parser.value("host");
+  bool portOk = false;
+  options.port = parser.value("port").toInt(&portOk);
+  if (!portOk || options.port < 0 || options.port > 65535) return refuse("--port needs a number from 0 to 65535");
+  options.plainHttp = parser.isSet("http");
+  options.stateDir = parser.value("state");
+  options.seedFile = parser.value("seed");
+  if (options.stateDir.isEmpty() || options.seedFile.isEmpty()) return refuse("--state and --seed are required");
+  options.apiKey = parser.value("api-key");
+  options.secretKey = parser.value("secret-key");
+  options.refuseSignatures = parser.isSet("refuse-signatures");
+  for (const QString& flag : parser.values("fault")) {
+    QString error;
+    const auto rule = FaultSwitches::ruleFromFlag(flag, error);
+    if (!rule) return refuse("--fault " + flag + ": " + error);
+    options.faults.push_back(*rule);
+  }
+  return options;
+}
+
+}  // namespace devserver

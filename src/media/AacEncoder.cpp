@@ -2,6 +2,7 @@
 
 #include "MediaError.h"
 
+#include <algorithm>
 #include <cmath>
 
 extern "C" {
@@ -13,6 +14,7 @@ namespace media {
 namespace {
 
 constexpr int64_t kBitRatePerChannel = 64000;
+constexpr uint32_t kMaxChannels = 64;
 
 int outputChannelsFor(uint32_t inputChannels)
 {
@@ -26,7 +28,8 @@ AacEncoder::AacEncoder(const AudioStreamDescription& input, int64_t bitRate)
     , m_frame(av_frame_alloc())
     , m_pump("AacEncoder")
 {
-    if (input.sampleFormat() == AV_SAMPLE_FMT_NONE || input.channelsPerFrame == 0 || input.sampleRate < 1)
+    if (input.sampleFormat() == AV_SAMPLE_FMT_NONE || input.channelsPerFrame == 0
+        || input.channelsPerFrame > kMaxChannels || input.sampleRate < 1)
         throw MediaError("AacEncoder: input is not PCM the encoder can take");
     if (!m_frame)
         throw MediaError("AacEncoder: out of memory");
@@ -74,19 +77,19 @@ void AacEncoder::encode(const void* bytes, uint32_t length)
     const int frames = static_cast<int>(length / m_input.bytesPerFrameAllChannels());
     if (!bytes || frames == 0)
         return;
-    std::vector<const uint8_t*> planes(m_input.isInterleaved() ? 1 : m_input.channelsPerFrame);
+    const uint8_t* planes[kMaxChannels] = {};
     const size_t planeBytes = static_cast<size_t>(frames) * (m_input.bitsPerChannel / 8);
-    for (size_t channel = 0; channel < planes.size(); ++channel)
+    const uint32_t planeCount = m_input.isInterleaved() ? 1 : m_input.channelsPerFrame;
+    for (uint32_t channel = 0; channel < planeCount; ++channel)
         planes[channel] = static_cast<const uint8_t*>(bytes) + channel * planeBytes;
 
-    m_converted.resize(static_cast<size_t>(frames) * m_codec->ch_layout.nb_channels);
-    std::vector<uint8_t*> outputPlanes(m_codec->ch_layout.nb_channels);
-    for (size_t channel = 0; channel < outputPlanes.size(); ++channel)
+    m_converted.resize(static_cast<size_t>(frames) * channels());
+    uint8_t* outputPlanes[2] = {};
+    for (int channel = 0; channel < channels(); ++channel)
         outputPlanes[channel] = reinterpret_cast<uint8_t*>(m_converted.data() + channel * frames);
-    const int convertedFrames = swr_convert(m_converter.get(), outputPlanes.data(), frames, planes.data(), frames);
+    const int convertedFrames = swr_convert(m_converter.get(), outputPlanes, frames, planes, frames);
     MediaError::throwIfFailed(convertedFrames, "AacEncoder: swr_convert");
-    if (av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void**>(outputPlanes.data()), convertedFrames)
-        < convertedFrames)
+    if (av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void**>(outputPlanes), convertedFrames) < convertedFrames)
         throw MediaError("AacEncoder: av_audio_fifo_write");
     encodeHeldFrames(kFramesPerPacket);
 }

@@ -32,6 +32,7 @@ public:
     explicit AacEncoder(const AudioStreamDescription& input, int64_t bitRate = 0);
 
     void setPacketHandler(PacketHandler handler) { m_handler = std::move(handler); }
+    // Whole frames only: bytes after the last whole frame are ignored.
     void encode(const void* bytes, uint32_t length);
     // Encodes what is still held, padding the last frame, and drains the
     // encoder. Nothing may be encoded afterwards.

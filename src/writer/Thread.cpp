@@ -1,5 +1,6 @@
 #include "Thread.h"
 
+#include <cerrno>
 #include <sched.h>
 #include <stdexcept>
 
@@ -28,11 +29,14 @@ Thread::Thread(int priority, int policy)
 
 void Thread::start()
 {
-    pthread_create(&m_thread, nullptr, &Thread::sThreadFunc, this);
+    m_started = pthread_create(&m_thread, nullptr, &Thread::sThreadFunc, this) == 0;
 }
 
 int Thread::join()
 {
+    if (!m_started)
+        return ESRCH;
+    m_started = false;
     return pthread_join(m_thread, nullptr);
 }
 

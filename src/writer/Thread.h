@@ -17,7 +17,8 @@ public:
     virtual void run() = 0;
     virtual void cleanup() {}
 
-    // A failure to create the thread is not reported; join() then fails.
+    // A failure to create the thread is not reported here; join() then
+    // answers ESRCH instead of waiting on a thread that does not exist.
     void start();
     int join();
 
@@ -34,4 +35,7 @@ public:
     pthread_t m_thread {};
     int m_priority;
     int m_policy;
+
+private:
+    bool m_started = false;
 };

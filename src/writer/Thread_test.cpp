@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sched.h>
 #include <string>
 #include <thread>
@@ -29,6 +30,15 @@ TEST(Thread, RunsThenCleansUpOnItsOwnThread)
     EXPECT_EQ(recorder.join(), 0);
     EXPECT_EQ(recorder.m_events, "run cleanup");
     EXPECT_NE(recorder.m_runThread, std::this_thread::get_id());
+    // No thread to wait for any more: answered, not undefined.
+    EXPECT_EQ(recorder.join(), ESRCH);
+}
+
+TEST(Thread, JoinWithoutStartAnswersNoSuchThread)
+{
+    Recorder recorder;
+    EXPECT_EQ(recorder.join(), ESRCH);
+    EXPECT_EQ(recorder.m_events, "");
 }
 
 TEST(Thread, SchedulingQueries)

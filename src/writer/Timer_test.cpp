@@ -89,12 +89,12 @@ TEST(Timer, LongTickSkipsGridPlaces)
 {
     // A first tick of 2.5 periods overruns by 2; the next one waits for the
     // third grid place instead of catching up.
-    TimerProbe timer(10, 2, std::chrono::milliseconds(250));
+    TimerProbe timer(5, 2, std::chrono::milliseconds(500));
     timer.start();
     ASSERT_EQ(timer.join(), 0);
     ASSERT_EQ(timer.m_overruns.size(), 2u);
     EXPECT_EQ(timer.m_overruns[0], 2);
-    EXPECT_GE(timer.m_tickStarts[1], 0.3 - 1e-3);
+    EXPECT_GE(timer.m_tickStarts[1], 0.6 - 1e-3);
 }
 
 } // namespace

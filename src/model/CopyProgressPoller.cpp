@@ -1,0 +1,55 @@
+#include "CopyProgressPoller.h"
+
+#include <QFileInfo>
+
+#include <chrono>
+
+namespace {
+constexpr auto pollInterval = std::chrono::milliseconds(100);
+}
+
+CopyProgressPoller::CopyProgressPoller(QString destination, qint64 totalBytes, CopyProgressHandler handler)
+    : destination_(std::move(destination))
+    , totalBytes_(totalBytes)
+    , handler_(std::move(handler))
+    , thread_([this] { run(); })
+{
+}
+
+CopyProgressPoller::~CopyProgressPoller()
+{
+    finish();
+    thread_.join();
+}
+
+void CopyProgressPoller::finish()
+{
+    {
+        std::lock_guard lock(mutex_);
+        copyEnded_ = true;
+    }
+    finished_.notify_all();
+}
+
+void CopyProgressPoller::run()
+{
+    for (;;) {
+        const QFileInfo info(destination_);
+        const qint64 copiedBytes = info.exists() ? info.size() : 0;
+        const float percent = float(copiedBytes) / float(totalBytes_) * 100.0f;
+        if (handler_)
+            handler_(percent, double(totalBytes_), double(copiedBytes));
+        if (copiedBytes >= totalBytes_ || !waitForNextPoll())
+            return;
+    }
+}
+
+// False once the copy has ended and its final size has been reported.
+bool CopyProgressPoller::waitForNextPoll()
+{
+    std::unique_lock lock(mutex_);
+    if (copyEnded_)
+        return false;
+    finished_.wait_for(lock, pollInterval, [this] { return copyEnded_; });
+    return true;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "TavrinFile.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// Watches the destination of one file copy on a thread of its own and hands
+// the progress to a handler, every 0.1 s until the destination has reached
+// the total size or the copy has ended, whichever comes first.
+class CopyProgressPoller {
+public:
+    CopyProgressPoller(QString destination, qint64 totalBytes, CopyProgressHandler handler);
+    ~CopyProgressPoller();
+    CopyProgressPoller(const CopyProgressPoller&) = delete;
+    CopyProgressPoller& operator=(const CopyProgressPoller&) = delete;
+
+    // Tells the poller that the copy has ended; it reports once more and stops.
+    void finish();
+
+private:
+    void run();
+    bool waitForNextPoll();
+
+    const QString destination_;
+    const qint64 totalBytes_;
+    const CopyProgressHandler handler_;
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    bool copyEnded_ = false;
+    std::thread thread_;
+};

@@ -1,0 +1,116 @@
+#include "KeychainAccess.h"
+#include "Preferences.h"
+#include "ScratchFolder.h"
+#include "UserDefaults.h"
+
+#include <QDirIterator>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString ada = QStringLiteral("ada@example.org");
+const QString bob = QStringLiteral("bob@example.org");
+
+class PreferencesTest : public testing::Test {
+protected:
+    void TearDown() override { preferences.setSystemAudioAvailableCheck(nullptr); }
+
+    ScratchFolder scratch;
+    Preferences& preferences = Preferences::sharedPreferences();
+};
+
+} // namespace
+
+TEST_F(PreferencesTest, LiveInTheConfigFolderOfTheUser)
+{
+    EXPECT_EQ(UserDefaults::filePath(), scratch.filePath(QStringLiteral("halvorn/halvorn-tavrin.conf")));
+    preferences.setHasContactedServer();
+    EXPECT_TRUE(QFileInfo::exists(UserDefaults::filePath()));
+    EXPECT_TRUE(preferences.hasContactedServer());
+}
+
+TEST_F(PreferencesTest, PerUserValuesHaveTheirDefaultsAndStayApart)
+{
+    EXPECT_TRUE(preferences.preferredAudioInputDeviceForUser(ada).isNull());
+    EXPECT_TRUE(preferences.systemAudioEnabledForUser(ada));
+    EXPECT_FALSE(Preferences::preferencesForUser(ada).has_value());
+
+    preferences.setPreferredAudioInputDevice(QStringLiteral("mic-1"), ada);
+    preferences.setSystemAudioEnabled(false, ada);
+    preferences.setPreferredAudioInputDevice(QString(), ada);
+    preferences.setPreferredAudioInputDevice(QStringLiteral("mic-2"), bob);
+
+    EXPECT_EQ(preferences.preferredAudioInputDeviceForUser(ada), QStringLiteral("mic-1"));
+    EXPECT_FALSE(preferences.systemAudioEnabledForUser(ada));
+    EXPECT_EQ(preferences.preferredAudioInputDeviceForUser(bob), QStringLiteral("mic-2"));
+    EXPECT_TRUE(preferences.systemAudioEnabledForUser(bob));
+}
+
+TEST_F(PreferencesTest, SystemAudioIsOffWhereItCannotBeCaptured)
+{
+    preferences.setSystemAudioEnabled(true, ada);
+    preferences.setSystemAudioAvailableCheck([] { return false; });
+    EXPECT_FALSE(preferences.systemAudioEnabledForUser(ada));
+    EXPECT_TRUE(Preferences::preferencesForUser(ada)->value(QStringLiteral("SystemAudioEnabled")).toBool());
+}
+
+TEST_F(PreferencesTest, ClientDownloadUrlNeedsSchemeAndHost)
+{
+    struct Case {
+        const char* given;
+        const char* stored;
+    };
+    for (const Case& c : {Case{"https://example.org/client.zip", "https://example.org/client.zip"},
+                          Case{"example.org/client.zip", ""}, Case{"file:///tmp/client.zip", ""},
+                          Case{"not a url", ""}, Case{"", ""}}) {
+        preferences.setClientDownloadUrl(QString::fromUtf8(c.given));
+        EXPECT_EQ(preferences.clientDownloadUrl(), QString::fromUtf8(c.stored)) << c.given;
+    }
+}
+
+TEST_F(PreferencesTest, PlainKeysAnswerTheirDefaults)
+{
+    EXPECT_EQ(preferences.countdownLengthForUser(ada), -1);
+    preferences.setCountdownLength(5, QString());
+    EXPECT_EQ(preferences.countdownLengthForUser(QStringLiteral("")), 5);
+    EXPECT_TRUE(preferences.showAutomaticGainControl());
+    EXPECT_FALSE(preferences.hasContactedServer());
+    EXPECT_TRUE(preferences.lastSkippedVersionUpdate().isNull());
+    preferences.setLastSkippedVersionUpdate(QStringLiteral("5.2.1"));
+    EXPECT_EQ(preferences.lastSkippedVersionUpdate(), QStringLiteral("5.2.1"));
+
+    const QString computer = preferences.computerId();
+    EXPECT_EQ(computer.size(), 36);
+    EXPECT_EQ(preferences.computerId(), computer);
+
+    EXPECT_FALSE(preferences.objectForKey(QStringLiteral("previewPlaybackVolume")).isValid());
+    preferences.registerDefaultPreferences();
+    EXPECT_FLOAT_EQ(preferences.objectForKey(QStringLiteral("previewPlaybackVolume")).toFloat(), 0.8f);
+}
+
+TEST_F(PreferencesTest, DamagedFileReadsAsEmpty)
+{
+    scratch.write(QStringLiteral("halvorn/halvorn-tavrin.conf"), QByteArray("[General\n\x01\xff=@Variant(\0\0\x7f", 24));
+    EXPECT_TRUE(preferences.preferredAudioInputDeviceForUser(ada).isNull());
+    EXPECT_TRUE(preferences.systemAudioEnabledForUser(ada));
+}
+
+TEST(KeychainAccess, WithoutASecretServiceNothingIsRememberedOrWritten)
+{
+    ScratchFolder scratch;
+    const QByteArray savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(scratch.filePath(QStringLiteral("no-bus"))));
+
+    KeychainAccess::savePasswordToKeychainForUser(QStringLiteral("ada"), QStringLiteral("s3cret-pw"));
+    EXPECT_TRUE(KeychainAccess::getPasswordFromKeychainForUser(QStringLiteral("ada")).isNull());
+    KeychainAccess::deletePasswordFromKeychainForUser(QStringLiteral("ada"));
+
+    QDirIterator files(scratch.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("s3cret-pw")) << file.fileName().toStdString();
+    }
+    savedBus.isNull() ? qunsetenv("DBUS_SESSION_BUS_ADDRESS") : qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+}

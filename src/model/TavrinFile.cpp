@@ -13,6 +13,7 @@ namespace {
 bool copyFileContents(const QString& source, const QString& destination)
 {
     std::error_code error;
+    // The destination is the empty file that reserved the unique name.
     std::filesystem::copy_file(source.toStdString(), destination.toStdString(),
                                std::filesystem::copy_options::overwrite_existing, error);
     return !error;
@@ -80,7 +81,7 @@ bool TavrinFile::copyTo(const QString& folder, CopyProgressHandler handler)
     const qint64 totalBytes = source.isFile() ? source.size() : 0;
     if (totalBytes <= 0)
         return false;
-    const QString destination = FileManager::generateFileNameInsideFolder(folder, source.suffix());
+    const QString destination = FileManager().generateFileNameInsideFolder(folder, source.suffix());
     CopyProgressPoller poller(destination, totalBytes, std::move(handler));
     const bool copied = copyFileContents(source.filePath(), destination);
     poller.finish();

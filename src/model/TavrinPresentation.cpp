@@ -239,9 +239,8 @@ void TavrinPresentation::deleteAllFilesFromDiskIncludingRecordingSession(bool in
     deleteCurrentBackupFilesFromDisk();
     if (!includingRecordingSession)
         return;
-    const QString sessionFile = FilePaths::recordingSessionUrl();
-    if (!sessionFile.isEmpty())
-        QFile::remove(sessionFile);
+    if (const std::optional<QUrl> sessionFile = FilePaths::recordingSessionUrl())
+        QFile::remove(sessionFile->toLocalFile());
 }
 
 void TavrinPresentation::deleteCurrentFilesFromDisk()

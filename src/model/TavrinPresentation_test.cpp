@@ -260,7 +260,7 @@ TEST(TavrinPresentation, DeletingEverythingRemovesFilesBackUpsAndOptionallyTheSe
 {
     for (const bool includingSession : {false, true}) {
         ScratchFolder scratch;
-        const QString session = FilePaths::recordingSessionUrl();
+        const QString session = FilePaths::recordingSessionUrl()->toLocalFile();
         scratch.write(QFileInfo(session).absoluteFilePath().mid(scratch.path().size() + 1), "<plist/>");
         TavrinPresentation presentation;
         const QString movie = scratch.write(QStringLiteral("m.mp4"), "m");

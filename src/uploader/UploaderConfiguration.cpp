@@ -1,0 +1,188 @@
+#include "UploaderConfiguration.h"
+
+#include "FilePaths.h"
+#include "PropertyList.h"
+#include "StringConversions.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const QString kDefaultServer = QStringLiteral("defaultServer");
+
+}  // namespace
+
+UploaderConfiguration::UploaderConfiguration(QVariantMap values, QString secretKey)
+    : m_values(std::move(values)), m_secretKey(std::move(secretKey))
+{
+}
+
+QString UploaderConfiguration::configurationPath()
+{
+    return FilePaths::controllerDirectory() + QStringLiteral("/Uploader.plist");
+}
+
+QString UploaderConfiguration::secretsPath()
+{
+    return qEnvironmentVariable("HALVORN_ROOT") + QStringLiteral("/etc/halvorn-recorder/uploader-secrets.plist");
+}
+
+std::optional<UploaderConfiguration> UploaderConfiguration::read()
+{
+    return read(configurationPath(), secretsPath());
+}
+
+std::optional<UploaderConfiguration> UploaderConfiguration::read(const QString& path, const QString& secretsPath)
+{
+    auto values = PropertyList::readDictionary(path);
+    if (!values)
+        return std::nullopt;
+    const auto secrets = PropertyList::readDictionary(secretsPath);
+    const QString secretKey = secrets ? secrets->value(QStringLiteral("RESTSecretKey")).toString() : QString();
+    if (secretKey.isEmpty())
+        qWarning("Uploader: no REST secret key is installed; server calls go out unsigned");
+    return UploaderConfiguration(std::move(*values), secretKey);
+}
+
+bool UploaderConfiguration::storeDefaultServer(const QString& server, const QString& path)
+{
+    auto values = PropertyList::readDictionary(path);
+    if (!values)
+        return false;
+    values->insert(kDefaultServer, server);
+    return PropertyList::write(path, *values);
+}
+
+std::optional<QString> UploaderConfiguration::text(const char* key) const
+{
+    const QVariant value = m_values.value(QLatin1String(key));
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+std::optional<qint64> UploaderConfiguration::wholeNumber(const char* key) const
+{
+    const QVariant value = m_values.value(QLatin1String(key));
+    if (!value.isValid())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? 1 : 0;
+    return StringConversions::qvxLongLongValue(value.toString());
+}
+
+int UploaderConfiguration::wholeNumberOr(const char* key, int fallback) const
+{
+    const auto number = wholeNumber(key);
+    if (!number)
+        return fallback;
+    return static_cast<int>(
+        std::clamp<qint64>(*number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+bool UploaderConfiguration::flag(const char* key) const
+{
+    const QVariant value = m_values.value(QLatin1String(key));
+    if (value.typeId() == QMetaType::QString) {
+        const QString lowered = value.toString().trimmed().toLower();
+        return lowered == QLatin1String("true") || lowered == QLatin1String("yes") ||
+               StringConversions::qvxLongLongValue(lowered) != 0;
+    }
+    return wholeNumber(key).value_or(0) != 0;
+}
+
+std::optional<QString> UploaderConfiguration::defaultServer() const
+{
+    return text("defaultServer");
+}
+
+// Delete-all empties these folders, so the fall-backs are folders of their own.
+QString UploaderConfiguration::spoolDirectory() const
+{
+    return text("spoolDirectory").value_or(FilePaths::queuedDirectory());
+}
+
+QString UploaderConfiguration::fileDirectory() const
+{
+    return text("fileDirectory").value_or(FilePaths::uploaderDirectory() + QStringLiteral("/Files"));
+}
+
+QString UploaderConfiguration::finishedDirectory() const
+{
+    return text("finishedDirectory").value_or(FilePaths::uploaderDirectory() + QStringLiteral("/Finished"));
+}
+
+std::optional<int> UploaderConfiguration::restTimeOut() const
+{
+    if (!wholeNumber("RESTTimeOut"))
+        return std::nullopt;
+    return wholeNumberOr("RESTTimeOut", 0);
+}
+
+int UploaderConfiguration::restNumberOfAttempts() const
+{
+    return wholeNumberOr("RESTNumberOfAttempts", 1);
+}
+
+int UploaderConfiguration::numberOfAttemptsPerChunk() const
+{
+    return wholeNumberOr("NumberOfAttemptsPerChunk", 5);
+}
+
+int UploaderConfiguration::numberOfAttemptsBeforeRedirection() const
+{
+    return wholeNumberOr("NumberOfAttemptsBeforeRedirection", 5);
+}
+
+int UploaderConfiguration::defaultChunkSize() const
+{
+    return wholeNumberOr("DefaultChunkSize", 1000000);
+}
+
+int UploaderConfiguration::maxChunkSize() const
+{
+    return wholeNumberOr("MaxChunkSize", 4000000);
+}
+
+int UploaderConfiguration::pauseBetweenUploads() const
+{
+    return wholeNumberOr("PauseBetweenUploads", 5);
+}
+
+bool UploaderConfiguration::disableUploads() const
+{
+    return flag("DisableUploads");
+}
+
+std::optional<QString> UploaderConfiguration::uploaderVersion() const
+{
+    return text("UploaderVersion");
+}
+
+bool UploaderConfiguration::ignoreSslCertificateErrors() const
+{
+    return flag("IgnoreSslCertificateErrors");
+}
+
+std::optional<QString> UploaderConfiguration::teamId() const
+{
+    return text("teamId");
+}
+
+std::optional<QString> UploaderConfiguration::flexibleAPIVersion() const
+{
+    return text("FlexibleAPIVersion");
+}
+
+QString UploaderConfiguration::apiKey() const
+{
+    return text("apiKey").value_or(QString());
+}
+
+QString UploaderConfiguration::sslCertificateAuthorityFile() const
+{
+    return text("SslCertificateAuthorityFile").value_or(QString());
+}

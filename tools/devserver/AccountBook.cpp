@@ -2,6 +2,7 @@
 
 #include "JsonFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QJsonObject>
 #include <QUuid>
@@ -17,6 +18,11 @@ bool sameSecret(const QString& a, const QString& b) {
   const QByteArray right = b.toUtf8();
   return left.size() == right.size() &&
          CRYPTO_memcmp(left.constData(), right.constData(), left.size()) == 0;
+}
+
+// Codes are kept only as digests, so the state folder gives none away.
+QString digestOf(const QString& authCode) {
+  return QCryptographicHash::hash(authCode.toUtf8(), QCryptographicHash::Sha256).toHex();
 }
 
 LoginResult refused(ServerError error) {
@@ -77,7 +83,7 @@ LoginResult AccountBook::loginWithAccessToken(const QString& token) {
 
 std::optional<Session> AccountBook::session(const QString& authCode) const {
   std::lock_guard lock(mutex_);
-  const auto it = sessions_.find(authCode);
+  const auto it = sessions_.find(digestOf(authCode));
   if (it == sessions_.end()) return std::nullopt;
   return it->second;
 }
@@ -87,15 +93,15 @@ LoginResult AccountBook::openSession(const Session& session) {
   result.authCode = QUuid::createUuid().toString(QUuid::Id128);
   result.session = session;
   std::lock_guard lock(mutex_);
-  sessions_[result.authCode] = session;
+  sessions_[digestOf(result.authCode)] = session;
   save();
   return result;
 }
 
 void AccountBook::save() const {
   QJsonObject stored;
-  for (const auto& [code, session] : sessions_) {
-    stored[code] = QJsonObject{{"username", session.username},
+  for (const auto& [digest, session] : sessions_) {
+    stored[digest] = QJsonObject{{"username", session.username},
                                {"email", session.email},
                                {"displayName", session.displayName}};
   }

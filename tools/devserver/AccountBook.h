@@ -44,7 +44,7 @@ class AccountBook {
   QString path_;
   std::vector<SeedUser> users_;
   mutable std::mutex mutex_;
-  std::map<QString, Session> sessions_;
+  std::map<QString, Session> sessions_;  // by digest of the code
 };
 
 }  // namespace devserver

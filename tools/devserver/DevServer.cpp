@@ -12,6 +12,7 @@
 #include "RestDispatcher.h"
 #include "SelfSignedCertificate.h"
 #include "ServerSettings.h"
+#include "UpdatePackage.h"
 
 #include <httplib.h>
 
@@ -56,6 +57,16 @@ void storeEvent(const httplib::Request& request, httplib::Response& response, bo
   response.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
 }
 
+std::string presentationPage(const std::optional<PresentationRecord>& presentation, bool complete) {
+  if (!presentation) return "<!DOCTYPE html><html><body><h1>No such presentation</h1></body></html>";
+  const QString title = presentation->metadata.value("title").toString(presentation->id);
+  const QString state = presentation->cancelled ? "cancelled" : complete ? "complete" : "uploading";
+  return QString("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                 "<body><h1>%1</h1><p>Presentation %2: %3.</p></body></html>")
+      .arg(title.toHtmlEscaped(), presentation->id, state)
+      .toStdString();
+}
+
 }  // namespace
 
 DevServer::DevServer(DevServerOptions options, Seed seed)
@@ -82,6 +93,8 @@ bool DevServer::start(QString& error) {
   store_ = std::make_unique<PresentationStore>(options_.stateDir);
   events_ = std::make_unique<EventStore>(options_.stateDir);
   settings_ = std::make_unique<ServerSettings>(seed_, address_);
+  updatePackage_ = UpdatePackage::create(options_.stateDir, options_.updateSigningKey, error);
+  if (!updatePackage_) return false;
   buildHandlers();
   route();
   return true;
@@ -146,12 +159,7 @@ void DevServer::route() {
   server.set_pre_routing_handler(setFormAside);
   loginPages_->registerIn(server);
   control_->registerIn(server);
-  server.Post("/analytics", [this](const httplib::Request& q, httplib::Response& r) {
-    storeEvent(q, r, true, [this](const std::string& b) { return events_->storeAnalytics(b); });
-  });
-  server.Post("/crash-reports", [this](const httplib::Request& q, httplib::Response& r) {
-    storeEvent(q, r, false, [this](const std::string& b) { return events_->storeCrashReport(b); });
-  });
+  routePages();
   server.Get(restPaths, [this](const httplib::Request& q, httplib::Response& r) { serveRest(q, r, {}); });
   server.Post(restPaths, [this](const httplib::Request& q, httplib::Response& r,
                                 const httplib::ContentReader& reader) {
@@ -161,6 +169,27 @@ void DevServer::route() {
       return true;
     });
     serveRest(q, r, body);
+  });
+}
+
+void DevServer::routePages() {
+  httplib::Server& server = *server_;
+  server.Get(InfoCalls::packagePath().toStdString(), [this](const httplib::Request&, httplib::Response& r) {
+    const std::string archive = updatePackage_->archive(settings_->clientVersion());
+    r.status = archive.empty() ? 500 : 200;
+    r.set_content(archive, "application/zip");
+  });
+  server.Get(R"(/presentations/([0-9a-f-]+))", [this](const httplib::Request& q, httplib::Response& r) {
+    const auto presentation = store_->presentation(QString::fromStdString(q.matches[1]));
+    r.status = presentation ? 200 : 404;
+    r.set_content(presentationPage(presentation, store_->isComplete(presentation ? presentation->id : QString())),
+                  "text/html; charset=utf-8");
+  });
+  server.Post("/analytics", [this](const httplib::Request& q, httplib::Response& r) {
+    storeEvent(q, r, true, [this](const std::string& b) { return events_->storeAnalytics(b); });
+  });
+  server.Post("/crash-reports", [this](const httplib::Request& q, httplib::Response& r) {
+    storeEvent(q, r, false, [this](const std::string& b) { return events_->storeCrashReport(b); });
   });
 }
 

@@ -25,6 +25,7 @@ class PresentationCalls;
 class ProfileCalls;
 class RestDispatcher;
 class ServerSettings;
+class UpdatePackage;
 
 // The whole server: state, REST calls, web pages, control and faults,
 // served over HTTPS (or plain HTTP) on one port.
@@ -45,6 +46,7 @@ class DevServer {
   bool bind(QString& error);
   void buildHandlers();
   void route();
+  void routePages();
   void serveRest(const httplib::Request& request, httplib::Response& response, const std::string& body);
   void sendAnswer(const httplib::Request& request, httplib::Response& response,
                   const std::string& xml, std::optional<size_t> dropAfter);
@@ -68,6 +70,7 @@ class DevServer {
   std::unique_ptr<RestDispatcher> dispatcher_;
   std::unique_ptr<BrowserLoginPages> loginPages_;
   std::unique_ptr<ControlEndpoint> control_;
+  std::unique_ptr<UpdatePackage> updatePackage_;
   std::mutex stopMutex_;
   std::condition_variable stopped_;
   bool stopping_ = false;

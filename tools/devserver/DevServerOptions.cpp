@@ -15,7 +15,8 @@ std::optional<DevServerOptions> refuse(const QString& message) {
 
 }  // namespace
 
-std::optional<DevServerOptions> DevServerOptions::parse(const QStringList& arguments) {
+std::optional<DevServerOptions> DevServerOptions::parse(const QStringList& arguments, int& exitCode) {
+  exitCode = 2;
   QCommandLineParser parser;
   parser.setApplicationDescription("Local Tavrin server for development and tests.");
   parser.addHelpOption();
@@ -27,6 +28,7 @@ std::optional<DevServerOptions> DevServerOptions::parse(const QStringList& argum
       {"seed", "Seed file with keys, users, profiles and folders (required).", "file"},
       {"api-key", "Client API key (overrides the seed).", "key"},
       {"secret-key", "Secret key of call signatures (overrides the seed).", "key"},
+      {"update-signing-key", "PEM private key that signs the update package (default: a new key).", "file"},
       {"refuse-signatures", "Refuse every call signature."},
       {"fault", "Fault rule KIND[,method=M][,bytes=N][,code=C][,message=T][,seconds=S][,nth=K]; "
                 "repeatable.", "rule"},
@@ -34,6 +36,7 @@ std::optional<DevServerOptions> DevServerOptions::parse(const QStringList& argum
   if (!parser.parse(arguments)) return refuse(parser.errorText());
   if (parser.isSet("help")) {
     std::fputs(qPrintable(parser.helpText()), stdout);
+    exitCode = 0;
     return std::nullopt;
   }
   DevServerOptions options;
@@ -47,6 +50,7 @@ std::optional<DevServerOptions> DevServerOptions::parse(const QStringList& argum
   if (options.stateDir.isEmpty() || options.seedFile.isEmpty()) return refuse("--state and --seed are required");
   options.apiKey = parser.value("api-key");
   options.secretKey = parser.value("secret-key");
+  options.updateSigningKey = parser.value("update-signing-key");
   options.refuseSignatures = parser.isSet("refuse-signatures");
   for (const QString& flag : parser.values("fault")) {
     QString error;

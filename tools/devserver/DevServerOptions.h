@@ -18,11 +18,12 @@ struct DevServerOptions {
   QString seedFile;
   QString apiKey;     // overrides the seed's
   QString secretKey;  // overrides the seed's
+  QString updateSigningKey;  // PEM private key; a new key when empty
   bool refuseSignatures = false;
   std::vector<FaultSwitches::Rule> faults;
 
-  // Nothing after printing the usage or an error to standard error.
-  static std::optional<DevServerOptions> parse(const QStringList& arguments);
+  // Nothing after printing the usage (exitCode 0) or an error (exitCode 2).
+  static std::optional<DevServerOptions> parse(const QStringList& arguments, int& exitCode);
 };
 
 }  // namespace devserver

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include <curl/curl.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -457,6 +459,48 @@ TEST_F(DevServerTest, EndpointsUpdatesAndEvents) {
     EXPECT_EQ(QDir(QString::fromStdString(server.statePath()) + "/" + folder).entryList(QDir::Files).size(), 1)
         << folder;
   }
+}
+
+bool signatureVerifies(const std::string& publicKeyPath, const QByteArray& content,
+                       const QByteArray& signature) {
+  FILE* file = std::fopen(publicKeyPath.c_str(), "r");
+  if (file == nullptr) return false;
+  EVP_PKEY* key = PEM_read_PUBKEY(file, nullptr, nullptr, nullptr);
+  std::fclose(file);
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  const bool verified =
+      key != nullptr && EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, key) == 1 &&
+      EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature.constData()),
+                       size_t(signature.size()), reinterpret_cast<const unsigned char*>(content.constData()),
+                       size_t(content.size())) == 1;
+  EVP_MD_CTX_free(context);
+  EVP_PKEY_free(key);
+  return verified;
+}
+
+QByteArray contentOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(DevServerTest, TheUpdatePackageUnzipsToASignedInstaller) {
+  const std::string url = element(client.get("Tavrin.Info.GetUpdateActionForClient",
+                                             {{"recorderVersion", "1.0.0"}}).body, "clientDownloadUrl");
+  const Reply download = client.request(url, nullptr, {});
+  ASSERT_EQ(download.status, 200);
+  QTemporaryDir unpacked;
+  QFile archive(unpacked.filePath("HalvornRecorder.zip"));
+  ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+  archive.write(download.body.data(), qint64(download.body.size()));
+  archive.close();
+  const std::string unzip = "unzip -q " + archive.fileName().toStdString() + " -d " + unpacked.path().toStdString();
+  ASSERT_EQ(std::system(unzip.c_str()), 0);
+  const QByteArray installer = contentOf(unpacked.filePath("HalvornRecorder/HalvornTavrinInstaller.pkg"));
+  const QByteArray signature = contentOf(unpacked.filePath("HalvornRecorder/HalvornTavrinInstaller.pkg.sig"));
+  EXPECT_TRUE(installer.contains("2.0.0"));
+  const std::string publicKey = server.statePath() + "/update-signing-public.pem";
+  EXPECT_TRUE(signatureVerifies(publicKey, installer, signature));
+  EXPECT_FALSE(signatureVerifies(publicKey, installer + "tampered", signature));
 }
 
 TEST(DevServerProcessTest, PlainHttpInstancesRunSideBySideAndStopOnSigterm) {

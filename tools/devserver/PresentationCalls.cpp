@@ -35,7 +35,7 @@ RestAnswer PresentationCalls::create(const RestCall& call) {
   const auto session = accounts_.session(authCode);
   if (!session) return RestAnswer::failure(ServerError::invalidAuthCode);
   PresentationRecord record;
-  record.ownerAuthCode = authCode;
+  record.owner = session->username.isEmpty() ? "guest " + session->displayName : session->username;
   record.profileId = text(call.value("profileId"));
   if (!profileAllowed(record.profileId, *session)) {
     return RestAnswer::failure(ServerError::profileNotFound);

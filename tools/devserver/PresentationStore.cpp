@@ -15,13 +15,13 @@ namespace {
 QString newIdentifier() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 QJsonObject toJson(const PresentationRecord& p) {
-  return {{"id", p.id}, {"ownerAuthCode", p.ownerAuthCode}, {"profileId", p.profileId},
+  return {{"id", p.id}, {"owner", p.owner}, {"profileId", p.profileId},
           {"folderHash", p.folderHash}, {"transcriptionOption", p.transcriptionOption},
           {"numFiles", p.numFiles}, {"cancelled", p.cancelled}, {"metadata", p.metadata}};
 }
 
 PresentationRecord presentationFromJson(const QJsonObject& o) {
-  return {o["id"].toString(), o["ownerAuthCode"].toString(), o["profileId"].toString(),
+  return {o["id"].toString(), o["owner"].toString(), o["profileId"].toString(),
           o["folderHash"].toString(), o["transcriptionOption"].toString(),
           o["numFiles"].toInt(), o["cancelled"].toBool(), o["metadata"].toObject()};
 }

@@ -14,7 +14,7 @@ namespace devserver {
 
 struct PresentationRecord {
   QString id;
-  QString ownerAuthCode;
+  QString owner;  // user name, or "guest" and the guest's name
   QString profileId;
   QString folderHash;
   QString transcriptionOption;

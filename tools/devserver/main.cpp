@@ -30,8 +30,9 @@ sigset_t blockStopSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto options = devserver::DevServerOptions::parse(argumentList(argc, argv));
-  if (!options) return argc > 1 && QString(argv[1]) == "--help" ? 0 : 2;
+  int exitCode = 0;
+  const auto options = devserver::DevServerOptions::parse(argumentList(argc, argv), exitCode);
+  if (!options) return exitCode;
   QString error;
   const auto seed = devserver::Seed::load(options->seedFile, error);
   if (!seed) {

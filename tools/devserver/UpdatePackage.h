@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <string>
+
+typedef struct evp_pkey_st EVP_PKEY;
+
+namespace devserver {
+
+// The client package the update check names: a zip whose folder
+// "HalvornRecorder" holds the installer package and, beside it, the
+// installer's detached signature ("HalvornTavrinInstaller.pkg.sig": DER
+// ECDSA or RSA over SHA-256). Clients verify it against the public key of
+// the signing identity, which the server writes into its state folder.
+class UpdatePackage {
+ public:
+  static constexpr const char* publicKeyFile = "update-signing-public.pem";
+
+  // Uses the PEM private key at keyPath, or makes a new key when it is
+  // empty; writes the public key into the state folder.
+  static std::unique_ptr<UpdatePackage> create(const QString& stateDir, const QString& keyPath,
+                                               QString& error);
+  ~UpdatePackage();
+
+  // The archive for a recorder of this version; empty when signing fails.
+  std::string archive(const QString& version) const;
+
+ private:
+  explicit UpdatePackage(EVP_PKEY* key) : key_(key) {}
+  std::string sign(const std::string& content) const;
+
+  EVP_PKEY* key_;
+};
+
+}  // namespace devserver

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "AudioChunk.h"
+#include "CaptureInput.h"
+#include "CaptureSource.h"
+
+#include <memory>
+
+namespace QVXCapture {
+
+class AudioCaptureHandler;
+
+// An audio input; as itself, the microphone. It reports the peak level of what it delivers
+// into its handler's level container.
+class AudioInput : public CaptureInput {
+public:
+    AudioInput(DeliveryGate& gate, std::unique_ptr<CaptureSource<AudioChunk>> source);
+
+    void setHandler(AudioCaptureHandler* handler) { m_handler = handler; }
+
+protected:
+    AudioCaptureHandler* handler() const { return m_handler; }
+    const AudioChunk& chunk() const { return m_chunk; }
+    void deliverRead() override;
+
+private:
+    bool openSource() override;
+    bool readNext() override;
+    void interruptSource() override;
+    void reportLevel();
+
+    std::unique_ptr<CaptureSource<AudioChunk>> m_source;
+    AudioCaptureHandler* m_handler = nullptr;
+    AudioChunk m_chunk;
+};
+
+} // namespace QVXCapture

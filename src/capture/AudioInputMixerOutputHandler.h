@@ -1,0 +1,17 @@
+#pragma once
+
+#include "AudioStreamDescription.h"
+
+#include <cstdint>
+
+namespace QVXCapture {
+
+// Receives the mixed audio, on the mixer's own thread.
+class AudioInputMixerOutputHandler {
+public:
+    virtual ~AudioInputMixerOutputHandler() = default;
+    virtual void audioInputOutputtedData(const uint8_t* bytes, uint32_t count,
+                                         const AudioStreamDescription& description) = 0;
+};
+
+} // namespace QVXCapture

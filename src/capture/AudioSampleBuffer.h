@@ -1,0 +1,16 @@
+#pragma once
+
+#include "AudioStreamDescription.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace QVXCapture {
+
+// Audio the engine hands over retained: contiguous bytes and their description.
+struct AudioSampleBuffer {
+    std::vector<uint8_t> bytes;
+    AudioStreamDescription description;
+};
+
+} // namespace QVXCapture

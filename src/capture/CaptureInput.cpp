@@ -1,0 +1,59 @@
+#include "CaptureInput.h"
+
+#include "DeliveryGate.h"
+
+#include <iostream>
+#include <stdexcept>
+
+namespace QVXCapture {
+
+CaptureInput::CaptureInput(DeliveryGate& gate)
+    : m_gate(gate)
+{
+}
+
+CaptureInput::~CaptureInput()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool CaptureInput::prepareCapture()
+{
+    return openSource();
+}
+
+void CaptureInput::startCapture()
+{
+    m_state = Running;
+    m_thread = std::thread(&CaptureInput::run, this);
+}
+
+void CaptureInput::stopCapture()
+{
+    interruptSource();
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_state == Running)
+        m_state = Stopped;
+}
+
+void CaptureInput::run()
+{
+    while (readNext()) {
+        if (!m_gate.enter())
+            return;
+        try {
+            deliverRead();
+        } catch (const std::exception& error) {
+            // A handler that cannot write stops this input only; the recording goes on.
+            std::cerr << "QVXCapture: input stopped: " << error.what() << std::endl;
+            m_state = Failed;
+            m_gate.leave();
+            return;
+        }
+        m_gate.leave();
+    }
+}
+
+} // namespace QVXCapture

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <thread>
+
+namespace QVXCapture {
+
+class DeliveryGate;
+
+// An input of the engine: reads its source on a thread of its own and delivers each piece to
+// its handler while the gate is open. Inputs deliver at the same time as one another.
+class CaptureInput {
+public:
+    enum State { Stopped = 0, Running = 1, Failed = 2 };
+
+    explicit CaptureInput(DeliveryGate& gate);
+    CaptureInput(const CaptureInput&) = delete;
+    CaptureInput& operator=(const CaptureInput&) = delete;
+    // The owner stops the input first.
+    virtual ~CaptureInput();
+
+    // Opens the source; false when it is not available.
+    bool prepareCapture();
+    void startCapture();
+    // Ends the thread; the gate must have been stopped or be open.
+    void stopCapture();
+    int state() const { return m_state; }
+
+protected:
+    virtual bool openSource() = 0;
+    // Blocks for the next piece; false when the source ended.
+    virtual bool readNext() = 0;
+    // Hands the piece read to the handler.
+    virtual void deliverRead() = 0;
+    virtual void interruptSource() = 0;
+
+private:
+    void run();
+
+    DeliveryGate& m_gate;
+    std::thread m_thread;
+    std::atomic<int> m_state{Stopped};
+};
+
+} // namespace QVXCapture

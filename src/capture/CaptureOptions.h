@@ -1,0 +1,41 @@
+#pragma once
+
+#include "AudioStreamDescription.h"
+#include "QVXRect.h"
+
+#include <string>
+
+namespace QVXCapture {
+
+// What a recorder is to capture, as RecorderBuilder takes it.
+struct CaptureOptions {
+    enum AudioMode { NoAudio = 0, Microphone = 1, MicrophoneAndSystemAudio = 2 };
+
+    int audioMode = Microphone;
+    // When set, the builder asks the factory for the front-most-window handler and for the
+    // cursor location and action handlers.
+    int captureFrontMostWindow = 0;
+    int captureCursorData = 0;
+
+    std::string codec = "avc1"; // "avc1": frames go to handlers uncompressed
+    FloatRect captureRect{{0, 0}, {1024, 768}}; // in points
+    int frameRate = 30;
+    float scaleToFit = 1; // applied to the rectangle's pixel size
+    float scale = 1;
+    int captureCursor = 1;
+    bool showCursor = true;
+    std::string outputPath;
+    std::string temporaryFolder;
+
+    std::string microphoneUniqueID; // empty: the default microphone
+    AudioStreamDescription microphoneFormat = AudioStreamDescription::linearPCM(44100, 1, 16, false);
+    bool systemAudio = false;
+
+    std::string cameraOutputPath;
+    std::string cameraUniqueID; // empty: no camera
+    int cameraWidth = 0;
+    int cameraHeight = 0;
+    int cameraFrameRate = 15;
+};
+
+} // namespace QVXCapture

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace QVXCapture {
+
+// Where an input's content comes from: a device, or the synthetic source. read() blocks until
+// the next piece is there, as a device does; interrupt() makes a blocked read() give up.
+template <typename T>
+class CaptureSource {
+public:
+    virtual ~CaptureSource() = default;
+    // False when the device cannot be opened.
+    virtual bool open() = 0;
+    // False once the source has ended or was interrupted.
+    virtual bool read(T& piece) = 0;
+    virtual void interrupt() = 0;
+};
+
+} // namespace QVXCapture

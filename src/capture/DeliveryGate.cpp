@@ -1,0 +1,57 @@
+#include "DeliveryGate.h"
+
+namespace QVXCapture {
+
+bool DeliveryGate::enter()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_paused || m_stopped; });
+    if (m_stopped)
+        return false;
+    ++m_inFlight;
+    return true;
+}
+
+void DeliveryGate::leave()
+{
+    std::lock_guard lock(m_mutex);
+    --m_inFlight;
+    ++m_delivered;
+    m_changed.notify_all();
+}
+
+void DeliveryGate::open()
+{
+    std::lock_guard lock(m_mutex);
+    m_paused = false;
+    m_changed.notify_all();
+}
+
+void DeliveryGate::pause()
+{
+    std::unique_lock lock(m_mutex);
+    m_paused = true;
+    m_changed.wait(lock, [this] { return m_inFlight == 0; });
+}
+
+void DeliveryGate::stop()
+{
+    std::unique_lock lock(m_mutex);
+    m_stopped = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return m_inFlight == 0; });
+}
+
+uint64_t DeliveryGate::deliveredCount()
+{
+    std::lock_guard lock(m_mutex);
+    return m_delivered;
+}
+
+void DeliveryGate::waitForDeliveryAfter(uint64_t seen, std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_until(lock, deadline, [&] { return m_delivered > seen || m_stopped; });
+}
+
+} // namespace QVXCapture

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace QVXCapture {
+
+// Lets the inputs' threads deliver events only while the recorder records. Closing it waits
+// for deliveries under way, so that nothing reaches a handler once it is told of a pause.
+class DeliveryGate {
+public:
+    // Blocks while paused; false once stopped. A true answer must be followed by leave().
+    bool enter();
+    void leave();
+
+    void open();
+    void pause();
+    void stop();
+
+    uint64_t deliveredCount();
+    // Waits until more than `seen` deliveries have ended, or the deadline passes.
+    void waitForDeliveryAfter(uint64_t seen, std::chrono::steady_clock::time_point deadline);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_paused = true;
+    bool m_stopped = false;
+    int m_inFlight = 0;
+    uint64_t m_delivered = 0;
+};
+
+} // namespace QVXCapture

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "QVXImage.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace QVXCapture {
+
+// One frame from a video source: a fresh image, and the frame periods it stands for.
+struct VideoFrame {
+    std::shared_ptr<QVXImage> image;
+    uint32_t framePeriods = 1;
+};
+
+} // namespace QVXCapture

@@ -1,0 +1,121 @@
+#include "H264TrackImpl.h"
+
+#include "BackupRecords.h"
+#include "BackupWriter.h"
+#include "H264Encoder.h"
+#include "IWriteLockProvider.h"
+#include "MP4v2WriteLock.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace PLOX {
+
+namespace {
+
+// What the track declares in its configuration, whatever the encoder makes:
+// Baseline profile, constraint set 0, level 3.1, 4-byte NAL lengths.
+constexpr std::uint8_t kProfileBaseline = 66;
+constexpr std::uint8_t kProfileCompatibility = 0x80;
+constexpr std::uint8_t kLevel31 = 31;
+constexpr std::uint8_t kNalLengthSizeMinusOne = 3;
+
+} // namespace
+
+H264TrackImpl::H264TrackImpl(IWriteLockProvider& writeLockProvider, TrackTagType tag,
+                             std::shared_ptr<BackupWriter> backupWriter)
+    : MP4V2TrackImpl(writeLockProvider, tag, std::move(backupWriter))
+{
+}
+
+H264TrackImpl::~H264TrackImpl() = default;
+
+void H264TrackImpl::init(std::uint32_t width, std::uint32_t height, double framesPerSecond,
+                         H264_Perf_Mode performanceMode, bool flag)
+{
+    if (!(framesPerSecond > 0.0))
+        throw std::runtime_error("createH264Track: frames per second must be positive");
+    m_width = width & ~1u;
+    m_height = height & ~1u;
+    m_framesPerSecond = framesPerSecond;
+    m_time = 0;
+    m_encoder = H264Encoder::create({m_width, m_height, framesPerSecond, performanceMode, flag}, *this);
+    addTrackToFile();
+}
+
+void H264TrackImpl::addTrackToFile()
+{
+    const auto lock = writeLockProvider().getWriteLock();
+    const MP4TrackId trackId =
+        MP4AddH264VideoTrack(lock->fileHandle(), timeScale(), kUnitsPerFrame, static_cast<std::uint16_t>(m_width),
+                             static_cast<std::uint16_t>(m_height), kProfileBaseline, kProfileCompatibility, kLevel31,
+                             kNalLengthSizeMinusOne);
+    if (trackId == MP4_INVALID_TRACK_ID)
+        throw std::runtime_error("MP4AddH264VideoTrack failed");
+    setTrackId(trackId);
+    writeTrackTagAsTrackName(*lock);
+    if (backupWriter()) {
+        const auto record = BackupRecords::videoTrackRecord(trackId, BackupRecords::kH264Codec, trackTag(), m_width,
+                                                            m_height, m_framesPerSecond);
+        backupWriter()->addTrack(trackId, record.data(), record.size());
+    }
+}
+
+std::uint32_t H264TrackImpl::timeScale() const
+{
+    return static_cast<std::uint32_t>(std::floor(m_framesPerSecond * 1000.0 + 0.5));
+}
+
+void H264TrackImpl::finalize()
+{
+    m_encoder->finalize();
+}
+
+void H264TrackImpl::encodeFrame(const std::uint8_t* pixels, std::uint32_t framePeriods, std::uint32_t pixelFormat,
+                                int rowBytes)
+{
+    const auto duration = static_cast<std::int64_t>(framePeriods * (kTicksPerSecond / m_framesPerSecond));
+    if (rowBytes == -1)
+        rowBytes = static_cast<int>(m_width * 4);
+    m_encoder->encodeFrame(pixels, m_time, m_time + duration, pixelFormat, rowBytes);
+    m_time += duration;
+}
+
+void H264TrackImpl::addSPS(const std::uint8_t* bytes, std::uint32_t length)
+{
+    if (!bytes)
+        return;
+    const auto lock = writeLockProvider().getWriteLock();
+    MP4AddH264SequenceParameterSet(lock->fileHandle(), trackId(), bytes, static_cast<std::uint16_t>(length));
+    if (backupWriter())
+        backupWriter()->writeH264SPS(trackId(), bytes, length);
+}
+
+void H264TrackImpl::addPPS(const std::uint8_t* bytes, std::uint32_t length)
+{
+    if (!bytes)
+        return;
+    const auto lock = writeLockProvider().getWriteLock();
+    MP4AddH264PictureParameterSet(lock->fileHandle(), trackId(), bytes, static_cast<std::uint16_t>(length));
+    if (backupWriter())
+        backupWriter()->writeH264PPS(trackId(), bytes, length);
+}
+
+void H264TrackImpl::handleH264SPS(const std::uint8_t* bytes, std::uint32_t length)
+{
+    addSPS(bytes, length);
+}
+
+void H264TrackImpl::handleH264PPS(const std::uint8_t* bytes, std::uint32_t length)
+{
+    addPPS(bytes, length);
+}
+
+void H264TrackImpl::handleH264Sample(const std::uint8_t* bytes, std::uint32_t length, std::int64_t duration,
+                                     bool isSync)
+{
+    const std::int64_t units = std::int64_t{timeScale()} * duration / kTicksPerSecond;
+    addCompressedSample(bytes, length, static_cast<std::uint64_t>(units), 0, isSync);
+}
+
+} // namespace PLOX

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "H264EncoderDataHandler.h"
+#include "H264PerfMode.h"
+#include "MP4V2TrackImpl.h"
+
+#include <memory>
+
+namespace PLOX {
+
+class H264Encoder;
+
+class H264TrackImpl : public MP4V2TrackImpl, public H264EncoderDataHandler {
+public:
+    static constexpr std::int64_t kTicksPerSecond = 27000000;
+    static constexpr std::uint32_t kUnitsPerFrame = 1000;
+
+    H264TrackImpl(IWriteLockProvider& writeLockProvider, TrackTagType tag,
+                  std::shared_ptr<BackupWriter> backupWriter);
+    ~H264TrackImpl() override;
+
+    void init(std::uint32_t width, std::uint32_t height, double framesPerSecond, H264_Perf_Mode performanceMode,
+              bool flag);
+    void finalize() override;
+    void encodeFrame(const std::uint8_t* pixels, std::uint32_t framePeriods, std::uint32_t pixelFormat,
+                     int rowBytes);
+    void addSPS(const std::uint8_t* bytes, std::uint32_t length);
+    void addPPS(const std::uint8_t* bytes, std::uint32_t length);
+    std::uint32_t timeScale() const;
+    std::uint32_t width() const { return m_width; }
+    std::uint32_t height() const { return m_height; }
+
+    void handleH264SPS(const std::uint8_t* bytes, std::uint32_t length) override;
+    void handleH264PPS(const std::uint8_t* bytes, std::uint32_t length) override;
+    void handleH264Sample(const std::uint8_t* bytes, std::uint32_t length, std::int64_t duration,
+                          bool isSync) override;
+
+private:
+    void addTrackToFile();
+
+    std::unique_ptr<H264Encoder> m_encoder;
+    std::uint32_t m_width = 0;
+    std::uint32_t m_height = 0;
+    double m_framesPerSecond = 0.0;
+    std::int64_t m_time = 0;
+};
+
+} // namespace PLOX

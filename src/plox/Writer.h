@@ -1,0 +1,50 @@
+#pragma once
+
+#include "AudioFormat.h"
+#include "CreatorAttributes.h"
+#include "H264PerfMode.h"
+#include "TrackTagType.h"
+#include "mp4.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace PLOX {
+
+class AACEncoder;
+class AACTrack;
+class H264Track;
+class WriterImpl;
+
+// Writes one PLOX recording: an MP4 file whose tracks are named by their
+// role, followed by the creator atom "QVXR", with a backup index at
+// path + ".bif" kept current while the file is written. Every MP4 library
+// call on the file goes through one mutex, so tracks may be fed from
+// different threads. Failures are thrown as std::runtime_error naming the step.
+class Writer {
+public:
+    static std::shared_ptr<Writer> create(const std::string& path, CreatorAttributes creator);
+    virtual ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    std::shared_ptr<H264Track> createH264Track(std::uint32_t width, std::uint32_t height, double framesPerSecond,
+                                               TrackTagType tag, H264_Perf_Mode performanceMode, bool flag);
+    std::shared_ptr<AACTrack> createAACTrack(const AudioFormat& format, TrackTagType tag,
+                                             std::shared_ptr<AACEncoder> encoder);
+
+    // Flushes every track, writes the MP4 index and appends the creator atom;
+    // a second call does nothing. Tracks must not be used afterwards.
+    void close();
+
+    // Absent once closed.
+    MP4FileHandle mp4v2FileHandle() const;
+
+private:
+    explicit Writer(std::unique_ptr<WriterImpl> impl);
+
+    std::unique_ptr<WriterImpl> m_impl;
+};
+
+} // namespace PLOX

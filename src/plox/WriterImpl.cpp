@@ -1,0 +1,114 @@
+#include "WriterImpl.h"
+
+#include "BackupWriter.h"
+#include "FileHelpers.h"
+#include "MP4v2WriteLock.h"
+#include "PLOXTrack.h"
+
+#include <array>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+namespace PLOX {
+
+WriterImpl::WriterImpl(const std::string& path, const CreatorAttributes& creator)
+    : m_path(path)
+    , m_header{PLOXHeader::kCurrentVersion, creator}
+{
+    m_file = MP4Create(path.c_str(), MP4_CREATE_64BIT_DATA | MP4_CREATE_64BIT_TIME);
+    if (m_file == MP4_INVALID_FILE_HANDLE)
+        throw std::runtime_error("MP4Create failed");
+    m_backupWriter = BackupWriter::create(path + ".bif");
+    m_backupWriter->writePLOXHeader(m_header);
+}
+
+WriterImpl::~WriterImpl()
+{
+    try {
+        close();
+    } catch (const std::exception& error) {
+        std::printf("PLOX::Writer: closing %s failed: %s\n", m_path.c_str(), error.what());
+    }
+}
+
+void WriterImpl::lockFile()
+{
+    m_fileMutex.lock();
+}
+
+void WriterImpl::unlockFile()
+{
+    m_fileMutex.unlock();
+}
+
+std::shared_ptr<MP4v2WriteLock> WriterImpl::getWriteLock()
+{
+    return std::make_shared<MP4v2WriteLock>(m_file, *this);
+}
+
+void WriterImpl::addTrack(std::shared_ptr<PLOXTrack> track)
+{
+    std::lock_guard lock(m_fileMutex);
+    m_tracks.push_back(std::move(track));
+}
+
+void WriterImpl::close()
+{
+    if (m_file == MP4_INVALID_FILE_HANDLE)
+        return;
+    // A track that fails to flush must not cost the samples of the others,
+    // so the file is completed before the first failure is passed on.
+    std::exception_ptr firstFailure;
+    try {
+        finalizeTracks();
+    } catch (...) {
+        firstFailure = std::current_exception();
+    }
+    {
+        std::lock_guard lock(m_fileMutex);
+        MP4Close(m_file, MP4_CLOSE_DO_NOT_COMPUTE_BITRATE);
+        m_file = MP4_INVALID_FILE_HANDLE;
+    }
+    appendCreatorAtom();
+    if (firstFailure)
+        std::rethrow_exception(firstFailure);
+}
+
+void WriterImpl::finalizeTracks()
+{
+    std::exception_ptr firstFailure;
+    for (const auto& track : m_tracks) {
+        try {
+            track->finalize();
+        } catch (...) {
+            if (!firstFailure)
+                firstFailure = std::current_exception();
+        }
+    }
+    if (firstFailure)
+        std::rethrow_exception(firstFailure);
+}
+
+// The creator atom follows the closed MP4 structure: a 64-bit sized box whose
+// payload is the 64-byte file header. A failure here leaves a valid MP4 file,
+// so it is not reported.
+void WriterImpl::appendCreatorAtom() const
+{
+    std::array<unsigned char, kCreatorAtomSize> atom{};
+    storeLittleEndian(&atom[0], swapInt(std::uint32_t{1}));
+    atom[4] = 'Q';
+    atom[5] = 'V';
+    atom[6] = 'X';
+    atom[7] = 'R';
+    storeLittleEndian(&atom[8], swapInt(std::uint64_t{kCreatorAtomSize}));
+    m_header.toBytes(&atom[16]);
+
+    std::FILE* file = std::fopen(m_path.c_str(), "ab");
+    if (!file)
+        return;
+    std::fwrite(atom.data(), 1, atom.size(), file);
+    std::fclose(file);
+}
+
+} // namespace PLOX

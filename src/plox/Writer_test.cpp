@@ -1,0 +1,177 @@
+#include "AACEncoder.h"
+#include "AACTrack.h"
+#include "H264Encoder.h"
+#include "H264Track.h"
+#include "Writer.h"
+
+#include "MediaProbe.h"
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace PLOX {
+namespace {
+
+using ploxtesting::MediaProbe;
+using ploxtesting::ScratchFolder;
+
+std::vector<unsigned char> fileBytes(const std::string& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), {}};
+}
+
+bool contains(const std::vector<unsigned char>& bytes, const std::string& text)
+{
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
+
+std::vector<std::uint8_t> grayFrame(std::uint32_t width, std::uint32_t height, std::uint8_t shade)
+{
+    return std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4, shade);
+}
+
+std::shared_ptr<AACTrack> addMonoAudio(Writer& writer)
+{
+    const auto format = AudioFormat::create16BitSignedInterleaved(44100, 1);
+    AACSettings settings;
+    settings.objectType = AACSettings::kObjectTypeLC;
+    settings.numChannels = 1;
+    settings.sampleRate = 44100;
+    return writer.createAACTrack(format, TrackTagSystemAudio, AACEncoder::create(format, settings));
+}
+
+TEST(Writer, EmptyRecordingIsAnMp4FileEndingInOneCreatorAtom)
+{
+    ScratchFolder scratch;
+    const auto path = scratch.file("empty.plox");
+    auto writer = Writer::create(path, CreatorAttributes("Vorlesk", "4.5.6"));
+    EXPECT_TRUE(std::filesystem::exists(path + ".bif"));
+    writer->close();
+    const auto closedSize = std::filesystem::file_size(path);
+    writer->close();
+    writer.reset();
+
+    EXPECT_EQ(std::filesystem::file_size(path), closedSize) << "a second close appended again";
+    EXPECT_FALSE(std::filesystem::exists(path + ".bif"));
+    EXPECT_EQ(MediaProbe::probeErrors(path), "");
+
+    const auto bytes = fileBytes(path);
+    ASSERT_GE(bytes.size(), 80u);
+    const std::vector<unsigned char> atom(bytes.end() - 80, bytes.end());
+    const std::vector<unsigned char> head{0, 0, 0, 1, 'Q', 'V', 'X', 'R', 0, 0, 0, 0, 0, 0, 0, 80,
+                                          1, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), atom.begin()));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&atom[24])), "Vorlesk");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&atom[44])), "4.5.6");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&atom[60]), 3), "Mac");
+}
+
+TEST(Writer, RefusesAFileItCannotCreate)
+{
+    try {
+        Writer::create("/nonexistent-folder/recording.plox", CreatorAttributes("Vorlesk", "1"));
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "MP4Create failed");
+    }
+}
+
+TEST(Writer, RefusesFramesLargerThanH264AllowsAndStaysUsable)
+{
+    ScratchFolder scratch;
+    auto writer = Writer::create(scratch.file("sizes.plox"), CreatorAttributes("Vorlesk", "1"));
+    struct Case {
+        std::uint32_t width;
+        std::uint32_t height;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {4096, 2305, false},
+        {65536, 65536, false}, // the area wraps to 0 in 32 bits
+        {4096, 2304, true},
+    };
+    for (const auto& c : cases) {
+        if (c.accepted) {
+            EXPECT_NO_THROW(writer->createH264Track(c.width, c.height, 15, TrackTagScreen, -1, false));
+            continue;
+        }
+        try {
+            writer->createH264Track(c.width, c.height, 15, TrackTagScreen, -1, false);
+            ADD_FAILURE() << c.width << "x" << c.height << " was accepted";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "createH264Track: Requested dimensions exceed maximum H.264 frame size");
+        }
+    }
+    writer->close();
+    EXPECT_EQ(MediaProbe::probeErrors(scratch.file("sizes.plox")), "");
+}
+
+// Frames of several periods, an odd frame size, audio beside the video: what
+// the recorder writes, checked by FFmpeg.
+TEST(Writer, WritesVideoAndAudioThatFFmpegPlays)
+{
+    ScratchFolder scratch;
+    const auto path = scratch.file("recording.plox");
+    auto writer = Writer::create(path, CreatorAttributes("Vorlesk", "1"));
+    auto video = writer->createH264Track(321, 241, 15, TrackTagScreen, -1, false);
+    auto audio = addMonoAudio(*writer);
+    EXPECT_EQ(video->timeScale(), 15000u);
+
+    const std::vector<std::uint32_t> framePeriods = {1, 1, 3, 1, 2};
+    for (std::size_t i = 0; i < framePeriods.size(); ++i) {
+        const auto frame = grayFrame(321, 241, static_cast<std::uint8_t>(40 * i));
+        video->encodeFrame(frame.data(), framePeriods[i], kPixelFormatBGRA, 321 * 4);
+    }
+    const std::vector<std::uint8_t> silence(44100 * 2, 0);
+    audio->writeData(silence.data(), static_cast<int>(silence.size()));
+    writer->close();
+    EXPECT_EQ(video->duration(), 0.0) << "a closed track reports nothing";
+    // The index goes with the last of the writer and its tracks.
+    writer.reset();
+    video.reset();
+    EXPECT_TRUE(std::filesystem::exists(path + ".bif"));
+    audio.reset();
+    EXPECT_FALSE(std::filesystem::exists(path + ".bif"));
+
+    EXPECT_EQ(MediaProbe::probeErrors(path), "");
+    EXPECT_EQ(MediaProbe::decodeErrors(path), "");
+    const auto streams = MediaProbe::streams(path);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(streams[0].at("codec_name"), "h264");
+    EXPECT_EQ(streams[0].at("width"), "320");
+    EXPECT_EQ(streams[0].at("height"), "240");
+    EXPECT_EQ(streams[0].at("time_base"), "1/15000");
+    EXPECT_EQ(streams[1].at("codec_name"), "aac");
+    EXPECT_EQ(streams[1].at("sample_rate"), "44100");
+    EXPECT_EQ(streams[1].at("channels"), "1");
+
+    std::vector<std::string> videoDurations;
+    for (const auto& packet : MediaProbe::packets(path, 0))
+        videoDurations.push_back(packet.at("duration"));
+    EXPECT_EQ(videoDurations, (std::vector<std::string>{"1000", "1000", "3000", "1000", "2000"}));
+    const auto audioPackets = MediaProbe::packets(path, 1);
+    EXPECT_GE(audioPackets.size(), 43u);
+    for (const auto& packet : audioPackets)
+        EXPECT_EQ(packet.at("duration"), "1024");
+
+    const auto bytes = fileBytes(path);
+    EXPECT_TRUE(contains(bytes, "name100")) << "screen track not named by its tag";
+    EXPECT_TRUE(contains(bytes, "name102")) << "audio track not named by its tag";
+}
+
+TEST(Writer, TrackTimeScaleFollowsTheFrameRate)
+{
+    ScratchFolder scratch;
+    auto writer = Writer::create(scratch.file("rates.plox"), CreatorAttributes("Vorlesk", "1"));
+    EXPECT_EQ(writer->createH264Track(64, 64, 29.97, TrackTagScreen, -1, false)->timeScale(), 29970u);
+    EXPECT_EQ(writer->createH264Track(64, 64, 30, TrackTagCamera, -1, false)->timeScale(), 30000u);
+}
+
+} // namespace
+} // namespace PLOX

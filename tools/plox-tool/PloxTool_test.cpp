@@ -1,0 +1,123 @@
+#include "BackupIndexDump.h"
+#include "BackupRecords.h"
+#include "MediaProbe.h"
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using ploxtesting::MediaProbe;
+using ploxtesting::runCommand;
+using ploxtesting::ScratchFolder;
+
+std::string ploxTool(const std::string& arguments, int* status)
+{
+    return runCommand(std::string(PLOX_TOOL_PATH) + " " + arguments, status);
+}
+
+double streamSeconds(const MediaProbe::Fields& stream)
+{
+    return std::stod(stream.at("duration"));
+}
+
+// The whole road: a ten-second recording that FFmpeg accepts and plays, whose
+// tracks carry their tags, and whose backup index is gone after a normal end.
+TEST(PloxTool, WritesATenSecondRecordingFFmpegPlays)
+{
+    ScratchFolder scratch;
+    const auto path = scratch.file("ten.plox");
+    int status = -1;
+    const auto output = ploxTool("write --seconds 10 " + path, &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_FALSE(std::filesystem::exists(path + ".bif"));
+    EXPECT_EQ(MediaProbe::probeErrors(path), "");
+    EXPECT_EQ(MediaProbe::decodeErrors(path), "");
+
+    const auto streams = MediaProbe::streams(path);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(streams[0].at("codec_name"), "h264");
+    EXPECT_EQ(streams[0].at("width"), "1920");
+    EXPECT_EQ(streams[0].at("height"), "1080");
+    EXPECT_EQ(streams[1].at("codec_name"), "aac");
+    EXPECT_EQ(streams[1].at("sample_rate"), "44100");
+    EXPECT_EQ(streams[1].at("channels"), "1");
+    for (const auto& stream : streams)
+        EXPECT_NEAR(streamSeconds(stream), 10.0, 0.2) << stream.at("codec_name");
+
+    const auto info = ploxTool("info " + path, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(info.find("creator: name \"Vorlesk\" version \"1.0.0\" platform \"Mac\" platform version \"\" "
+                        "header version 1"),
+              std::string::npos)
+        << info;
+    EXPECT_NE(info.find("tag 100, avc1, 150 samples, 10.000 s"), std::string::npos) << info;
+    EXPECT_NE(info.find("tag 102, mp4a, "), std::string::npos) << info;
+}
+
+TEST(PloxTool, PauseLeavesTheSameSpanOutOfEveryTrack)
+{
+    ScratchFolder scratch;
+    const auto path = scratch.file("paused.plox");
+    int status = -1;
+    const auto output = ploxTool("write --seconds 4 --camera --pause-at 1 --resume-at 2.6 " + path, &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(MediaProbe::decodeErrors(path), "");
+    const auto streams = MediaProbe::streams(path);
+    ASSERT_EQ(streams.size(), 3u);
+    for (const auto& stream : streams) {
+        EXPECT_NEAR(streamSeconds(stream), 2.4, 0.05) << stream.at("codec_name");
+        EXPECT_EQ(stream.count("start_time") ? stream.at("start_time") : "0.000000", "0.000000");
+    }
+    EXPECT_EQ(streams[1].at("width"), "1024");
+    const auto info = ploxTool("info " + path, &status);
+    EXPECT_NE(info.find("tag 100, avc1, 36 samples, 2.400 s"), std::string::npos) << info;
+    EXPECT_NE(info.find("tag 101, avc1, 72 samples, 2.400 s"), std::string::npos) << info;
+}
+
+TEST(PloxTool, CrashLeavesTheFileAndItsBackupIndex)
+{
+    ScratchFolder scratch;
+    const auto path = scratch.file("crashed.plox");
+    int status = -1;
+    const auto output = ploxTool("write --seconds 10 --crash-at 2.5 " + path, &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("stopped abruptly at 2.50 s"), std::string::npos) << output;
+    const auto dump = ploxtesting::BackupIndexDump::read(path + ".bif");
+    ASSERT_FALSE(dump.records.empty());
+    EXPECT_EQ(dump.records.front().tag, PLOX::BackupRecords::kHeaderTag);
+    EXPECT_GE(dump.withTag(PLOX::BackupRecords::kSampleTag, 1).size(), 30u);
+
+    // An unclosed file has no movie index to show.
+    EXPECT_NE(ploxTool("info " + path, &status).find("has no movie index"), std::string::npos);
+    EXPECT_EQ(status, 1);
+}
+
+TEST(PloxTool, RefusesBadCommandLines)
+{
+    ScratchFolder scratch;
+    const auto out = scratch.file("x.plox");
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "usage:"},
+        {"nonsense", "usage:"},
+        {"write " + out, "needs --seconds greater than 0"},
+        {"write --seconds ten " + out, "--seconds needs a number of seconds"},
+        {"write --seconds 0 " + out, "needs --seconds greater than 0"},
+        {"write --seconds 2", "needs exactly one output file"},
+        {"write --seconds 2 --pause-at 1 " + out, "--pause-at and --resume-at go together"},
+        {"write --seconds 2 --pause-at 1 --resume-at 1 " + out, "--resume-at must come after --pause-at"},
+        {"write --seconds 2 --loud " + out, "unknown option --loud"},
+        {"info", "needs exactly one file"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        int status = -1;
+        const auto output = ploxTool(arguments, &status);
+        EXPECT_EQ(status, 2) << arguments;
+        EXPECT_NE(output.find(message), std::string::npos) << arguments << ": " << output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+} // namespace

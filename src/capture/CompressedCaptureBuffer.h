@@ -1,23 +1,12 @@
 #pragma once
 
-#include "QVXImage.h"
+#include "CursorImageInfo.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace QVXCapture {
-
-// The cursor as it was over a compressed screen frame.
-struct CursorImageInfo {
-    std::shared_ptr<QVXImage> image;
-    uint64_t identifier = 0;
-    float hotspotX = 0;
-    float hotspotY = 0;
-    // The cursor is shown when both are set.
-    bool isVisible = false;
-    bool isOnScreen = false;
-};
 
 // One compressed screen frame with the cursor that belongs over it.
 struct CompressedCaptureBuffer {

@@ -17,7 +17,7 @@ public:
     // Called for each input before any of its events.
     virtual void addInput(AudioInput* input) = 0;
     virtual void audioEvent(AudioInput* input, const uint8_t* bytes, uint32_t count,
-                            const AudioStreamDescription& description) = 0;
+                            const media::AudioStreamDescription& description) = 0;
     virtual void retainedAudioEvent(AudioInput* input, const std::shared_ptr<AudioSampleBuffer>& sampleBuffer) = 0;
 
     // Where the microphone input puts the peak level (0 to 1) of the audio it last delivered.

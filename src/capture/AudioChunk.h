@@ -10,7 +10,7 @@ namespace QVXCapture {
 // A piece of audio from an audio source.
 struct AudioChunk {
     std::vector<uint8_t> bytes;
-    AudioStreamDescription description;
+    media::AudioStreamDescription description;
 };
 
 } // namespace QVXCapture

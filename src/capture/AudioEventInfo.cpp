@@ -3,7 +3,7 @@
 namespace QVXCapture {
 
 AudioEventInfo::AudioEventInfo(AudioInput* input, const uint8_t* bytes, uint32_t length,
-                               const AudioStreamDescription& description)
+                               const media::AudioStreamDescription& description)
     : m_input(input)
     , m_bytes(bytes)
     , m_length(length)
@@ -15,7 +15,7 @@ AudioEventInfo::AudioEventInfo(AudioInput* input, std::shared_ptr<AudioSampleBuf
     : m_input(input)
     , m_bytes(nullptr)
     , m_length(0)
-    , m_description(sampleBuffer ? sampleBuffer->description : AudioStreamDescription{})
+    , m_description(sampleBuffer ? sampleBuffer->description : media::AudioStreamDescription{})
     , m_sampleBuffer(std::move(sampleBuffer))
 {
 }
@@ -36,7 +36,10 @@ AudioEventInfo::AudioEventInfo(const AudioEventInfo& other)
 double AudioEventInfo::durationInSeconds() const
 {
     const uint64_t byteCount = m_length != 0 || !m_sampleBuffer ? m_length : m_sampleBuffer->bytes.size();
-    return m_description.secondsForBytes(byteCount);
+    const uint32_t frameBytes = m_description.bytesPerFrameAllChannels();
+    if (frameBytes == 0 || m_description.sampleRate <= 0)
+        return 0;
+    return static_cast<double>(byteCount / frameBytes) / m_description.sampleRate;
 }
 
 } // namespace QVXCapture

@@ -15,7 +15,7 @@ class AudioInput;
 // a length (silence). Copies own their bytes.
 class AudioEventInfo {
 public:
-    AudioEventInfo(AudioInput* input, const uint8_t* bytes, uint32_t length, const AudioStreamDescription& description);
+    AudioEventInfo(AudioInput* input, const uint8_t* bytes, uint32_t length, const media::AudioStreamDescription& description);
     AudioEventInfo(AudioInput* input, std::shared_ptr<AudioSampleBuffer> sampleBuffer);
     AudioEventInfo(const AudioEventInfo& other);
     AudioEventInfo& operator=(const AudioEventInfo&) = delete;
@@ -23,7 +23,7 @@ public:
     AudioInput* input() const { return m_input; }
     const uint8_t* bytes() const { return m_bytes; }
     uint32_t length() const { return m_length; }
-    const AudioStreamDescription& description() const { return m_description; }
+    const media::AudioStreamDescription& description() const { return m_description; }
     const std::shared_ptr<AudioSampleBuffer>& sampleBuffer() const { return m_sampleBuffer; }
 
     std::unique_ptr<AudioEventInfo> clone() const { return std::make_unique<AudioEventInfo>(*this); }
@@ -33,7 +33,7 @@ private:
     AudioInput* m_input;
     const uint8_t* m_bytes;
     uint32_t m_length;
-    AudioStreamDescription m_description;
+    media::AudioStreamDescription m_description;
     std::shared_ptr<AudioSampleBuffer> m_sampleBuffer;
     std::vector<uint8_t> m_ownedBytes;
 };

@@ -58,7 +58,7 @@ void AudioInput::reportLevel()
     float* level = m_handler->getLevelContainer();
     if (level == nullptr)
         return;
-    const AudioStreamDescription& format = m_chunk.description;
+    const media::AudioStreamDescription& format = m_chunk.description;
     if (format.isFloat() && format.bitsPerChannel == 32)
         *level = peakOf<float>(m_chunk.bytes, 1.0f);
     else if (!format.isFloat() && format.bitsPerChannel == 16)

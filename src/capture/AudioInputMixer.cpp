@@ -11,7 +11,7 @@ namespace {
 constexpr size_t s_chunkFrames = 1024;
 constexpr size_t s_maximumLagFrames = 44100 / 4;
 
-float sampleAt(const uint8_t* bytes, size_t index, const AudioStreamDescription& description)
+float sampleAt(const uint8_t* bytes, size_t index, const media::AudioStreamDescription& description)
 {
     if (description.isFloat()) {
         float sample;
@@ -23,7 +23,7 @@ float sampleAt(const uint8_t* bytes, size_t index, const AudioStreamDescription&
     return sample / 32768.0f;
 }
 
-void checkMixable(const AudioStreamDescription& description)
+void checkMixable(const media::AudioStreamDescription& description)
 {
     const bool knownSamples = (description.isFloat() && description.bitsPerChannel == 32)
         || (!description.isFloat() && description.bitsPerChannel == 16);
@@ -51,9 +51,9 @@ AudioInputMixer::~AudioInputMixer()
     m_thread.join();
 }
 
-AudioStreamDescription AudioInputMixer::outputDescription()
+media::AudioStreamDescription AudioInputMixer::outputDescription()
 {
-    return AudioStreamDescription::linearPCM(s_sampleRate, s_channels, 32, true);
+    return media::AudioStreamDescription::linearPCM(s_sampleRate, s_channels, 32, true);
 }
 
 void AudioInputMixer::addInput(AudioInput* input)
@@ -63,7 +63,7 @@ void AudioInputMixer::addInput(AudioInput* input)
 }
 
 void AudioInputMixer::receiveAudioSamples(AudioInput* input, const uint8_t* bytes, uint32_t length,
-                                          const AudioStreamDescription& description)
+                                          const media::AudioStreamDescription& description)
 {
     checkMixable(description);
     const uint32_t channels = description.channelsPerFrame;

@@ -30,12 +30,12 @@ public:
     // Hands out what is still queued, then ends the thread.
     ~AudioInputMixer();
 
-    static AudioStreamDescription outputDescription();
+    static media::AudioStreamDescription outputDescription();
 
     void addInput(AudioInput* input);
     // Throws std::invalid_argument for audio of a layout the mixer does not take.
     void receiveAudioSamples(AudioInput* input, const uint8_t* bytes, uint32_t length,
-                             const AudioStreamDescription& description);
+                             const media::AudioStreamDescription& description);
     // Returns once everything received so far has been handed out.
     void flush();
 

@@ -11,7 +11,7 @@ class AudioInputMixerOutputHandler {
 public:
     virtual ~AudioInputMixerOutputHandler() = default;
     virtual void audioInputOutputtedData(const uint8_t* bytes, uint32_t count,
-                                         const AudioStreamDescription& description) = 0;
+                                         const media::AudioStreamDescription& description) = 0;
 };
 
 } // namespace QVXCapture

@@ -16,7 +16,7 @@ namespace {
 class MixedAudio : public AudioInputMixerOutputHandler {
 public:
     void audioInputOutputtedData(const uint8_t* bytes, uint32_t count,
-                                 const AudioStreamDescription& description) override
+                                 const media::AudioStreamDescription& description) override
     {
         std::lock_guard lock(m_mutex);
         EXPECT_TRUE(description.isFloat());
@@ -53,7 +53,7 @@ std::vector<uint8_t> floatStereo(float left, float right, size_t frames)
 
 class AudioInputMixerTest : public testing::Test {
 protected:
-    void receive(AudioInput* input, const std::vector<uint8_t>& bytes, const AudioStreamDescription& description)
+    void receive(AudioInput* input, const std::vector<uint8_t>& bytes, const media::AudioStreamDescription& description)
     {
         mixer.receiveAudioSamples(input, bytes.data(), static_cast<uint32_t>(bytes.size()), description);
     }
@@ -63,8 +63,8 @@ protected:
     AudioInput systemAudio{gate, nullptr};
     MixedAudio output;
     AudioInputMixer mixer{output};
-    const AudioStreamDescription mono16 = AudioStreamDescription::linearPCM(44100, 1, 16, false);
-    const AudioStreamDescription stereoFloat = AudioStreamDescription::linearPCM(44100, 2, 32, true);
+    const media::AudioStreamDescription mono16 = media::AudioStreamDescription::linearPCM(44100, 1, 16, false);
+    const media::AudioStreamDescription stereoFloat = media::AudioStreamDescription::linearPCM(44100, 2, 32, true);
 };
 
 } // namespace
@@ -98,9 +98,9 @@ TEST_F(AudioInputMixerTest, RefusesAudioItCannotMixAndIgnoresUnknownInputs)
 {
     mixer.addInput(&microphone);
     const std::vector<uint8_t> bytes = int16Mono({1}, 100);
-    for (const AudioStreamDescription& wrong : {AudioStreamDescription::linearPCM(48000, 1, 16, false),
-                                                AudioStreamDescription::linearPCM(44100, 6, 16, false),
-                                                AudioStreamDescription::linearPCM(44100, 1, 24, false)})
+    for (const media::AudioStreamDescription& wrong : {media::AudioStreamDescription::linearPCM(48000, 1, 16, false),
+                                                media::AudioStreamDescription::linearPCM(44100, 6, 16, false),
+                                                media::AudioStreamDescription::linearPCM(44100, 1, 24, false)})
         EXPECT_THROW(receive(&microphone, bytes, wrong), std::invalid_argument);
     receive(&systemAudio, bytes, mono16);
     mixer.flush();

@@ -10,7 +10,7 @@ namespace QVXCapture {
 // Audio the engine hands over retained: contiguous bytes and their description.
 struct AudioSampleBuffer {
     std::vector<uint8_t> bytes;
-    AudioStreamDescription description;
+    media::AudioStreamDescription description;
 };
 
 } // namespace QVXCapture

@@ -28,7 +28,7 @@ struct CaptureOptions {
     std::string temporaryFolder;
 
     std::string microphoneUniqueID; // empty: the default microphone
-    AudioStreamDescription microphoneFormat = AudioStreamDescription::linearPCM(44100, 1, 16, false);
+    media::AudioStreamDescription microphoneFormat = media::AudioStreamDescription::linearPCM(44100, 1, 16, false);
     bool systemAudio = false;
 
     std::string cameraOutputPath;

@@ -65,7 +65,7 @@ public:
     }
     void videoEvent(VideoEventIssuer*, const CompressedCaptureBuffer&) override {}
     void audioEvent(AudioInput* input, const uint8_t* bytes, uint32_t count,
-                    const AudioStreamDescription& description) override
+                    const media::AudioStreamDescription& description) override
     {
         const bool system = dynamic_cast<BetterSystemAudioInput*>(input) != nullptr;
         arrived(system ? "system" : "microphone");

@@ -28,7 +28,7 @@ public:
                                                                           double frameRate) = 0;
     // An empty identifier names the default microphone.
     virtual std::unique_ptr<CaptureSource<AudioChunk>> createMicrophoneSource(
-        const std::string& uniqueID, const AudioStreamDescription& format) = 0;
+        const std::string& uniqueID, const media::AudioStreamDescription& format) = 0;
     // Interleaved 32-bit float at 44100 Hz.
     virtual std::unique_ptr<CaptureSource<AudioChunk>> createSystemAudioSource() = 0;
     virtual std::unique_ptr<CaptureSource<Buffer<SlideInfo>>> createSlideSource() = 0;

@@ -39,7 +39,7 @@ std::unique_ptr<CaptureSource<VideoFrame>> SyntheticSourceProvider::createCamera
 }
 
 std::unique_ptr<CaptureSource<AudioChunk>> SyntheticSourceProvider::createMicrophoneSource(
-    const std::string& uniqueID, const AudioStreamDescription& format)
+    const std::string& uniqueID, const media::AudioStreamDescription& format)
 {
     if (!uniqueID.empty() && uniqueID != m_options.microphoneUniqueID)
         return nullptr;
@@ -49,7 +49,7 @@ std::unique_ptr<CaptureSource<AudioChunk>> SyntheticSourceProvider::createMicrop
 
 std::unique_ptr<CaptureSource<AudioChunk>> SyntheticSourceProvider::createSystemAudioSource()
 {
-    return std::make_unique<SyntheticToneSource>(AudioStreamDescription::linearPCM(44100, 2, 32, true),
+    return std::make_unique<SyntheticToneSource>(media::AudioStreamDescription::linearPCM(44100, 2, 32, true),
                                                  m_options.systemAudioFrequency, m_options.audioChunkFrames,
                                                  m_options.paced, m_clock);
 }

@@ -33,7 +33,7 @@ public:
     std::unique_ptr<CaptureSource<VideoFrame>> createCameraSource(const std::string& uniqueID, uint32_t width,
                                                                   uint32_t height, double frameRate) override;
     std::unique_ptr<CaptureSource<AudioChunk>> createMicrophoneSource(const std::string& uniqueID,
-                                                                      const AudioStreamDescription& format) override;
+                                                                      const media::AudioStreamDescription& format) override;
     std::unique_ptr<CaptureSource<AudioChunk>> createSystemAudioSource() override;
     std::unique_ptr<CaptureSource<Buffer<SlideInfo>>> createSlideSource() override;
 

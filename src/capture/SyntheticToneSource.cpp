@@ -16,7 +16,7 @@ void putSample(uint8_t* at, Sample value)
 
 } // namespace
 
-SyntheticToneSource::SyntheticToneSource(const AudioStreamDescription& format, double frequency,
+SyntheticToneSource::SyntheticToneSource(const media::AudioStreamDescription& format, double frequency,
                                          uint32_t chunkFrames, bool paced,
                                          std::shared_ptr<SyntheticClock> clock)
     : m_format(format)

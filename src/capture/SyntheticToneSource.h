@@ -14,7 +14,7 @@ namespace QVXCapture {
 // every channel alike; sample n is always the same value.
 class SyntheticToneSource : public CaptureSource<AudioChunk> {
 public:
-    SyntheticToneSource(const AudioStreamDescription& format, double frequency, uint32_t chunkFrames, bool paced,
+    SyntheticToneSource(const media::AudioStreamDescription& format, double frequency, uint32_t chunkFrames, bool paced,
                         std::shared_ptr<SyntheticClock> clock);
 
     bool open() override;
@@ -22,7 +22,7 @@ public:
     void interrupt() override;
 
 private:
-    const AudioStreamDescription m_format;
+    const media::AudioStreamDescription m_format;
     const double m_frequency;
     const uint32_t m_chunkFrames;
     Pacer m_pacer;

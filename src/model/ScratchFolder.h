@@ -56,6 +56,7 @@ public:
     // A real movie of a test pattern, made by ffmpeg.
     static bool makeMovie(const QString& file, int width, int height, int seconds)
     {
+        QDir().mkpath(QFileInfo(file).path());
         const QString source = QStringLiteral("testsrc=size=%1x%2:rate=15:duration=%3").arg(width).arg(height).arg(seconds);
         return toolAccepts(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
                                                        QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),

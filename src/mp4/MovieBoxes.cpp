@@ -155,6 +155,7 @@ void MovieBoxes::trak(BoxWriter& out, const Mp4Track& track) const
 {
     out.beginBox("trak");
     tkhd(out, track);
+    edts(out, track);
     mdia(out, track);
     udta(out, track);
     out.endBox();
@@ -188,6 +189,32 @@ void MovieBoxes::tkhd(BoxWriter& out, const Mp4Track& track) const
         out.u32(value);
     out.u32(uint32_t(track.format().width) << 16);
     out.u32(uint32_t(track.format().height) << 16);
+    out.endBox();
+}
+
+// Edit box with one edit list entry that starts the presentation at the
+// first composition time, written only when composition offsets put that
+// time after 0 (ISO/IEC 14496-12 8.6.5, 8.6.6).
+void MovieBoxes::edts(BoxWriter& out, const Mp4Track& track) const
+{
+    const uint64_t mediaTime = track.hasRenderingOffsets() ? track.firstCompositionTime() : 0;
+    if (mediaTime == 0)
+        return;
+    const uint64_t duration = movieDuration(track);
+    const bool longTime = needsLongTime(std::max(duration, mediaTime));
+    out.beginBox("edts");
+    out.beginFullBox("elst", longTime ? 1 : 0, 0);
+    out.u32(1);
+    if (longTime) {
+        out.u64(duration);
+        out.u64(mediaTime);
+    } else {
+        out.u32(uint32_t(duration));
+        out.u32(uint32_t(mediaTime));
+    }
+    out.u16(1);  // media rate 1.0
+    out.u16(0);
+    out.endBox();
     out.endBox();
 }
 

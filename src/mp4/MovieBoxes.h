@@ -39,6 +39,7 @@ private:
     void mvhd(BoxWriter& out) const;
     void iods(BoxWriter& out) const;
     void tkhd(BoxWriter& out, const Mp4Track& track) const;
+    void edts(BoxWriter& out, const Mp4Track& track) const;
     void udta(BoxWriter& out, const Mp4Track& track) const;
     void mdia(BoxWriter& out, const Mp4Track& track) const;
     void mdhd(BoxWriter& out, const Mp4Track& track) const;

@@ -94,6 +94,14 @@ bool Mp4Track::hasRenderingOffsets() const
                        [](const Mp4Sample& sample) { return sample.renderingOffset != 0; });
 }
 
+uint64_t Mp4Track::firstCompositionTime() const
+{
+    uint64_t first = UINT64_MAX;
+    for (const Mp4Sample& sample : sampleTable)
+        first = std::min(first, sample.time + sample.renderingOffset);
+    return sampleTable.empty() ? 0 : first;
+}
+
 bool Mp4Track::allSamplesSync() const
 {
     return std::all_of(sampleTable.begin(), sampleTable.end(), [](const Mp4Sample& sample) { return sample.sync; });

@@ -81,6 +81,7 @@ public:
     uint32_t sampleIdAtTime(uint64_t when, bool wantSync) const;
     uint64_t duration() const { return totalDuration; }
     bool hasRenderingOffsets() const;
+    uint64_t firstCompositionTime() const;
     bool allSamplesSync() const;
     Mp4Bitrates bitrates() const;
 

@@ -168,8 +168,9 @@ TEST_P(WholeFileTest, H264AndAacTracksProbeAndDecodeCleanly)
     EXPECT_EQ(report.number(0, "height"), video.height);
     EXPECT_EQ(report.number(0, "nb_frames"), long(video.packets.size()));
     EXPECT_NEAR(report.decimal(0, "duration"), double(videoTime) / video.timeScale, 0.001);
-    // Composition offsets are read: the first picture is shown at its offset.
-    EXPECT_NEAR(report.decimal(0, "start_time"), double(video.packets[0].renderingOffset) / video.timeScale, 0.001);
+    // With composition offsets an edit list keeps the first picture at time 0,
+    // in step with the audio.
+    EXPECT_EQ(report.decimal(0, "start_time"), 0.0);
     EXPECT_EQ(report.field(1, "codec_name"), "aac");
     EXPECT_EQ(report.number(1, "sample_rate"), 44100);
     EXPECT_EQ(report.number(1, "channels"), 1);

@@ -1,6 +1,7 @@
 #include "BoxWriter.h"
 
 #include <cassert>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -69,8 +70,8 @@ void BoxWriter::u8(uint8_t value)
 
 void BoxWriter::u16(uint16_t value)
 {
-    buffer.push_back(uint8_t(value >> 8));
-    buffer.push_back(uint8_t(value));
+    const uint8_t bigEndian[] = {uint8_t(value >> 8), uint8_t(value)};
+    buffer.insert(buffer.end(), std::begin(bigEndian), std::end(bigEndian));
 }
 
 void BoxWriter::u24(uint32_t value)
@@ -82,8 +83,8 @@ void BoxWriter::u24(uint32_t value)
 
 void BoxWriter::u32(uint32_t value)
 {
-    u16(uint16_t(value >> 16));
-    u16(uint16_t(value));
+    const uint8_t bigEndian[] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+    buffer.insert(buffer.end(), std::begin(bigEndian), std::end(bigEndian));
 }
 
 void BoxWriter::u64(uint64_t value)

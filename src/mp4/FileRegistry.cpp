@@ -19,7 +19,7 @@ OpenFiles& openFiles()
 
 [[noreturn]] void notAFile()
 {
-    throw std::invalid_argument("not an open MP4 file handle");
+    throw std::runtime_error("not an open MP4 file handle");
 }
 
 }  // namespace

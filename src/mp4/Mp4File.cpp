@@ -25,7 +25,7 @@ constexpr uint8_t qvx2ObjectTypeIndication = 0xD0;
 uint32_t checkedDuration(uint64_t duration, const char* what)
 {
     if (duration > std::numeric_limits<uint32_t>::max())
-        throw std::out_of_range(std::string(what) + " " + std::to_string(duration) + " does not fit in 32 bits");
+        throw std::runtime_error(std::string(what) + " " + std::to_string(duration) + " does not fit in 32 bits");
     return uint32_t(duration);
 }
 
@@ -62,7 +62,7 @@ void Mp4File::closeDescriptor()
 Mp4Track& Mp4File::addTrack(TrackKind kind, uint32_t timeScale, uint64_t sampleDuration)
 {
     if (timeScale == 0)
-        throw std::invalid_argument("a track needs a time scale above 0");
+        throw std::runtime_error("a track needs a time scale above 0");
     const uint32_t duration = checkedDuration(sampleDuration, "sample duration");
     tracks.push_back(std::make_unique<Mp4Track>(uint32_t(tracks.size() + 1), kind, timeScale, duration));
     return *tracks.back();
@@ -73,7 +73,7 @@ uint32_t Mp4File::addH264VideoTrack(uint32_t timeScale, uint64_t sampleDuration,
                                     uint8_t lengthSizeMinusOne)
 {
     if (lengthSizeMinusOne > 3)
-        throw std::invalid_argument("NAL length size must be 1 to 4 bytes");
+        throw std::runtime_error("NAL length size must be 1 to 4 bytes");
     Mp4Track& track = addTrack(TrackKind::H264Video, timeScale, sampleDuration);
     TrackFormat& format = track.format();
     format.width = width;
@@ -108,7 +108,7 @@ uint32_t Mp4File::addQVX2VideoTrack(uint32_t timeScale, uint64_t sampleDuration,
 Mp4Track& Mp4File::track(uint32_t trackId)
 {
     if (trackId == 0 || trackId > tracks.size())
-        throw std::out_of_range("no track " + std::to_string(trackId));
+        throw std::runtime_error("no track " + std::to_string(trackId));
     return *tracks[trackId - 1];
 }
 
@@ -176,7 +176,7 @@ std::vector<uint8_t> Mp4File::trackBoxPayload(uint32_t trackId, std::string_view
     for (const BoxWriter::BoxPlace& place : out.places())
         if (place.path == wanted)
             return {out.data().begin() + place.payloadStart, out.data().begin() + place.end};
-    throw std::invalid_argument("track " + std::to_string(trackId) + " has no box \"" + std::string(boxPath) + "\"");
+    throw std::runtime_error("track " + std::to_string(trackId) + " has no box \"" + std::string(boxPath) + "\"");
 }
 
 void Mp4File::close(bool computesBitrates)

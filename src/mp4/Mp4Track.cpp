@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace {
+// Room for a typical second of compressed audio or screen video, so that the
+// chunk buffer rarely has to move while it fills.
+constexpr size_t initialChunkCapacity = 64 * 1024;
+}  // namespace
+
 Mp4Track::Mp4Track(uint32_t id, TrackKind kind, uint32_t timeScale, uint32_t defaultSampleDuration)
     : trackId(id), trackKind(kind), scale(timeScale), fixedDuration(defaultSampleDuration)
 {
+    pendingBytes.reserve(initialChunkCapacity);
 }
 
 const char* Mp4Track::sampleEntryType() const
@@ -68,21 +75,21 @@ void Mp4Track::markChunkWritten(uint64_t fileOffset)
 const Mp4Sample& Mp4Track::sample(uint32_t sampleId) const
 {
     if (sampleId == 0 || sampleId > sampleTable.size())
-        throw std::out_of_range("no sample " + std::to_string(sampleId) + " in track " + std::to_string(trackId));
+        throw std::runtime_error("no sample " + std::to_string(sampleId) + " in track " + std::to_string(trackId));
     return sampleTable[sampleId - 1];
 }
 
 uint32_t Mp4Track::sampleIdAtTime(uint64_t when, bool wantSync) const
 {
     if (when >= totalDuration)
-        throw std::out_of_range("time " + std::to_string(when) + " is past the end of track " +
+        throw std::runtime_error("time " + std::to_string(when) + " is past the end of track " +
                                 std::to_string(trackId));
     auto after = std::upper_bound(sampleTable.begin(), sampleTable.end(), when,
                                   [](uint64_t time, const Mp4Sample& sample) { return time < sample.time; });
     size_t index = size_t(after - sampleTable.begin()) - 1;
     while (wantSync && !sampleTable[index].sync) {
         if (index == 0)
-            throw std::out_of_range("no sync sample at or before time " + std::to_string(when));
+            throw std::runtime_error("no sync sample at or before time " + std::to_string(when));
         --index;
     }
     return uint32_t(index + 1);

@@ -39,7 +39,7 @@ const EntryField entryFields[] = {
 
 [[noreturn]] void unknownProperty(const Mp4Track& track, std::string_view name)
 {
-    throw std::invalid_argument("track " + std::to_string(track.id()) + " has no property \"" + std::string(name) +
+    throw std::runtime_error("track " + std::to_string(track.id()) + " has no property \"" + std::string(name) +
                                 "\"");
 }
 
@@ -80,6 +80,6 @@ void TrackProperties::write(Mp4Track& track, std::string_view name, int64_t valu
 {
     const EntryField& field = entryField(track, name);
     if (value < 0 || uint64_t(value) > field.largest)
-        throw std::out_of_range("value " + std::to_string(value) + " does not fit \"" + std::string(name) + "\"");
+        throw std::runtime_error("value " + std::to_string(value) + " does not fit \"" + std::string(name) + "\"");
     field.set(track.format(), uint64_t(value));
 }

@@ -3,6 +3,7 @@
 #include "FileRegistry.h"
 #include "TrackProperties.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -38,7 +39,7 @@ Mp4Track& trackOf(MP4FileHandle handle, MP4TrackId trackId)
 void requirePointer(const void* pointer, const char* what)
 {
     if (pointer == nullptr)
-        throw std::invalid_argument(std::string(what) + " is null");
+        throw std::runtime_error(std::string(what) + " is null");
 }
 
 // The decoder configuration record counts sequence parameter sets in 5 bits
@@ -49,13 +50,12 @@ constexpr size_t mostPictureParameterSets = 255;
 bool addParameterSet(std::vector<std::vector<uint8_t>>& sets, size_t most, const uint8_t* bytes, uint16_t length)
 {
     requirePointer(bytes, "parameter set");
-    std::vector<uint8_t> set(bytes, bytes + length);
     for (const auto& known : sets)
-        if (known == set)
+        if (std::equal(known.begin(), known.end(), bytes, bytes + length))
             return true;
     if (sets.size() == most)
-        throw std::length_error("a track holds at most " + std::to_string(most) + " such parameter sets");
-    sets.push_back(std::move(set));
+        throw std::runtime_error("a track holds at most " + std::to_string(most) + " such parameter sets");
+    sets.emplace_back(bytes, bytes + length);
     return true;
 }
 
@@ -63,7 +63,7 @@ Mp4Track& h264TrackOf(MP4FileHandle handle, MP4TrackId trackId)
 {
     Mp4Track& track = trackOf(handle, trackId);
     if (track.kind() != TrackKind::H264Video)
-        throw std::invalid_argument("track " + std::to_string(trackId) + " is not an H.264 track");
+        throw std::runtime_error("track " + std::to_string(trackId) + " is not an H.264 track");
     return track;
 }
 
@@ -139,7 +139,7 @@ bool MP4SetTrackESConfiguration(MP4FileHandle hFile, MP4TrackId trackId, const u
     return guarded("MP4SetTrackESConfiguration", false, [&] {
         Mp4Track& track = trackOf(hFile, trackId);
         if (track.kind() == TrackKind::H264Video)
-            throw std::invalid_argument("an H.264 track has no elementary stream descriptor");
+            throw std::runtime_error("an H.264 track has no elementary stream descriptor");
         if (configSize > 0)
             requirePointer(pConfig, "configuration");
         track.format().decoderSpecificInfo.assign(pConfig, pConfig + configSize);

@@ -21,7 +21,7 @@ struct CaptureOptions {
     FloatRect captureRect{{0, 0}, {1024, 768}}; // in points
     int frameRate = 30;
     float scaleToFit = 1; // applied to the rectangle's pixel size
-    float scale = 1;
+    float scale = 1; // the display's pixels per point; X11 coordinates are pixels already
     int captureCursor = 1;
     bool showCursor = true;
     std::string outputPath;

@@ -1,11 +1,13 @@
 #include "CursorImage.h"
 #include "InFileStreamWrapper.h"
-#include "MetaDataAtomWriter.h"
 #include "MetaDataFileValidator.h"
 #include "MetaDataParser.h"
 #include "MetaDataReader.h"
 #include "MetaDataUUID.h"
 #include "MetaDataWriter.h"
+#include "H264Encoder.h"
+#include "H264Track.h"
+#include "Writer.h"
 
 #include <gtest/gtest.h>
 
@@ -87,12 +89,16 @@ uint64_t lastValidPos(const std::string& bytes)
     return PLOX::MetaDataFileValidator::calcLastValidPos(wrapper, bytes.size(), header.fixedEntrySize);
 }
 
-std::string makeMovie(const ScratchFolder& folder, const std::string& name)
+// A closed PLOX recording of a few frames, as the writer leaves it.
+std::string makeRecording(const ScratchFolder& folder, const std::string& name)
 {
     const std::string path = folder.file(name);
-    const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=5:duration=0.4 "
-                                "-c:v mpeg4 -f mp4 '" + path + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    auto writer = PLOX::Writer::create(path, PLOX::CreatorAttributes("Vorlesk", "1"));
+    auto video = writer->createH264Track(64, 48, 15, PLOX::TrackTagScreen, -1, false);
+    const std::vector<uint8_t> frame(64 * 48 * 4, 0x80);
+    for (int index = 0; index < 3; ++index)
+        video->encodeFrame(frame.data(), 1, PLOX::kPixelFormatBGRA, 64 * 4);
+    writer->close();
     return path;
 }
 
@@ -192,10 +198,10 @@ TEST(MetaDataFileValidator, FindsTheEndOfTheLastCompleteEntry)
     EXPECT_THROW(lastValidPos(zeroLength), std::runtime_error);
 }
 
-TEST(MetaDataAtomWriter, AppendsCompleteEntriesThatTheParserFindsAgain)
+TEST(AppendingMetaData, AppendsCompleteEntriesThatTheParserFindsAgain)
 {
     ScratchFolder folder;
-    const std::string movie = makeMovie(folder, "movie.mp4");
+    const std::string movie = makeRecording(folder, "recording.plox");
     const uint64_t movieSize = fs::file_size(movie);
     const std::string cursors = writeStream<CursorImage>(folder.file("c.dat"), {{0, s_arrow}, {1, CursorImage(3)}});
     const std::string opacity = writeStream<double>(folder.file("o.dat"), {{0, 1}, {2, 0}}, s_cursorOpacityUUID);
@@ -203,7 +209,7 @@ TEST(MetaDataAtomWriter, AppendsCompleteEntriesThatTheParserFindsAgain)
     writeBytes(folder.file("empty.dat"), "");
     writeBytes(folder.file("corrupt.dat"), bytesOf(cursors).substr(0, 24) + std::string(8, '\0'));
 
-    PLOX::MetaDataAtomWriter::appendMetaDataFiles(
+    PLOX::Writer::appendMetaDataFiles(
         movie, {cursors, folder.file("missing.dat"), folder.file("empty.dat"), folder.file("corrupt.dat"), opacity});
 
     const uint64_t cursorBytes = 24 + 4 + 20 + 13;
@@ -224,10 +230,10 @@ TEST(MetaDataAtomWriter, AppendsCompleteEntriesThatTheParserFindsAgain)
     EXPECT_EQ(data[s_cursorOpacityUUID], bytesOf(opacity));
 }
 
-TEST(MetaDataAtomWriter, RefusesAMovieThatDoesNotExist)
+TEST(AppendingMetaData, RefusesAMovieThatDoesNotExist)
 {
     ScratchFolder folder;
-    EXPECT_THROW(PLOX::MetaDataAtomWriter::appendMetaDataFiles(folder.file("none.mp4"), {}), std::runtime_error);
+    EXPECT_THROW(PLOX::Writer::appendMetaDataFiles(folder.file("none.mp4"), {}), std::runtime_error);
     EXPECT_FALSE(fs::exists(folder.file("none.mp4")));
 }
 

@@ -2,6 +2,7 @@
 
 #include "AACTrack.h"
 #include "H264Track.h"
+#include "MetaDataAtomWriter.h"
 #include "WriterImpl.h"
 
 #include <stdexcept>
@@ -56,6 +57,11 @@ void Writer::close()
 MP4FileHandle Writer::mp4v2FileHandle() const
 {
     return m_impl->fileHandle();
+}
+
+void Writer::appendMetaDataFiles(const std::string& path, const std::vector<std::string>& streamFiles)
+{
+    MetaDataAtomWriter::appendMetaDataFiles(path, streamFiles);
 }
 
 } // namespace PLOX

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace PLOX {
 
@@ -40,6 +41,10 @@ public:
 
     // Absent once closed.
     MP4FileHandle mp4v2FileHandle() const;
+
+    // Appends the complete entries of metadata stream files to a closed MP4 file, in one "QVXM"
+    // atom (see MetaDataAtomWriter).
+    static void appendMetaDataFiles(const std::string& path, const std::vector<std::string>& streamFiles);
 
 private:
     explicit Writer(std::unique_ptr<WriterImpl> impl);

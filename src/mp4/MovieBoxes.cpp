@@ -38,6 +38,24 @@ uint32_t descriptorLength(uint32_t payloadSize)
     return 1 + sizeBytes + payloadSize;
 }
 
+// Entry count, then (sample count, value) for each run of samples that share
+// the field's value.
+void sampleRuns(BoxWriter& out, const Mp4Track& track, uint32_t Mp4Sample::*field)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> runs;
+    for (const Mp4Sample& sample : track.samples()) {
+        if (!runs.empty() && runs.back().second == sample.*field)
+            ++runs.back().first;
+        else
+            runs.emplace_back(1, sample.*field);
+    }
+    out.u32(uint32_t(runs.size()));
+    for (const auto& [count, value] : runs) {
+        out.u32(count);
+        out.u32(value);
+    }
+}
+
 uint64_t inMovieTime(uint64_t duration, uint32_t timeScale)
 {
     const uint64_t scale = MovieBoxes::movieTimeScale;
@@ -448,19 +466,8 @@ void MovieBoxes::esds(BoxWriter& out, const Mp4Track& track) const
 // Decoding time to sample box, runs of equal durations (ISO/IEC 14496-12 8.6.1.2).
 void MovieBoxes::stts(BoxWriter& out, const Mp4Track& track) const
 {
-    std::vector<std::pair<uint32_t, uint32_t>> runs;
-    for (const Mp4Sample& sample : track.samples()) {
-        if (!runs.empty() && runs.back().second == sample.duration)
-            ++runs.back().first;
-        else
-            runs.emplace_back(1, sample.duration);
-    }
     out.beginFullBox("stts", 0, 0);
-    out.u32(uint32_t(runs.size()));
-    for (const auto& [count, duration] : runs) {
-        out.u32(count);
-        out.u32(duration);
-    }
+    sampleRuns(out, track, &Mp4Sample::duration);
     out.endBox();
 }
 
@@ -470,19 +477,8 @@ void MovieBoxes::ctts(BoxWriter& out, const Mp4Track& track) const
 {
     if (!track.hasRenderingOffsets())
         return;
-    std::vector<std::pair<uint32_t, uint32_t>> runs;
-    for (const Mp4Sample& sample : track.samples()) {
-        if (!runs.empty() && runs.back().second == sample.renderingOffset)
-            ++runs.back().first;
-        else
-            runs.emplace_back(1, sample.renderingOffset);
-    }
     out.beginFullBox("ctts", 0, 0);
-    out.u32(uint32_t(runs.size()));
-    for (const auto& [count, offset] : runs) {
-        out.u32(count);
-        out.u32(offset);
-    }
+    sampleRuns(out, track, &Mp4Sample::renderingOffset);
     out.endBox();
 }
 

@@ -1,5 +1,8 @@
 #include "EncodedMedia.h"
 
+#include "AvccConverter.h"
+#include "FFmpegHandles.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
@@ -10,7 +13,7 @@ extern "C" {
 
 #include <cmath>
 #include <functional>
-#include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -20,18 +23,9 @@ constexpr int framesPerSecond = 15;
 constexpr uint32_t videoTimeScale = 15000;
 constexpr uint32_t ticksPerFrame = videoTimeScale / framesPerSecond;
 
-struct CodecContextDeleter {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-using CodecContext = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
-using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
-using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
+using CodecContext = media::CodecContextPtr;
+using Frame = media::FramePtr;
+using Packet = media::PacketPtr;
 
 void check(int result, const char* step)
 {
@@ -52,32 +46,20 @@ CodecContext openEncoder(const char* name, const std::function<void(AVCodecConte
     return context;
 }
 
-// Splits Annex B data at its start codes into NAL units.
-std::vector<std::vector<uint8_t>> nalUnits(const uint8_t* data, size_t size)
+// The NAL units of Annex B data except the parameter sets, which an MP4
+// track keeps in its sample description.
+std::vector<std::span<const uint8_t>> sliceUnits(const uint8_t* data, int size)
 {
-    std::vector<std::vector<uint8_t>> units;
-    size_t at = 0;
-    size_t start = SIZE_MAX;
-    while (at + 3 <= size) {
-        if (data[at] == 0 && data[at + 1] == 0 && data[at + 2] == 1) {
-            if (start != SIZE_MAX) {
-                size_t end = at;
-                while (end > start && data[end - 1] == 0)
-                    --end;
-                units.emplace_back(data + start, data + end);
-            }
-            at += 3;
-            start = at;
-        } else {
-            ++at;
-        }
+    std::vector<std::span<const uint8_t>> units;
+    for (auto unit : media::AvccConverter::splitAnnexB({data, size_t(size)})) {
+        const uint8_t type = media::AvccConverter::nalType(unit);
+        if (type != media::AvccConverter::kNalTypeSPS && type != media::AvccConverter::kNalTypePPS)
+            units.push_back(unit);
     }
-    if (start != SIZE_MAX)
-        units.emplace_back(data + start, data + size);
     return units;
 }
 
-std::vector<uint8_t> lengthPrefixed(const std::vector<std::vector<uint8_t>>& units)
+std::vector<uint8_t> lengthPrefixed(const std::vector<std::span<const uint8_t>>& units)
 {
     std::vector<uint8_t> out;
     for (const auto& unit : units) {
@@ -126,12 +108,12 @@ EncodedVideo EncodedMedia::h264(int frames, uint16_t width, uint16_t height, boo
             av_opt_set(c->priv_data, "x264-params", "bframes=2:b-adapt=0", 0);
     });
     EncodedVideo video{videoTimeScale, width, height, {}, {}, {}};
-    for (auto& unit : nalUnits(context->extradata, size_t(context->extradata_size))) {
-        const int type = unit[0] & 0x1F;
-        if (type == 7)
-            video.sequenceParameterSet = unit;
-        else if (type == 8)
-            video.pictureParameterSet = unit;
+    for (auto unit : media::AvccConverter::splitAnnexB({context->extradata, size_t(context->extradata_size)})) {
+        const uint8_t type = media::AvccConverter::nalType(unit);
+        if (type == media::AvccConverter::kNalTypeSPS)
+            video.sequenceParameterSet.assign(unit.begin(), unit.end());
+        else if (type == media::AvccConverter::kNalTypePPS)
+            video.pictureParameterSet.assign(unit.begin(), unit.end());
     }
     Frame frame(av_frame_alloc());
     frame->format = AV_PIX_FMT_YUV420P;
@@ -140,11 +122,7 @@ EncodedVideo EncodedMedia::h264(int frames, uint16_t width, uint16_t height, boo
     check(av_frame_get_buffer(frame.get(), 0), "av_frame_get_buffer");
     Packet packet(av_packet_alloc());
     auto keep = [&](const AVPacket* p) {
-        std::vector<std::vector<uint8_t>> units;
-        for (auto& unit : nalUnits(p->data, size_t(p->size)))
-            if ((unit[0] & 0x1F) != 7 && (unit[0] & 0x1F) != 8)
-                units.push_back(std::move(unit));
-        video.packets.push_back({lengthPrefixed(units), ticksPerFrame, uint32_t(p->pts - p->dts) * ticksPerFrame,
+        video.packets.push_back({lengthPrefixed(sliceUnits(p->data, p->size)), ticksPerFrame, uint32_t(p->pts - p->dts) * ticksPerFrame,
                                  (p->flags & AV_PKT_FLAG_KEY) != 0});
     };
     for (int index = 0; index < frames; ++index) {

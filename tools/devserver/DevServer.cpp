@@ -7,6 +7,7 @@
 #include "EndpointCalls.h"
 #include "FileCalls.h"
 #include "InfoCalls.h"
+#include "MultipartForm.h"
 #include "PresentationCalls.h"
 #include "ProfileCalls.h"
 #include "RestDispatcher.h"
@@ -160,15 +161,12 @@ void DevServer::route() {
   loginPages_->registerIn(server);
   control_->registerIn(server);
   routePages();
-  server.Get(restPaths, [this](const httplib::Request& q, httplib::Response& r) { serveRest(q, r, {}); });
+  server.Get(restPaths, [this](const httplib::Request& q, httplib::Response& r) {
+    serveRest(q, r, {}, std::nullopt);
+  });
   server.Post(restPaths, [this](const httplib::Request& q, httplib::Response& r,
                                 const httplib::ContentReader& reader) {
-    std::string body;
-    reader([&body](const char* data, size_t size) {
-      body.append(data, size);
-      return true;
-    });
-    serveRest(q, r, body);
+    servePost(q, r, reader);
   });
 }
 
@@ -208,13 +206,36 @@ void DevServer::stop() {
   if (server_) server_->stop();
 }
 
+// The faults of a POST call are known as soon as its method has arrived,
+// so that a request can be cut after a given number of its bytes.
+void DevServer::servePost(const httplib::Request& request, httplib::Response& response,
+                          const httplib::ContentReader& reader) {
+  std::string body;
+  std::optional<FaultPlan> plan;
+  bool cut = false;
+  reader([&](const char* data, size_t size) {
+    body.append(data, size);
+    if (!plan) {
+      const auto method = MultipartForm::peekValue(body, "method");
+      if (method) plan = faults_.planFor(*method);
+    }
+    cut = plan && plan->dropRequestAfter && body.size() >= *plan->dropRequestAfter;
+    return !cut;
+  });
+  if (cut) {
+    ConnectionDropper::drop(request);
+    return;
+  }
+  serveRest(request, response, body, plan);
+}
+
 void DevServer::serveRest(const httplib::Request& request, httplib::Response& response,
-                          const std::string& body) {
+                          const std::string& body, std::optional<FaultPlan> knownPlan) {
   auto call = RestCall::fromHttp(request, request.get_header_value(formTypeHeader), body);
   if (!call) return sendAnswer(request, response, RestAnswer::failure(ServerError::malformedRequest).toXml(), {});
-  const FaultPlan plan = faults_.planFor(call->method());
+  const FaultPlan plan = knownPlan ? *knownPlan : faults_.planFor(call->method());
   stall(plan.stallSeconds);
-  if (plan.dropRequest) {
+  if (plan.dropRequestAfter) {
     ConnectionDropper::drop(request);
     return;
   }

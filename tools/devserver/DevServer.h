@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-namespace httplib { class Server; struct Request; struct Response; }
+namespace httplib { class ContentReader; class Server; struct Request; struct Response; }
 
 namespace devserver {
 
@@ -47,7 +47,10 @@ class DevServer {
   void buildHandlers();
   void route();
   void routePages();
-  void serveRest(const httplib::Request& request, httplib::Response& response, const std::string& body);
+  void servePost(const httplib::Request& request, httplib::Response& response,
+                 const httplib::ContentReader& reader);
+  void serveRest(const httplib::Request& request, httplib::Response& response, const std::string& body,
+                 std::optional<FaultPlan> plan);
   void sendAnswer(const httplib::Request& request, httplib::Response& response,
                   const std::string& xml, std::optional<size_t> dropAfter);
   void stall(int seconds);

@@ -366,6 +366,29 @@ TEST_F(DevServerTest, UploadsResumeAtTheSizeTheServerHolds) {
   EXPECT_EQ(errorCode(append(content.size(), "x")), "148") << "appends to a cancelled presentation stop the job";
 }
 
+TEST_F(DevServerTest, TakesTheLargestChunkWholeAndNothingOfACutRequest) {
+  const std::string code = client.login();
+  const std::string presentation = element(client.post("Tavrin.Presentation.Create",
+      {{"authCode", code}, {"profileId", "-1"}, {"numFiles", "1"}}).body, "presentationId");
+  const std::string chunk(4000000, '\x5a');
+  const std::string fileId = element(client.get("Tavrin.File.Create",
+      {{"authCode", code}, {"presentationId", presentation}, {"fileName", "camera.mp4"},
+       {"fileSize", std::to_string(chunk.size())}, {"fileType", "13"}, {"fileSequence", "1"},
+       {"fileWidth", "1024"}, {"fileHeight", "576"}, {"fileDuration", "5"}}).body, "fileId");
+  const auto append = [&] {
+    return client.post("Tavrin.File.AppendData",
+                       {{"authCode", code}, {"fileId", fileId}, {"offset", "0"}}, {{"fileData", chunk}});
+  };
+  client.control(R"({"faults": [{"kind": "drop-request", "method": "Tavrin.File.AppendData",
+                                 "bytes": 100000, "nth": 1}]})");
+  EXPECT_NE(append().transport, CURLE_OK);
+  EXPECT_EQ(element(client.get("Tavrin.File.GetCurrentFileSize", {{"authCode", code}, {"fileId", fileId}}).body,
+                    "fileCurrentSize"), "0");
+  const Reply reply = append();
+  EXPECT_EQ(element(reply.body, "bytesReceived"), "4000000") << reply.body;
+  EXPECT_EQ(element(reply.body, "fileComplete"), "true");
+}
+
 TEST_F(DevServerTest, FaultSwitchesFailChosenCalls) {
   ASSERT_EQ(client.control(R"({"faults": [{"kind": "error", "method": "Tavrin.Info.Alive",
                                           "code": 120, "nth": 2}]})").status, 200);

@@ -101,7 +101,7 @@ FaultPlan FaultSwitches::planFor(const std::string& method) {
     ++rule.seen;
     if (rule.nth != 0 && rule.seen != rule.nth) continue;
     switch (rule.kind) {
-      case Kind::dropRequest: plan.dropRequest = true; break;
+      case Kind::dropRequest: plan.dropRequestAfter = rule.bytes; break;
       case Kind::dropAnswer: plan.dropAnswerAfter = rule.bytes; break;
       case Kind::error:
         plan.errorCode = rule.code;

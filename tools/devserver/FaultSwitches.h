@@ -12,7 +12,7 @@ namespace devserver {
 
 // What the server does wrong with one call.
 struct FaultPlan {
-  bool dropRequest = false;                // close without answering
+  std::optional<size_t> dropRequestAfter;  // close after this many request body bytes
   std::optional<size_t> dropAnswerAfter;   // close after this many answer bytes
   std::optional<int> errorCode;            // answer this error instead
   QString errorMessage;

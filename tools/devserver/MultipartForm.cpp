@@ -82,6 +82,27 @@ std::optional<std::string> MultipartForm::boundaryOf(std::string_view contentTyp
   return boundary;
 }
 
+std::optional<std::string> MultipartForm::peekValue(std::string_view partialBody,
+                                                  std::string_view name) {
+  const std::string disposition = "name=\"" + std::string(name) + "\"";
+  const size_t at = partialBody.find(disposition);
+  if (at == std::string_view::npos) return std::nullopt;
+  size_t valueStart = partialBody.find("\n\n", at);
+  const size_t crLfStart = partialBody.find("\r\n\r\n", at);
+  if (crLfStart != std::string_view::npos && (valueStart == std::string_view::npos || crLfStart < valueStart)) {
+    valueStart = crLfStart + 4;
+  } else if (valueStart != std::string_view::npos) {
+    valueStart += 2;
+  } else {
+    return std::nullopt;
+  }
+  const size_t valueEnd = partialBody.find('\n', valueStart);
+  if (valueEnd == std::string_view::npos) return std::nullopt;
+  std::string_view value = partialBody.substr(valueStart, valueEnd - valueStart);
+  if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
+  return std::string(value);
+}
+
 std::optional<std::vector<MultipartForm::Part>> MultipartForm::parse(
     std::string_view body, std::string_view boundary) {
   const std::string delimiter = "--" + std::string(boundary);

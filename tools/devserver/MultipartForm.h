@@ -23,6 +23,10 @@ class MultipartForm {
 
   static std::optional<std::string> boundaryOf(std::string_view contentType);
 
+  // The value of a text part from a body that may still be arriving, once
+  // the whole value is there.
+  static std::optional<std::string> peekValue(std::string_view partialBody, std::string_view name);
+
   // Parts in body order, or nothing when the body is not such a form.
   static std::optional<std::vector<Part>> parse(std::string_view body,
                                                 std::string_view boundary);

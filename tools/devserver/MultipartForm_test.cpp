@@ -65,3 +65,11 @@ TEST(MultipartForm, FindsTheBoundaryInTheContentType) {
   EXPECT_FALSE(MultipartForm::boundaryOf("text/plain; boundary=ab").has_value());
   EXPECT_FALSE(MultipartForm::boundaryOf("multipart/form-data").has_value());
 }
+
+TEST(MultipartForm, PeeksAtAValueOnlyOnceItHasArrivedWhole) {
+  const std::string body = valuePart("apiKey", "k", "\n") + valuePart("method", "Tavrin.Info.Alive", "\n");
+  EXPECT_EQ(MultipartForm::peekValue(body, "method"), "Tavrin.Info.Alive");
+  EXPECT_FALSE(MultipartForm::peekValue(body.substr(0, body.size() - 1), "method").has_value());
+  EXPECT_EQ(MultipartForm::peekValue(valuePart("method", "M", "\r\n"), "method"), "M");
+  EXPECT_FALSE(MultipartForm::peekValue(body, "offset").has_value());
+}

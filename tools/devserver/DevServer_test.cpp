@@ -527,12 +527,15 @@ TEST_F(DevServerTest, TheUpdatePackageUnzipsToASignedInstaller) {
 }
 
 TEST(DevServerProcessTest, PlainHttpInstancesRunSideBySideAndStopOnSigterm) {
-  ServerProcess first({"--http"});
+  ServerProcess first({"--http", "--fault", "drop-answer,method=Tavrin.Info.Version,bytes=5"});
   ServerProcess second({"--http"});
   ASSERT_EQ(first.address().rfind("http://127.0.0.1:", 0), 0u) << first.address();
   EXPECT_NE(first.address(), second.address());
   EXPECT_EQ(element(Client(first).get("Tavrin.Info.Alive").body, "aliveResponse"), "alive");
   EXPECT_EQ(element(Client(second).get("Tavrin.Info.Alive").body, "aliveResponse"), "alive");
+  const Reply cut = Client(first).get("Tavrin.Info.Version");
+  EXPECT_NE(cut.transport, CURLE_OK) << "plain connections are cut too";
+  EXPECT_EQ(cut.body, "<?xml");
   EXPECT_EQ(first.stop(), 0);
   EXPECT_EQ(element(Client(second).get("Tavrin.Info.Alive").body, "aliveResponse"), "alive");
 }

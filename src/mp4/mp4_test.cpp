@@ -225,8 +225,13 @@ TEST_F(Mp4Test, ChunksReachTheFileOnceASecondAndTheQueriesFindTheirBytes)
     }
     EXPECT_EQ(MP4GetSampleFileOffset(file, track, 1), 48u);
 
-    // Before close, as after a crash: every sample of a written chunk is on disk.
+    // Before close, as after a crash: the media data box runs to the end of
+    // the file and every sample of a written chunk is in it.
     const std::vector<uint8_t> interim = fileBytes(path);
+    ASSERT_GE(interim.size(), 48u);
+    EXPECT_EQ(std::string(interim.begin() + 4, interim.begin() + 8), "ftyp");
+    EXPECT_EQ(bigEndian32(&interim[40]), 0u);
+    EXPECT_EQ(std::string(interim.begin() + 44, interim.begin() + 48), "mdat");
     uint64_t time = 0;
     for (MP4SampleId id = 1; id <= video.packets.size(); ++id) {
         const EncodedPacket& packet = video.packets[id - 1];
@@ -243,6 +248,13 @@ TEST_F(Mp4Test, ChunksReachTheFileOnceASecondAndTheQueriesFindTheirBytes)
     }
     MP4Close(file, 0);
     expectSoundFile(FfprobeReport(path));
+    // Closed: the same box in its 64-bit form, sized to the media data.
+    const std::vector<uint8_t> closed = fileBytes(path);
+    EXPECT_EQ(bigEndian32(&closed[32]), 1u);
+    EXPECT_EQ(std::string(closed.begin() + 36, closed.begin() + 40), "mdat");
+    const uint64_t mediaDataSize = uint64_t(bigEndian32(&closed[40])) << 32 | bigEndian32(&closed[44]);
+    EXPECT_EQ(std::string(closed.begin() + long(32 + mediaDataSize) + 4, closed.begin() + long(32 + mediaDataSize) + 8),
+              "moov");
 }
 
 TEST_F(Mp4Test, SampleIdFromTimeFindsTheSampleSpanningIt)

@@ -1,0 +1,60 @@
+#include "FenwaSessionBase.h"
+
+#include <stdexcept>
+
+namespace {
+
+SettingsPointer makeSettings(int32_t level)
+{
+    SettingsPointer settings(createQvxDCT4x4Settings(level));
+    if (!settings)
+        throw std::bad_alloc();
+    return settings;
+}
+
+}
+
+FenwaSessionBase::FenwaSessionBase(int32_t width, int32_t height, int64_t rowBytes, _PixelFormat pixelFormat,
+                                   InterlacedRowInfo* rowInfo, ThreadTimingBreakdown* timing)
+    : m_timing(timing)
+    , m_rowInfo(rowInfo)
+    , m_settingsHi(makeSettings(3))
+    , m_settingsLo(makeSettings(7))
+    , m_width(width)
+    , m_height(height)
+    , m_blocksPerRow((width + 15) / 16)
+    , m_blockRows((height + 7) / 8)
+    , m_rowBytes(rowBytes)
+    , m_pixelFormat(pixelFormat)
+{
+    m_functions.width = width;
+    m_functions.height = height;
+    m_functions.pixelFormat = pixelFormat;
+    m_functions.compressBlock = h261_compress_16x8_block_C;
+    m_functions.decompressBlock = h261_decompress_16x8_block_C;
+    if (const BlockFunctionRow* row = findBlockFunctionRow(pixelFormat)) {
+        const ProcessorClass processor = currentProcessorClass();
+        m_functions.bytesPerPixel = pixelFormatBytesPerPixel(pixelFormat);
+        m_functions.blockEqual = row->blockEqual;
+        m_functions.encoder = row->encoder(processor);
+        m_functions.decoder = row->decoder(processor);
+    }
+}
+
+void FenwaSessionBase::setQuantizationLevels(int32_t hi, int32_t lo)
+{
+    if (hi != quantizationHi())
+        m_settingsHi = makeSettings(hi);
+    if (lo != quantizationLo())
+        m_settingsLo = makeSettings(lo);
+}
+
+int32_t FenwaSessionBase::blockWidth(int32_t i) const
+{
+    return i == m_blocksPerRow - 1 && m_width % 16 != 0 ? m_width % 16 : 16;
+}
+
+int32_t FenwaSessionBase::blockHeight(int32_t blockRow) const
+{
+    return blockRow == m_blockRows - 1 && m_height % 8 != 0 ? m_height % 8 : 8;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "YUVBlock16x8.h"
+
+#include <cstdint>
+
+// The quantisation record of one level, read-only once made and shared by
+// the worker threads. The vector fields serve the vector kernels; the plain
+// kernels read the 32-bit ones.
+struct alignas(16) QvxDCT4x4Settings {
+    V16 ssse3QuantEvenV;
+    V16 ssse3QuantOddV;
+    V16 sse2QuantEvenH;
+    V16 sse2QuantOddH;
+    V16 sse2DequantEvenH;
+    V16 sse2DequantOddH;
+    int32_t quantEvenEven, quantEvenOdd, quantOddOdd;
+    int32_t dequantEvenEven, dequantEvenOdd, dequantOddOdd;
+    int32_t quantLevel;
+    void* allocation;
+};
+
+QvxDCT4x4Settings* createQvxDCT4x4Settings(int32_t q);
+void deleteQvxDCT4x4Settings(QvxDCT4x4Settings* settings);
+
+// Scan order: position -> vertical and horizontal frequency.
+struct ScanPosition {
+    uint8_t v, h;
+};
+extern const ScanPosition kScanOrder[16];
+
+// Forward transform of one 4x4 sub-block of a 16-wide plane; element 4h+v.
+void dct_8s_32s_C(const uint8_t* subBlock, int32_t coefficients[16]);
+// Quantised coefficient of frequency (v, h) from its transform value.
+int32_t quantizeCoefficient(int32_t transformed, int v, int h, const QvxDCT4x4Settings* settings);
+
+// Four sub-blocks of 16 coefficient bytes in scan order (DC stored as DC-128)
+// back to a strip of 4 rows of 16 samples, clamped to 16..239.
+void idct_4x_16s_8s_zig_C(uint8_t* strip, const int8_t coefficients[64], const QvxDCT4x4Settings* settings);

@@ -93,77 +93,18 @@ PresenterPtr Presenter::fromArchive(const QVariant& archive)
                   stringOrNull(fields, emailKey), stringOrNull(fields, authCodeKey));
 }
 
-QString Presenter::userName() const
-{
-    std::lock_guard lock(mutex_);
-    return userName_;
-}
-
-void Presenter::setUserName(const QString& userName)
-{
-    std::lock_guard lock(mutex_);
-    userName_ = userName;
-}
-
-QString Presenter::fullName() const
-{
-    std::lock_guard lock(mutex_);
-    return fullName_;
-}
-
-void Presenter::setFullName(const QString& fullName)
-{
-    std::lock_guard lock(mutex_);
-    fullName_ = fullName;
-}
-
-QString Presenter::emailAddress() const
-{
-    std::lock_guard lock(mutex_);
-    return emailAddress_;
-}
-
-void Presenter::setEmailAddress(const QString& emailAddress)
-{
-    std::lock_guard lock(mutex_);
-    emailAddress_ = emailAddress;
-}
-
-QString Presenter::authCode() const
-{
-    std::lock_guard lock(mutex_);
-    return authCode_;
-}
-
-void Presenter::setAuthCode(const QString& authCode)
-{
-    std::lock_guard lock(mutex_);
-    authCode_ = authCode;
-}
-
-QList<Profile> Presenter::profiles() const
-{
-    std::lock_guard lock(mutex_);
-    return profiles_;
-}
-
-void Presenter::setProfiles(const QList<Profile>& profiles)
-{
-    std::lock_guard lock(mutex_);
-    profiles_ = profiles;
-}
-
-TavrinFolderPtr Presenter::folders() const
-{
-    std::lock_guard lock(mutex_);
-    return folders_;
-}
-
-void Presenter::setFolders(const TavrinFolderPtr& folders)
-{
-    std::lock_guard lock(mutex_);
-    folders_ = folders;
-}
+QString Presenter::userName() const { return get(userName_); }
+void Presenter::setUserName(const QString& userName) { set(userName_, userName); }
+QString Presenter::fullName() const { return get(fullName_); }
+void Presenter::setFullName(const QString& fullName) { set(fullName_, fullName); }
+QString Presenter::emailAddress() const { return get(emailAddress_); }
+void Presenter::setEmailAddress(const QString& emailAddress) { set(emailAddress_, emailAddress); }
+QString Presenter::authCode() const { return get(authCode_); }
+void Presenter::setAuthCode(const QString& authCode) { set(authCode_, authCode); }
+QList<Profile> Presenter::profiles() const { return get(profiles_); }
+void Presenter::setProfiles(const QList<Profile>& profiles) { set(profiles_, profiles); }
+TavrinFolderPtr Presenter::folders() const { return get(folders_); }
+void Presenter::setFolders(const TavrinFolderPtr& folders) { set(folders_, folders); }
 
 bool Presenter::isGuest() const
 {

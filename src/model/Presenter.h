@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LockedFields.h"
 #include "Profile.h"
 #include "TavrinFolder.h"
 #include "XmlElement.h"
@@ -9,14 +10,13 @@
 #include <QVariant>
 
 #include <memory>
-#include <mutex>
 
 class Presenter;
 using PresenterPtr = std::shared_ptr<Presenter>;
 
 // The person who records and submits: a user of the server, or a guest (the
 // empty user name, no authorisation code). Accessors are safe from any thread.
-class Presenter {
+class Presenter : private LockedFields {
 public:
     Presenter();
     Presenter(const QString& userName, const QString& fullName, const QString& emailAddress, const QString& authCode,
@@ -64,7 +64,6 @@ public:
 private:
     template <typename Predicate> QList<Profile> profilesWhere(Predicate predicate) const;
 
-    mutable std::mutex mutex_;
     QString userName_;
     QString fullName_;
     QString emailAddress_;

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "IRecordingSettings.h"
+#include "LockedFields.h"
 
 #include <memory>
-#include <mutex>
 
 class RecordingSettings;
 using RecordingSettingsPtr = std::shared_ptr<RecordingSettings>;
 
 // The capture choices for the next recording; automatic gain and system audio
 // are on until chosen otherwise. Accessors are safe from any thread.
-class RecordingSettings : public IRecordingSettings {
+class RecordingSettings : public IRecordingSettings, private LockedFields {
 public:
     RecordingSettings() = default;
     static RecordingSettingsPtr create();
@@ -33,18 +33,6 @@ public:
     void setIsSystemAudioEnabled(bool enabled) override;
 
 private:
-    template <typename T> T get(const T& field) const
-    {
-        std::lock_guard lock(mutex_);
-        return field;
-    }
-    template <typename T> void set(T& field, const T& value)
-    {
-        std::lock_guard lock(mutex_);
-        field = value;
-    }
-
-    mutable std::mutex mutex_;
     std::optional<quint32> screen_;
     QString audioDeviceID_;
     bool isAutoGainEnabled_ = true;

@@ -33,29 +33,10 @@ TavrinFilePtr TavrinFile::create(const QString& path, TavrinFileType type, quint
     return std::make_shared<TavrinFile>(path, type, sequence);
 }
 
-QString TavrinFile::path() const
-{
-    std::lock_guard lock(mutex_);
-    return path_;
-}
-
-void TavrinFile::setPath(const QString& path)
-{
-    std::lock_guard lock(mutex_);
-    path_ = path;
-}
-
-quint64 TavrinFile::sequence() const
-{
-    std::lock_guard lock(mutex_);
-    return sequence_;
-}
-
-void TavrinFile::setSequence(quint64 sequence)
-{
-    std::lock_guard lock(mutex_);
-    sequence_ = sequence;
-}
+QString TavrinFile::path() const { return get(path_); }
+void TavrinFile::setPath(const QString& path) { set(path_, path); }
+quint64 TavrinFile::sequence() const { return get(sequence_); }
+void TavrinFile::setSequence(quint64 sequence) { set(sequence_, sequence); }
 
 TavrinFileType TavrinFile::type() const
 {

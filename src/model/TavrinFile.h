@@ -1,12 +1,12 @@
 #pragma once
 
+#include "LockedFields.h"
 #include "TavrinFileType.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
-#include <mutex>
 
 class TavrinFile;
 using TavrinFilePtr = std::shared_ptr<TavrinFile>;
@@ -16,7 +16,7 @@ using CopyProgressHandler = std::function<void(double percent, double totalBytes
 
 // One file of a presentation. Every accessor is safe to call from any thread.
 // The path is a local absolute path; an empty path means the file has none.
-class TavrinFile {
+class TavrinFile : protected LockedFields {
 public:
     TavrinFile(const QString& path, TavrinFileType type, quint64 sequence = 0);
     virtual ~TavrinFile() = default;
@@ -47,7 +47,6 @@ public:
     virtual QString description() const;
 
 private:
-    mutable std::mutex mutex_;
     QString path_;
     quint64 sequence_;
     const TavrinFileType type_;

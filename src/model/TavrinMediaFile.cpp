@@ -30,17 +30,8 @@ bool TavrinMediaFile::canCreateFileWithType(TavrinFileType type)
     return type == TavrinFileTypeSystemAudio;
 }
 
-quint64 TavrinMediaFile::durationInMilliseconds() const
-{
-    std::lock_guard lock(mediaMutex_);
-    return durationInMilliseconds_;
-}
-
-void TavrinMediaFile::setDurationInMilliseconds(quint64 duration)
-{
-    std::lock_guard lock(mediaMutex_);
-    durationInMilliseconds_ = duration;
-}
+quint64 TavrinMediaFile::durationInMilliseconds() const { return get(durationInMilliseconds_); }
+void TavrinMediaFile::setDurationInMilliseconds(quint64 duration) { set(durationInMilliseconds_, duration); }
 
 void TavrinMediaFile::refreshVideoPropertiesFromMovie()
 {

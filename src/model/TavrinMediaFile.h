@@ -28,6 +28,5 @@ protected:
     TavrinMediaFile(const QString& path, TavrinFileType type, quint64 sequence, quint64 durationInMilliseconds);
 
 private:
-    mutable std::mutex mediaMutex_;
     quint64 durationInMilliseconds_;
 };

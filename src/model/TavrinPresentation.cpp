@@ -59,10 +59,13 @@ TavrinPresentation::TavrinPresentation()
 }
 
 TavrinPresentation::TavrinPresentation(const TavrinPresentation& other)
+    : IRecording(other)
+    , IPresentationInfo(other)
+    , LockedFields(other)
 {
     for (const TavrinFilePtr& file : other.files_)
         files_.push_back(file->copy());
-    std::lock_guard lock(other.mutex_);
+    std::lock_guard lock(other.fieldsMutex());
     presentationUniqueId_ = other.presentationUniqueId_;
     title_ = other.title_;
     presentationDescription_ = other.presentationDescription_;
@@ -166,7 +169,7 @@ void TavrinPresentation::deleteCurrentBackupFilesFromDisk()
 {
     for (const TavrinFilePtr& backUp : backUps())
         backUp->deleteFile();
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(fieldsMutex());
     currentScreenRecordingBackUp_.reset();
     currentCameraRecordingBackUp_.reset();
     currentSystemImageBackUp_.reset();
@@ -174,7 +177,7 @@ void TavrinPresentation::deleteCurrentBackupFilesFromDisk()
 
 std::vector<TavrinFilePtr> TavrinPresentation::backUps() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(fieldsMutex());
     std::vector<TavrinFilePtr> set;
     for (const TavrinFilePtr& backUp :
          {currentScreenRecordingBackUp_, currentCameraRecordingBackUp_, currentSystemImageBackUp_}) {

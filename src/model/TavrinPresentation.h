@@ -2,9 +2,9 @@
 
 #include "IPresentationInfo.h"
 #include "IRecording.h"
+#include "LockedFields.h"
 
 #include <memory>
-#include <mutex>
 
 class TavrinPresentation;
 using TavrinPresentationPtr = std::shared_ptr<TavrinPresentation>;
@@ -12,7 +12,7 @@ using TavrinPresentationPtr = std::shared_ptr<TavrinPresentation>;
 // One recording or one imported item: its files and the fields that go to
 // the server with it. Field accessors are safe from any thread; the file list
 // is changed by one thread at a time.
-class TavrinPresentation : public IRecording, public IPresentationInfo {
+class TavrinPresentation : public IRecording, public IPresentationInfo, private LockedFields {
 public:
     TavrinPresentation();
     // Copies every file and the descriptive fields, keeping the unique
@@ -112,20 +112,9 @@ public:
     void setPresentationUniqueId(const QString& uniqueId) override;
 
 private:
-    template <typename T> T get(const T& field) const
-    {
-        std::lock_guard lock(mutex_);
-        return field;
-    }
-    template <typename T> void set(T& field, const T& value)
-    {
-        std::lock_guard lock(mutex_);
-        field = value;
-    }
     TavrinFilePtr previousFileForType(TavrinFileType type) const;
     std::vector<TavrinFilePtr> backUps() const;
 
-    mutable std::mutex mutex_;
     TavrinFileList files_;
     QString presentationUniqueId_;
     QString title_;

@@ -32,18 +32,15 @@ bool TavrinVideoFile::canCreateFileWithType(TavrinFileType type)
 
 QSizeF TavrinVideoFile::resolution() const
 {
-    {
-        std::lock_guard lock(videoMutex_);
-        if (resolution_.width() > 0 && resolution_.height() > 0)
-            return resolution_;
-    }
+    const QSizeF stored = get(resolution_);
+    if (stored.width() > 0 && stored.height() > 0)
+        return stored;
     return MovieProperties(path()).naturalSize();
 }
 
 void TavrinVideoFile::setResolution(QSizeF resolution)
 {
-    std::lock_guard lock(videoMutex_);
-    resolution_ = resolution;
+    set(resolution_, resolution);
 }
 
 TavrinFilePtr TavrinVideoFile::copy() const

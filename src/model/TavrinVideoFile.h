@@ -28,6 +28,5 @@ private:
     TavrinVideoFile(const QString& path, TavrinFileType type, quint64 sequence, QSizeF resolution,
                     quint64 durationInMilliseconds);
 
-    mutable std::mutex videoMutex_;
     QSizeF resolution_;
 };

@@ -1,5 +1,6 @@
 #include "FaultSwitches.h"
 
+#include <limits>
 #include <map>
 
 namespace devserver {
@@ -21,7 +22,7 @@ std::optional<FaultSwitches::Kind> kindNamed(const QString& name) {
 bool nonNegative(const QVariant& value, qlonglong& out) {
   bool ok = false;
   out = value.toLongLong(&ok);
-  return ok && out >= 0;
+  return ok && out >= 0 && out <= std::numeric_limits<int>::max();
 }
 
 }  // namespace
@@ -38,18 +39,19 @@ std::optional<FaultSwitches::Rule> FaultSwitches::ruleFrom(const QVariantMap& fi
   rule.method = fields.value("method").toString().toStdString();
   if (rule.method == "*") rule.method.clear();
   rule.message = fields.value("message", "Failure switched on at the development server").toString();
-  for (const char* name : {"bytes", "code", "seconds", "nth"}) {
-    if (!fields.contains(name)) continue;
-    qlonglong value = 0;
-    if (!nonNegative(fields.value(name), value)) {
-      error = QString("fault field '%1' must be a whole number of at least 0").arg(name);
+  qlonglong bytes = 0, code = 0, seconds = 0, nth = 0;
+  const std::pair<const char*, qlonglong*> numbers[] = {
+      {"bytes", &bytes}, {"code", &code}, {"seconds", &seconds}, {"nth", &nth}};
+  for (const auto& [name, target] : numbers) {
+    if (fields.contains(name) && !nonNegative(fields.value(name), *target)) {
+      error = QString("fault field '%1' must be a whole number from 0 to 2147483647").arg(name);
       return std::nullopt;
     }
-    if (QString(name) == "bytes") rule.bytes = size_t(value);
-    if (QString(name) == "code") rule.code = int(value);
-    if (QString(name) == "seconds") rule.seconds = int(value);
-    if (QString(name) == "nth") rule.nth = int(value);
   }
+  rule.bytes = size_t(bytes);
+  rule.code = int(code);
+  rule.seconds = int(seconds);
+  rule.nth = int(nth);
   if (rule.kind == Kind::error && rule.code == 0) {
     error = "an error fault needs a code";
     return std::nullopt;

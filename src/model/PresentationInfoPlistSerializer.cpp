@@ -36,8 +36,8 @@ void PresentationInfoPlistSerializer::rehydratePresentationInfo(TavrinPresentati
         LegacyPlistSerializer::rehydrateLegacyPresentation(&presentation, nullptr, file);
         return;
     }
-    if (const std::optional<QVariantMap> section = session.section(presentationInfoKey))
-        rehydratePresentationInfo(presentation, *section);
+    // A missing section reads as an empty one: the fields are cleared.
+    rehydratePresentationInfo(presentation, session.section(presentationInfoKey).value_or(QVariantMap()));
 }
 
 void PresentationInfoPlistSerializer::rehydratePresentationInfo(TavrinPresentation& presentation,

@@ -1,6 +1,7 @@
 #include "Presenter.h"
 
 #include "LocalizedString.h"
+#include "PropertyList.h"
 
 #include <QVariantMap>
 
@@ -91,6 +92,17 @@ PresenterPtr Presenter::fromArchive(const QVariant& archive)
     const QVariantMap fields = archive.toMap();
     return create(stringOrNull(fields, userNameKey), stringOrNull(fields, fullNameKey),
                   stringOrNull(fields, emailKey), stringOrNull(fields, authCodeKey));
+}
+
+QByteArray Presenter::archivedData() const
+{
+    return PropertyList::toBinary(archive()).value_or(QByteArray());
+}
+
+PresenterPtr Presenter::fromArchivedData(const QByteArray& data)
+{
+    const std::optional<QVariant> archive = PropertyList::fromBinary(data);
+    return archive ? fromArchive(*archive) : nullptr;
 }
 
 QString Presenter::userName() const { return get(userName_); }

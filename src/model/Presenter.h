@@ -35,6 +35,9 @@ public:
     QVariantMap archive() const;
     // Nothing when the archive is not a dictionary; absent keys stay null.
     static PresenterPtr fromArchive(const QVariant& archive);
+    // The archive as stored data (a binary property list), and back.
+    QByteArray archivedData() const;
+    static PresenterPtr fromArchivedData(const QByteArray& data);
 
     QString userName() const;
     void setUserName(const QString& userName);

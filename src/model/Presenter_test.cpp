@@ -121,6 +121,12 @@ TEST(Presenter, ArchiveHoldsTheNamesOnly)
     EXPECT_TRUE(restored->profiles().isEmpty());
     EXPECT_EQ(restored->folders(), nullptr);
 
+    const PresenterPtr fromData = Presenter::fromArchivedData(original->archivedData());
+    ASSERT_NE(fromData, nullptr);
+    EXPECT_TRUE(fromData->isEqualToPresenter(*original));
+    for (const QByteArray& damaged : {QByteArray(), original->archivedData().left(20), QByteArray("bplist00")})
+        EXPECT_EQ(Presenter::fromArchivedData(damaged), nullptr);
+
     EXPECT_EQ(Presenter::fromArchive(QVariantList{}), nullptr);
     const PresenterPtr partial = Presenter::fromArchive(QVariantMap{{QStringLiteral("Username"), qint64(4)}});
     EXPECT_TRUE(partial->userName().isNull());

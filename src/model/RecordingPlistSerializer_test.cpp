@@ -149,6 +149,15 @@ TEST_F(SessionFileTest, AnotherVersionIsKeptByTheWriterButReadAsLegacy)
     EXPECT_FALSE(restored.hasFiles());
 }
 
+TEST_F(SessionFileTest, MissingDescriptiveSectionClearsTheFields)
+{
+    ASSERT_TRUE(RecordingPlistSerializer::writeRecording(*recordedPresentation(), sessionUrl()));
+    TavrinPresentationPtr restored = recordedPresentation();
+    PresentationInfoPlistSerializer::rehydratePresentationInfo(*restored, sessionUrl());
+    EXPECT_TRUE(restored->title().isNull());
+    EXPECT_TRUE(restored->presenterName().isNull());
+}
+
 TEST_F(SessionFileTest, DamagedOrForeignFilesNeverCrashAndAreReplacedOnWrite)
 {
     struct Case {

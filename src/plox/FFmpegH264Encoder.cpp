@@ -12,7 +12,6 @@ namespace PLOX {
 namespace {
 
 constexpr int kTicksPerSecond = 27000000;
-constexpr int kLevel31 = 31;
 
 // Capture hands over the layout codes of its pixel buffers; the encoder
 // knows 32-bit ARGB by its plain number and packed 4:2:2 as '2vuy'.
@@ -42,7 +41,9 @@ FFmpegH264Encoder::FFmpegH264Encoder(const H264EncoderSettings& settings, H264En
     encoderSettings.framesPerSecond = settings.framesPerSecond;
     encoderSettings.timeScale = kTicksPerSecond;
     encoderSettings.profile = media::H264Profile::Baseline;
-    encoderSettings.level = kLevel31;
+    // The stream carries the level it truly needs (a 1080p screen is above
+    // 3.1); the track's configuration keeps declaring what it always has.
+    encoderSettings.level = 0;
     m_encoder = std::make_unique<media::X264Encoder>(encoderSettings, [this](const media::X264Encoder::Sample& sample) {
         const auto& sps = m_encoder->sps();
         const auto& pps = m_encoder->pps();

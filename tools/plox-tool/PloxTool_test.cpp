@@ -62,19 +62,19 @@ TEST(PloxTool, PauseLeavesTheSameSpanOutOfEveryTrack)
     ScratchFolder scratch;
     const auto path = scratch.file("paused.plox");
     int status = -1;
-    const auto output = ploxTool("write --seconds 4 --camera --pause-at 1 --resume-at 2.6 " + path, &status);
+    const auto output = ploxTool("write --seconds 3 --camera --pause-at 1 --resume-at 2 " + path, &status);
     ASSERT_EQ(status, 0) << output;
     EXPECT_EQ(MediaProbe::decodeErrors(path), "");
     const auto streams = MediaProbe::streams(path);
     ASSERT_EQ(streams.size(), 3u);
     for (const auto& stream : streams) {
-        EXPECT_NEAR(streamSeconds(stream), 2.4, 0.05) << stream.at("codec_name");
+        EXPECT_NEAR(streamSeconds(stream), 2.0, 0.05) << stream.at("codec_name");
         EXPECT_EQ(stream.count("start_time") ? stream.at("start_time") : "0.000000", "0.000000");
     }
     EXPECT_EQ(streams[1].at("width"), "1024");
     const auto info = ploxTool("info " + path, &status);
-    EXPECT_NE(info.find("tag 100, avc1, 36 samples, 2.400 s"), std::string::npos) << info;
-    EXPECT_NE(info.find("tag 101, avc1, 72 samples, 2.400 s"), std::string::npos) << info;
+    EXPECT_NE(info.find("tag 100, avc1, 30 samples, 2.000 s"), std::string::npos) << info;
+    EXPECT_NE(info.find("tag 101, avc1, 60 samples, 2.000 s"), std::string::npos) << info;
 }
 
 TEST(PloxTool, CrashLeavesTheFileAndItsBackupIndex)

@@ -1,27 +1,32 @@
 #include "SyntheticRecording.h"
 
-#include "TestPattern.h"
-#include "ToneGenerator.h"
-
 #include "AACEncoder.h"
 #include "AACTrack.h"
 #include "H264Encoder.h"
 #include "H264Track.h"
 #include "Writer.h"
 
+#include "QVXImage.h"
+#include "SyntheticScreenSource.h"
+#include "SyntheticToneSource.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <stdexcept>
 
 namespace ploxtool {
 
 namespace {
 
-constexpr double kToneAmplitude = 0.25;
-// The version the tool signs its recordings with, in the recorder's manner.
+// The creator the recorder signs its recordings with.
 constexpr const char* kCreatorName = "Vorlesk";
 constexpr const char* kCreatorVersion = "1.0.0";
+// How close to the pause time each input must come, as the recorder allows.
+constexpr double kVideoTolerance = 1.0 / 30;
+
+using QVXCapture::SyntheticScreenSource;
 
 } // namespace
 
@@ -35,6 +40,7 @@ SyntheticRecording::~SyntheticRecording() = default;
 
 void SyntheticRecording::write()
 {
+    openSources();
     m_writer = PLOX::Writer::create(m_path, PLOX::CreatorAttributes(kCreatorName, kCreatorVersion));
     createTracks();
     const auto blocks = std::llround(m_settings.seconds * kSampleRate / kAudioBlockFrames);
@@ -43,15 +49,30 @@ void SyntheticRecording::write()
     m_writer->close();
 }
 
+void SyntheticRecording::openSources()
+{
+    m_screen = std::make_unique<SyntheticScreenSource>(SyntheticScreenSource::Pattern::Screen, kScreenWidth,
+                                                       kScreenHeight, kScreenFramesPerSecond, true, false, nullptr);
+    if (m_settings.camera)
+        m_camera = std::make_unique<SyntheticScreenSource>(SyntheticScreenSource::Pattern::Camera, kCameraWidth,
+                                                           kCameraHeight, kCameraFramesPerSecond, false, false,
+                                                           nullptr);
+    m_tone = std::make_unique<QVXCapture::SyntheticToneSource>(
+        QVXCapture::AudioStreamDescription::linearPCM(kSampleRate, 1, 16, false), kToneFrequency, kAudioBlockFrames,
+        false, nullptr);
+    if (!m_screen->open() || (m_camera && !m_camera->open()) || !m_tone->open())
+        throw std::runtime_error("the synthetic sources cannot be opened");
+}
+
 void SyntheticRecording::createTracks()
 {
-    m_screenPattern = std::make_unique<TestPattern>(kScreenWidth, kScreenHeight);
     m_screenTrack = m_writer->createH264Track(kScreenWidth, kScreenHeight, kScreenFramesPerSecond,
                                               PLOX::TrackTagScreen, -1, false);
-    if (m_settings.camera) {
-        m_cameraPattern = std::make_unique<TestPattern>(kCameraWidth, kCameraHeight);
+    m_screenPauser = std::make_unique<QVXCapture::GenericPauser<VideoEvent>>(*this, kVideoTolerance);
+    if (m_camera) {
         m_cameraTrack = m_writer->createH264Track(kCameraWidth, kCameraHeight, kCameraFramesPerSecond,
                                                   PLOX::TrackTagCamera, -1, false);
+        m_cameraPauser = std::make_unique<QVXCapture::GenericPauser<VideoEvent>>(*this, kVideoTolerance);
     }
     const auto format = PLOX::AudioFormat::create16BitSignedInterleaved(kSampleRate, 1);
     PLOX::AACSettings settings;
@@ -62,7 +83,7 @@ void SyntheticRecording::createTracks()
     // The recorder mixes its audio inputs into the system-audio track.
     m_audioTrack = m_writer->createAACTrack(format, PLOX::TrackTagSystemAudio,
                                             PLOX::AACEncoder::create(format, settings));
-    m_tone = std::make_unique<ToneGenerator>(kToneFrequency, kSampleRate, kToneAmplitude);
+    m_audioPauser = std::make_unique<QVXCapture::GenericPauser<AudioEvent>>(*this, 1.0 / kSampleRate);
 }
 
 void SyntheticRecording::writeBlock(std::int64_t block)
@@ -72,41 +93,97 @@ void SyntheticRecording::writeBlock(std::int64_t block)
         std::fprintf(stderr, "plox-tool write: stopped abruptly at %.2f s\n", start);
         std::_Exit(0);
     }
-    writeVideoUpTo(static_cast<double>((block + 1) * kAudioBlockFrames) / kSampleRate);
-    writeAudioBlock(block);
+    followPause(start);
+    deliverVideoUpTo(static_cast<double>((block + 1) * kAudioBlockFrames) / kSampleRate);
+    deliverAudioBlock();
 }
 
-bool SyntheticRecording::isPaused(double captureTime) const
+// The engine's side of a pause: every input is asked how far it got, the
+// furthest names the pause time, inputs short of it go on until they reach
+// it, and then nothing is delivered until the resume.
+void SyntheticRecording::followPause(double captureTime)
 {
-    return m_settings.pauseAt && m_settings.resumeAt && captureTime >= *m_settings.pauseAt &&
-           captureTime < *m_settings.resumeAt;
-}
-
-void SyntheticRecording::writeVideoUpTo(double captureTime)
-{
-    for (; m_nextScreenFrame / kScreenFramesPerSecond < captureTime; ++m_nextScreenFrame) {
-        if (!isPaused(m_nextScreenFrame / kScreenFramesPerSecond))
-            m_screenTrack->encodeFrame(m_screenPattern->frame(m_nextScreenFrame), 1, PLOX::kPixelFormatBGRA,
-                                       m_screenPattern->rowBytes());
+    if (m_state == State::Recording && m_settings.pauseAt && captureTime >= *m_settings.pauseAt &&
+        captureTime < *m_settings.resumeAt)
+        startPausing();
+    if (m_state == State::Pausing && allReachedPauseTime()) {
+        for (auto* pauser : videoPausers())
+            pauser->pauseCapture();
+        m_audioPauser->pauseCapture();
+        m_state = State::Paused;
     }
-    if (!m_cameraTrack)
-        return;
-    for (; m_nextCameraFrame / kCameraFramesPerSecond < captureTime; ++m_nextCameraFrame) {
-        if (!isPaused(m_nextCameraFrame / kCameraFramesPerSecond))
-            m_cameraTrack->encodeFrame(m_cameraPattern->frame(m_nextCameraFrame), 1, PLOX::kPixelFormatBGRA,
-                                       m_cameraPattern->rowBytes());
+    if (m_state == State::Paused && captureTime >= *m_settings.resumeAt)
+        m_state = State::Recording;
+}
+
+void SyntheticRecording::startPausing()
+{
+    m_pauseTime = m_audioPauser->prepareForPausing();
+    for (auto* pauser : videoPausers())
+        m_pauseTime = std::max(m_pauseTime, pauser->prepareForPausing());
+    m_state = State::Pausing;
+}
+
+bool SyntheticRecording::allReachedPauseTime()
+{
+    bool reached = m_audioPauser->pausingCapture(m_pauseTime, false) >= m_pauseTime;
+    for (auto* pauser : videoPausers())
+        reached = pauser->pausingCapture(m_pauseTime, false) >= m_pauseTime && reached;
+    return reached;
+}
+
+std::vector<QVXCapture::GenericPauser<VideoEvent>*> SyntheticRecording::videoPausers() const
+{
+    std::vector<QVXCapture::GenericPauser<VideoEvent>*> pausers{m_screenPauser.get()};
+    if (m_cameraPauser)
+        pausers.push_back(m_cameraPauser.get());
+    return pausers;
+}
+
+void SyntheticRecording::deliverVideoUpTo(double captureTime)
+{
+    struct Input {
+        SyntheticScreenSource* source;
+        QVXCapture::GenericPauser<VideoEvent>* pauser;
+        PLOX::VideoTrack* track;
+        double framesPerSecond;
+        std::int64_t& nextFrame;
+    };
+    const Input inputs[] = {
+        {m_screen.get(), m_screenPauser.get(), m_screenTrack.get(), kScreenFramesPerSecond, m_nextScreenFrame},
+        {m_camera.get(), m_cameraPauser.get(), m_cameraTrack.get(), kCameraFramesPerSecond, m_nextCameraFrame},
+    };
+    for (const auto& input : inputs) {
+        if (!input.source)
+            continue;
+        for (; input.nextFrame / input.framesPerSecond < captureTime; ++input.nextFrame) {
+            VideoEvent event{{}, input.framesPerSecond, input.track};
+            // A paused source still runs on, as a screen does; its frames are simply not delivered.
+            if (input.source->read(event.frame) && m_state != State::Paused)
+                input.pauser->event(event);
+        }
     }
 }
 
-void SyntheticRecording::writeAudioBlock(std::int64_t block)
+void SyntheticRecording::deliverAudioBlock()
 {
-    const std::int64_t firstSample = block * kAudioBlockFrames;
-    if (isPaused(static_cast<double>(firstSample) / kSampleRate))
-        return;
-    std::vector<std::int16_t> samples(kAudioBlockFrames);
-    m_tone->fill(samples.data(), kAudioBlockFrames, firstSample);
-    m_audioTrack->writeData(reinterpret_cast<const std::uint8_t*>(samples.data()),
-                            static_cast<int>(samples.size() * sizeof(std::int16_t)));
+    AudioEvent event;
+    if (m_tone->read(event.chunk) && m_state != State::Paused)
+        m_audioPauser->event(event);
+}
+
+bool SyntheticRecording::processEvent(const VideoEvent& event)
+{
+    const QVXImage& image = *event.frame.image;
+    event.track->encodeFrame(image.m_data, event.frame.framePeriods, PLOX::kPixelFormatBGRA,
+                             static_cast<int>(image.getNumRowBytes()));
+    return true;
+}
+
+bool SyntheticRecording::processEvent(const AudioEvent& event)
+{
+    m_audioTrack->writeData(event.chunk.bytes.data(), static_cast<int>(event.chunk.bytes.size()));
+    return true;
 }
 
 } // namespace ploxtool

@@ -11,7 +11,12 @@ struct AudioEvent {
     QVXCapture::AudioChunk chunk;
 
     std::unique_ptr<AudioEvent> clone() const { return std::make_unique<AudioEvent>(*this); }
-    double durationInSeconds() const { return chunk.description.secondsForBytes(chunk.bytes.size()); }
+    double durationInSeconds() const
+    {
+        const auto& description = chunk.description;
+        return static_cast<double>(chunk.bytes.size()) / description.bytesPerFrameAllChannels() /
+               description.sampleRate;
+    }
 };
 
 } // namespace ploxtool

@@ -58,7 +58,7 @@ void SyntheticRecording::openSources()
                                                            kCameraHeight, kCameraFramesPerSecond, false, false,
                                                            nullptr);
     m_tone = std::make_unique<QVXCapture::SyntheticToneSource>(
-        QVXCapture::AudioStreamDescription::linearPCM(kSampleRate, 1, 16, false), kToneFrequency, kAudioBlockFrames,
+        media::AudioStreamDescription::linearPCM(kSampleRate, 1, 16, false), kToneFrequency, kAudioBlockFrames,
         false, nullptr);
     if (!m_screen->open() || (m_camera && !m_camera->open()) || !m_tone->open())
         throw std::runtime_error("the synthetic sources cannot be opened");

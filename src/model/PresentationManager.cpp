@@ -23,6 +23,9 @@ const QString listVersion = QStringLiteral("1.1.0");
 // One load-change-save cycle at a time, so concurrent changes keep each other.
 std::mutex listMutex;
 
+// A list of recordings is small; a larger file is not one and is not read into memory.
+constexpr qint64 maximumListSize = 16 * 1024 * 1024;
+
 bool allFilesStorable(const TavrinPresentation& presentation)
 {
     return std::all_of(presentation.files().begin(), presentation.files().end(), [](const TavrinFilePtr& file) {
@@ -75,6 +78,8 @@ XmlElementPtr PresentationManager::xmlDocument() const
     ensureXmlFileExists();
     QFile file(xmlFile());
     QString error = file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
+    if (error.isNull() && file.size() > maximumListSize)
+        error = QStringLiteral("the file is larger than %1 bytes").arg(maximumListSize);
     XmlElementPtr root = error.isNull() ? XmlElement::parseDocument(file.readAll(), &error) : nullptr;
     if (!root) {
         qWarning().noquote() << QStringLiteral("Error initializing presentation manager with contents of file: %1").arg(error);

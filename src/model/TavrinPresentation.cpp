@@ -42,7 +42,7 @@ QSizeF largestResolution(const TavrinFileList& files)
     return largest;
 }
 
-void deleteIfExists(const TavrinFilePtr& file, TavrinFileList& files)
+void deleteAndRemove(const TavrinFilePtr& file, TavrinFileList& files)
 {
     if (!file)
         return;
@@ -250,7 +250,7 @@ void TavrinPresentation::deleteCurrentFilesFromDisk()
 {
     for (const TavrinFilePtr& file : {currentTocFile(), currentScreenFile(), currentCameraFile(),
                                       currentSystemAudioFile(), currentImageFile()})
-        deleteIfExists(file, files_);
+        deleteAndRemove(file, files_);
     deleteCurrentBackupFilesFromDisk();
 }
 

@@ -14,14 +14,13 @@
 class CopyProgressPoller {
 public:
     CopyProgressPoller(QString destination, qint64 totalBytes, CopyProgressHandler handler);
+    // Waits for the last report, made once the copy has ended.
     ~CopyProgressPoller();
     CopyProgressPoller(const CopyProgressPoller&) = delete;
     CopyProgressPoller& operator=(const CopyProgressPoller&) = delete;
 
-    // Tells the poller that the copy has ended; it reports once more and stops.
-    void finish();
-
 private:
+    void finish();
     void run();
     bool waitForNextPoll();
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -63,9 +64,12 @@ bool TavrinFile::copyTo(const QString& folder, CopyProgressHandler handler)
     if (totalBytes <= 0)
         return false;
     const QString destination = FileManager().generateFileNameInsideFolder(folder, source.suffix());
-    CopyProgressPoller poller(destination, totalBytes, std::move(handler));
+    // Without a handler nobody is told of progress, so nothing needs to watch.
+    std::optional<CopyProgressPoller> poller;
+    if (handler)
+        poller.emplace(destination, totalBytes, std::move(handler));
     const bool copied = copyFileContents(source.filePath(), destination);
-    poller.finish();
+    poller.reset();
     if (copied)
         setPath(destination);
     else

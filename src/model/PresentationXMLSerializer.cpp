@@ -19,11 +19,6 @@ const QString uniqueIdElement = QStringLiteral("uniqueId");
 const QString fileNameElement = QStringLiteral("fileName");
 const QString filesElement = QStringLiteral("files");
 
-QString decimal(quint64 value)
-{
-    return StringConversions::stringFromNSUInteger(value);
-}
-
 QString resolutionText(const QSizeF& resolution)
 {
     return QStringLiteral("%1x%2").arg(long(float(resolution.width()))).arg(long(float(resolution.height())));
@@ -56,12 +51,12 @@ XmlElementPtr PresentationXMLSerializer::xmlResentationForPresentation(const Tav
     XmlElementPtr element = XmlElement::create(QStringLiteral("presentation"));
     element->addTextChild(titleElement, presentation.title());
     element->addTextChild(descriptionElement, presentation.presentationDescription());
-    element->addTextChild(QStringLiteral("duration"), decimal(presentation.durationInMilliseconds()));
+    element->addTextChild(QStringLiteral("duration"), StringConversions::stringFromNSUInteger(presentation.durationInMilliseconds()));
     element->addTextChild(QStringLiteral("maxresolution"), resolutionText(presentation.maxResolution()));
     element->addTextChild(creationDateElement, creationDateText(presentation.startTime()));
     element->addTextChild(profileIdElement, presentation.profileId());
-    element->addTextChild(trimStartElement, decimal(presentation.startTrimTime()));
-    element->addTextChild(trimEndElement, decimal(presentation.endTrimTime()));
+    element->addTextChild(trimStartElement, StringConversions::stringFromNSUInteger(presentation.startTrimTime()));
+    element->addTextChild(trimEndElement, StringConversions::stringFromNSUInteger(presentation.endTrimTime()));
     element->addTextChild(diagnosticsElement, presentation.diagnostics());
     element->addTextChild(uniqueIdElement, presentation.presentationUniqueId());
     element->addTextChild(fileNameElement, presentation.fileName());

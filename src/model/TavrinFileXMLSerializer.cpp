@@ -13,11 +13,6 @@ const QString durationAttribute = QStringLiteral("fileDuration");
 const QString heightAttribute = QStringLiteral("fileHeight");
 const QString widthAttribute = QStringLiteral("fileWidth");
 
-QString decimal(quint64 value)
-{
-    return StringConversions::stringFromNSUInteger(value);
-}
-
 // Sizes are stored as whole pixels, passing through single precision.
 QString pixels(qreal length)
 {
@@ -41,7 +36,7 @@ QString fileInFolder(const QString& text, const QString& folder)
 void addMediaAttributes(XmlElement& element, const TavrinFile& file)
 {
     const auto* media = dynamic_cast<const TavrinMediaFile*>(&file);
-    element.setAttribute(durationAttribute, decimal(media ? media->durationInMilliseconds() : 0));
+    element.setAttribute(durationAttribute, StringConversions::stringFromNSUInteger(media ? media->durationInMilliseconds() : 0));
 }
 
 void addPictureAttributes(XmlElement& element, const TavrinFile& file)
@@ -77,7 +72,7 @@ XmlElementPtr TavrinFileXMLSerializer::xmlRepresentationForFile(const TavrinFile
     element->setText(QFileInfo(file.path()).fileName());
     element->setAttribute(typeAttribute, QString::number(type));
     if (type != TavrinFileTypeThumbnail)
-        element->setAttribute(orderAttribute, decimal(file.sequence()));
+        element->setAttribute(orderAttribute, StringConversions::stringFromNSUInteger(file.sequence()));
     if (type == TavrinFileTypeScreen || type == TavrinFileTypeCamera || type == TavrinFileTypeSystemAudio)
         addMediaAttributes(*element, file);
     if (type == TavrinFileTypeScreen || type == TavrinFileTypeCamera)

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "mp4.h"
+
 namespace PLOX {
 
 // A PCM format; stored byte for byte (16 bytes) in the backup index.
@@ -17,6 +19,9 @@ public:
     static AudioFormat create16BitSignedNonInterleaved(std::int32_t sampleRate, std::int32_t numChannels);
     static AudioFormat create32BitFloatInterleaved(std::int32_t sampleRate, std::int32_t numChannels);
     static AudioFormat create32BitFloatNonInterleaved(std::int32_t sampleRate, std::int32_t numChannels);
+    // The PCM shape of an audio track's first sample entry; NoAudio when the
+    // track has none that describes it.
+    static AudioFormat createAudioFormat(MP4FileHandle file, MP4TrackId trackId);
 
     std::int32_t sampleRate() const { return m_sampleRate; }
     std::int32_t numChannels() const { return m_numChannels; }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 namespace PLOX {
@@ -130,6 +131,10 @@ TEST(Writer, WritesVideoAndAudioThatFFmpegPlays)
     }
     const std::vector<std::uint8_t> silence(44100 * 2, 0);
     audio->writeData(silence.data(), static_cast<int>(silence.size()));
+    EXPECT_EQ(AudioFormat::createAudioFormat(writer->mp4v2FileHandle(), audio->trackId()),
+              AudioFormat(44100, 1, 16, false, false));
+    EXPECT_EQ(AudioFormat::createAudioFormat(writer->mp4v2FileHandle(), video->trackId()), NoAudio);
+    EXPECT_EQ(AudioFormat::createAudioFormat(writer->mp4v2FileHandle(), 99), NoAudio);
     writer->close();
     EXPECT_EQ(video->duration(), 0.0) << "a closed track reports nothing";
     // The index goes with the last of the writer and its tracks.
@@ -163,6 +168,35 @@ TEST(Writer, WritesVideoAndAudioThatFFmpegPlays)
     const auto bytes = fileBytes(path);
     EXPECT_TRUE(contains(bytes, "name100")) << "screen track not named by its tag";
     EXPECT_TRUE(contains(bytes, "name102")) << "audio track not named by its tag";
+}
+
+// Capture delivers each input on its own thread, and makes audio tracks on
+// their first event while video is already being written.
+TEST(Writer, TracksFedFromSeveralThreadsAtOnce)
+{
+    ScratchFolder scratch;
+    const auto path = scratch.file("threads.plox");
+    auto writer = Writer::create(path, CreatorAttributes("Vorlesk", "1"));
+    auto video = writer->createH264Track(160, 120, 15, TrackTagScreen, -1, false);
+    std::thread videoThread([&] {
+        for (int i = 0; i < 45; ++i) {
+            const auto frame = grayFrame(160, 120, static_cast<std::uint8_t>(i * 5));
+            video->encodeFrame(frame.data(), 1, kPixelFormatBGRA, -1);
+        }
+    });
+    std::thread audioThread([&] {
+        auto audio = addMonoAudio(*writer);
+        const std::vector<std::uint8_t> block(882, 0);
+        for (int i = 0; i < 300; ++i)
+            audio->writeData(block.data(), static_cast<int>(block.size()));
+    });
+    videoThread.join();
+    audioThread.join();
+    writer->close();
+
+    EXPECT_EQ(MediaProbe::decodeErrors(path), "");
+    EXPECT_EQ(MediaProbe::packets(path, 0).size(), 45u);
+    EXPECT_GE(MediaProbe::packets(path, 1).size(), 129u);
 }
 
 TEST(Writer, TrackTimeScaleFollowsTheFrameRate)

@@ -24,9 +24,13 @@ using ploxtesting::BackupIndexDump;
 constexpr std::uint32_t kWidth = 320;
 constexpr std::uint32_t kHeight = 240;
 
-// Two seconds of audio but only five frames of video: the audio track has
-// closed chunks, the video track none. Then the process dies.
-std::shared_ptr<void> recordUnevenly(const std::string& path)
+struct Recording {
+    std::shared_ptr<Writer> writer;
+    std::shared_ptr<H264Track> video;
+    std::shared_ptr<AACTrack> audio;
+};
+
+Recording openRecording(const std::string& path)
 {
     auto writer = Writer::create(path, CreatorAttributes("Vorlesk", "7.8"));
     auto video = writer->createH264Track(kWidth, kHeight, 15, TrackTagScreen, -1, false);
@@ -37,40 +41,41 @@ std::shared_ptr<void> recordUnevenly(const std::string& path)
     settings.numChannels = 1;
     settings.sampleRate = 44100;
     auto audio = writer->createAACTrack(format, TrackTagSystemAudio, AACEncoder::create(format, settings));
+    return {writer, video, audio};
+}
+
+// Two seconds of audio but only five frames of video: the audio track has
+// closed chunks, the video track none. Then the process dies.
+std::shared_ptr<void> recordUnevenly(const std::string& path)
+{
+    const auto recording = openRecording(path);
     std::vector<std::uint8_t> frame(kWidth * kHeight * 4);
     std::vector<std::int16_t> block(441);
     for (int tick = 0; tick < 200; ++tick) {
         if (tick % 7 == 0 && tick < 35) {
             std::fill(frame.begin(), frame.end(), static_cast<std::uint8_t>(tick));
-            video->encodeFrame(frame.data(), 1, kPixelFormatBGRA, -1);
+            recording.video->encodeFrame(frame.data(), 1, kPixelFormatBGRA, -1);
         }
         for (std::size_t i = 0; i < block.size(); ++i)
             block[i] = static_cast<std::int16_t>((tick * 441 + i) % 200 * 100);
-        audio->writeData(reinterpret_cast<const std::uint8_t*>(block.data()), 882);
+        recording.audio->writeData(reinterpret_cast<const std::uint8_t*>(block.data()), 882);
     }
-    return writer;
+    return recording.writer;
 }
 
 // 2.7 seconds of both: each track has closed chunks and an open one.
 std::shared_ptr<void> recordSteadily(const std::string& path)
 {
-    auto writer = Writer::create(path, CreatorAttributes("Vorlesk", "7.8"));
-    auto video = writer->createH264Track(kWidth, kHeight, 15, TrackTagScreen, -1, false);
-    const auto format = AudioFormat::create16BitSignedInterleaved(44100, 1);
-    AACSettings settings;
-    settings.objectType = AACSettings::kObjectTypeLC;
-    settings.numChannels = 1;
-    settings.sampleRate = 44100;
-    auto audio = writer->createAACTrack(format, TrackTagSystemAudio, AACEncoder::create(format, settings));
+    const auto recording = openRecording(path);
     std::vector<std::uint8_t> frame(kWidth * kHeight * 4);
     const std::vector<std::uint8_t> silence(2940 * 2, 0);
     for (int i = 0; i < 40; ++i) {
         for (std::size_t p = 0; p < frame.size(); ++p)
             frame[p] = static_cast<std::uint8_t>(p / 4 % kWidth + i * 5);
-        video->encodeFrame(frame.data(), 1, kPixelFormatBGRA, -1);
-        audio->writeData(silence.data(), static_cast<int>(silence.size()));
+        recording.video->encodeFrame(frame.data(), 1, kPixelFormatBGRA, -1);
+        recording.audio->writeData(silence.data(), static_cast<int>(silence.size()));
     }
-    return writer;
+    return recording.writer;
 }
 
 std::vector<unsigned char> fileBytes(const std::string& path)

@@ -1,0 +1,8 @@
+#include "MediaDataReadiness.h"
+
+#include <thread>
+
+void MediaDataReadiness::waitForReadinessChange(std::chrono::milliseconds atMost) const
+{
+    std::this_thread::sleep_for(atMost);
+}

@@ -72,7 +72,11 @@ struct BitStreamReader {
 
     uint32_t peek(uint32_t n) const
     {
-        uint64_t bits = uint64_t(word(current)) | uint64_t(word(current + 4)) << 32;
+        uint64_t bits;
+        if (current + 8 <= limit)
+            std::memcpy(&bits, current, 8);  // little-endian hosts, as the codec's kernels
+        else
+            bits = uint64_t(word(current)) | uint64_t(word(current + 4)) << 32;
         bits >>= bitPosition;
         return n >= 32 ? uint32_t(bits) : uint32_t(bits) & ((uint32_t(1) << n) - 1);
     }

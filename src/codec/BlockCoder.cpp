@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace {
 
@@ -25,37 +26,11 @@ int32_t readSymbol(BitStreamReader* reader, const HuffmanCodec<N, L>& codec)
     return symbol == codec.kEscape ? int32_t(reader->read(N)) : symbol;
 }
 
-struct SubBlockCode {
-    int32_t dc;
-    int count;
-    int32_t symbols[15];
-};
-
 // Quantised levels beyond a signed byte are held at its ends rather than
 // wrapped, which would flip their sign.
 int32_t levelByte(int32_t level)
 {
     return std::clamp(level, -128, 127) & 0xFF;
-}
-
-SubBlockCode codeSubBlock(const uint8_t* subBlock, const QvxDCT4x4Settings* settings)
-{
-    int32_t transformed[16];
-    dct_8s_32s_C(subBlock, transformed);
-    SubBlockCode code{};
-    code.dc = quantizeCoefficient(transformed[0], 0, 0, settings) & 0xFF;
-    int run = 0;
-    for (int p = 1; p < 16; ++p) {
-        const auto [v, h] = kScanOrder[p];
-        const int32_t level = quantizeCoefficient(transformed[4 * h + v], v, h, settings);
-        if (level == 0) {
-            ++run;
-            continue;
-        }
-        code.symbols[code.count++] = levelByte(level) * 16 + run;
-        run = 0;
-    }
-    return code;
 }
 
 void writeFlatPlane(const uint8_t* plane, BitStreamWriter* writer)
@@ -79,30 +54,60 @@ void writeRawPlane(const uint8_t* plane, BitStreamWriter* writer)
     }
 }
 
+
+// A plane of one value always codes flat; screens are full of them, and
+// knowing it up front spares their transform.
+bool isUniform(const uint8_t* plane)
+{
+    const __m128i first = _mm_set1_epi8(char(plane[0]));
+    __m128i differences = _mm_setzero_si128();
+    for (int row = 0; row < 8; ++row)
+        differences = _mm_or_si128(differences,
+                                   _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(plane + 16 * row)), first));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(differences, _mm_setzero_si128())) == 0xFFFF;
 }
 
-void h261_compress_16x8_block_C(const uint8_t* plane, const QvxDCT4x4Settings* settings, BitStreamWriter* writer)
+template <QuantizeStripFunction QuantizeStrip>
+void compressPlane(const uint8_t* plane, const QvxDCT4x4Settings* settings, BitStreamWriter* writer)
 {
+    if (isUniform(plane)) {
+        writeFlatPlane(plane, writer);
+        return;
+    }
     const int64_t start = writer->bitsFromBase();
     const ACPairCodec& acCode = g_ACPair_intra[settings->quantLevel];
     const NumCoefsCodec& countCode = g_numCoefs_intra[settings->quantLevel];
     writer->write(0, 1);
     bool flat = true;
     int32_t previousDC = 0;
-    for (int s = 0; s < 8; ++s) {
-        const SubBlockCode code = codeSubBlock(plane + (s / 4) * 64 + (s % 4) * 4, settings);
-        if (s == 0) {
-            writer->write(uint32_t(code.dc), 8);
-        } else {
-            const int32_t difference = (code.dc - previousDC) & 0xFF;
-            flat = flat && difference == 0;
-            writeSymbol(writer, g_deltaDCQ2, difference);
+    for (int strip = 0; strip < 2; ++strip) {
+        int16_t levels[4][16];
+        QuantizeStrip(plane + 64 * strip, settings, levels);
+        for (int s = 0; s < 4; ++s) {
+            const int32_t dc = levels[s][0] & 0xFF;
+            if (strip == 0 && s == 0) {
+                writer->write(uint32_t(dc), 8);
+            } else {
+                const int32_t difference = (dc - previousDC) & 0xFF;
+                flat = flat && difference == 0;
+                writeSymbol(writer, g_deltaDCQ2, difference);
+            }
+            previousDC = dc;
+            int32_t symbols[15];
+            int count = 0, run = 0;
+            for (int p = 1; p < 16; ++p) {
+                if (levels[s][p] == 0) {
+                    ++run;
+                    continue;
+                }
+                symbols[count++] = levelByte(levels[s][p]) * 16 + run;
+                run = 0;
+            }
+            flat = flat && count == 0;
+            writeSymbol(writer, countCode, count);
+            for (int i = 0; i < count; ++i)
+                writeSymbol(writer, acCode, symbols[i]);
         }
-        previousDC = code.dc;
-        flat = flat && code.count == 0;
-        writeSymbol(writer, countCode, code.count);
-        for (int i = 0; i < code.count; ++i)
-            writeSymbol(writer, acCode, code.symbols[i]);
     }
     if (flat) {
         writer->rewind(start);
@@ -113,7 +118,8 @@ void h261_compress_16x8_block_C(const uint8_t* plane, const QvxDCT4x4Settings* s
     }
 }
 
-bool h261_decompress_16x8_block_C(BitStreamReader* reader, const QvxDCT4x4Settings* settings, uint8_t* plane)
+template <InverseStripFunction InverseStrip>
+bool decompressPlane(BitStreamReader* reader, const QvxDCT4x4Settings* settings, uint8_t* plane)
 {
     if (reader->read(1)) {
         if (reader->read(1)) {
@@ -155,7 +161,40 @@ bool h261_decompress_16x8_block_C(BitStreamReader* reader, const QvxDCT4x4Settin
                 coefficients[16 * s + position] = int8_t(uint8_t(symbol >> 4));
             }
         }
-        idct_4x_16s_8s_zig_C(plane + 64 * strip, coefficients, settings);
+        InverseStrip(plane + 64 * strip, coefficients, settings);
     }
     return true;
+}
+
+}
+
+void h261_compress_16x8_block_C(const uint8_t* plane, const QvxDCT4x4Settings* settings, BitStreamWriter* writer)
+{
+    compressPlane<quantizeStrip_C>(plane, settings, writer);
+}
+
+void h261_compress_16x8_block_SSE2(const uint8_t* plane, const QvxDCT4x4Settings* settings, BitStreamWriter* writer)
+{
+    compressPlane<quantizeStrip_SSE2>(plane, settings, writer);
+}
+
+// The SSSE3 processors take the SSE2 transform: it gives the same levels.
+void h261_compress_16x8_block_SSSE3(const uint8_t* plane, const QvxDCT4x4Settings* settings, BitStreamWriter* writer)
+{
+    compressPlane<quantizeStrip_SSE2>(plane, settings, writer);
+}
+
+bool h261_decompress_16x8_block_C(BitStreamReader* reader, const QvxDCT4x4Settings* settings, uint8_t* plane)
+{
+    return decompressPlane<idct_4x_16s_8s_zig_C>(reader, settings, plane);
+}
+
+bool h261_decompress_16x8_block_SSE2(BitStreamReader* reader, const QvxDCT4x4Settings* settings, uint8_t* plane)
+{
+    return decompressPlane<idct_4x_16s_8s_zig_SSE2>(reader, settings, plane);
+}
+
+bool h261_decompress_16x8_block_SSSE3(BitStreamReader* reader, const QvxDCT4x4Settings* settings, uint8_t* plane)
+{
+    return decompressPlane<idct_4x_16s_8s_zig_SSE2>(reader, settings, plane);
 }

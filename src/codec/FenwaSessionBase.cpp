@@ -4,6 +4,30 @@
 
 namespace {
 
+BlockCompressFunction blockCoder(ProcessorClass processor)
+{
+    switch (processor) {
+    case ProcessorClass::SSSE3:
+        return h261_compress_16x8_block_SSSE3;
+    case ProcessorClass::SSE2:
+        return h261_compress_16x8_block_SSE2;
+    default:
+        return h261_compress_16x8_block_C;
+    }
+}
+
+BlockDecompressFunction blockDecoder(ProcessorClass processor)
+{
+    switch (processor) {
+    case ProcessorClass::SSSE3:
+        return h261_decompress_16x8_block_SSSE3;
+    case ProcessorClass::SSE2:
+        return h261_decompress_16x8_block_SSE2;
+    default:
+        return h261_decompress_16x8_block_C;
+    }
+}
+
 SettingsPointer makeSettings(int32_t level)
 {
     SettingsPointer settings(createQvxDCT4x4Settings(level));
@@ -30,10 +54,10 @@ FenwaSessionBase::FenwaSessionBase(int32_t width, int32_t height, int64_t rowByt
     m_functions.width = width;
     m_functions.height = height;
     m_functions.pixelFormat = pixelFormat;
-    m_functions.compressBlock = h261_compress_16x8_block_C;
-    m_functions.decompressBlock = h261_decompress_16x8_block_C;
+    const ProcessorClass processor = currentProcessorClass();
+    m_functions.compressBlock = blockCoder(processor);
+    m_functions.decompressBlock = blockDecoder(processor);
     if (const BlockFunctionRow* row = findBlockFunctionRow(pixelFormat)) {
-        const ProcessorClass processor = currentProcessorClass();
         m_functions.bytesPerPixel = pixelFormatBytesPerPixel(pixelFormat);
         m_functions.blockEqual = row->blockEqual;
         m_functions.encoder = row->encoder(processor);

@@ -124,6 +124,18 @@ int32_t quantizeCoefficient(int32_t transformed, int v, int h, const QvxDCT4x4Se
     return int32_t((int64_t(transformed) * Q + 65536) >> 17);
 }
 
+void quantizeStrip_C(const uint8_t* strip, const QvxDCT4x4Settings* settings, int16_t levels[4][16])
+{
+    for (int subBlock = 0; subBlock < 4; ++subBlock) {
+        int32_t transformed[16];
+        dct_8s_32s_C(strip + 4 * subBlock, transformed);
+        for (int p = 0; p < 16; ++p) {
+            const auto [v, h] = kScanOrder[p];
+            levels[subBlock][p] = int16_t(quantizeCoefficient(transformed[4 * h + v], v, h, settings));
+        }
+    }
+}
+
 void idct_4x_16s_8s_zig_C(uint8_t* strip, const int8_t coefficients[64], const QvxDCT4x4Settings* s)
 {
     for (int subBlock = 0; subBlock < 4; ++subBlock) {

@@ -34,6 +34,20 @@ void dct_8s_32s_C(const uint8_t* subBlock, int32_t coefficients[16]);
 // Quantised coefficient of frequency (v, h) from its transform value.
 int32_t quantizeCoefficient(int32_t transformed, int v, int h, const QvxDCT4x4Settings* settings);
 
+// Transform and quantisation of a strip (4 rows of a 16-wide plane, four
+// sub-blocks side by side): levels of each sub-block in scan order.
+void quantizeStrip_C(const uint8_t* strip, const QvxDCT4x4Settings* settings, int16_t levels[4][16]);
+void quantizeStrip_SSE2(const uint8_t* strip, const QvxDCT4x4Settings* settings, int16_t levels[4][16]);
+using QuantizeStripFunction = void (*)(const uint8_t*, const QvxDCT4x4Settings*, int16_t[4][16]);
+
+// Vector transform of a strip given as eight widened rows (rows 0-3 of
+// columns 0-7, then of columns 8-15); out[4g + h] holds v = 0..3 of
+// sub-block 2g, then of sub-block 2g + 1.
+void dct_4x_16s_16s_SSE2(const V16 in[8], V16 out[8]);
+void clampPixelValues_8u_SSE2(uint8_t* rows);
+
 // Four sub-blocks of 16 coefficient bytes in scan order (DC stored as DC-128)
 // back to a strip of 4 rows of 16 samples, clamped to 16..239.
 void idct_4x_16s_8s_zig_C(uint8_t* strip, const int8_t coefficients[64], const QvxDCT4x4Settings* settings);
+void idct_4x_16s_8s_zig_SSE2(uint8_t* strip, const int8_t coefficients[64], const QvxDCT4x4Settings* settings);
+using InverseStripFunction = void (*)(uint8_t*, const int8_t[64], const QvxDCT4x4Settings*);

@@ -1,0 +1,147 @@
+// QVX2 compression and decompression of real 1080p screen captures, beside
+// x264 (ultrafast, and lossless) encoding the same frames, in one run.
+#include "FenwaH263.h"
+
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/opt.h>
+}
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080, kFramesPerCapture = 8;
+using Frame = std::vector<uint8_t>;
+
+const std::vector<Frame>& frames()
+{
+    static const std::vector<Frame> all = [] {
+        std::vector<Frame> decoded;
+        for (const char* name : {"screen-browser.mkv", "screen-terminal.mkv"}) {
+            const std::string command = "ffmpeg -v error -i '" + std::string(TAVRIN_MEDIA_DIR) + "/" + name
+                + "' -frames:v " + std::to_string(kFramesPerCapture) + " -f rawvideo -pix_fmt bgra -";
+            FILE* pipe = popen(command.c_str(), "r");
+            Frame frame(size_t(kWidth) * kHeight * 4);
+            while (pipe && std::fread(frame.data(), 1, frame.size(), pipe) == frame.size())
+                decoded.push_back(frame);
+            if (pipe)
+                pclose(pipe);
+        }
+        return decoded;
+    }();
+    return all;
+}
+
+// As the screen track uses the codec: every sample a key frame, levels 2 and 8.
+void qvx2Compress(benchmark::State& state)
+{
+    FenwaH263 codec(2, 8, true);
+    codec.init(kWidth, kHeight, kWidth * 4, kPixelFormatBGRA);
+    std::vector<uint8_t> out(size_t(FenwaH263::requiredEncodeBufferSize(kWidth, kHeight)));
+    frames();  // decoded before timing starts
+    size_t done = 0, bytes = 0;
+    for (auto _ : state) {
+        const Frame& frame = frames()[done++ % frames().size()];
+        bytes += size_t(codec.compressFrame(nullptr, frame.size(), frame.data(), out.data(), out.size()));
+        codec.forceNextFrameToBeAKeyframe();
+    }
+    state.counters["fps"] = benchmark::Counter(double(done), benchmark::Counter::kIsRate);
+    state.counters["bytes/frame"] = double(bytes) / double(done);
+}
+
+void qvx2Decompress(benchmark::State& state)
+{
+    FenwaH263 codec(2, 8, true);
+    codec.init(kWidth, kHeight, kWidth * 4, kPixelFormatBGRA);
+    std::vector<std::vector<uint8_t>> samples;
+    for (const Frame& frame : frames()) {
+        std::vector<uint8_t> out(size_t(FenwaH263::requiredEncodeBufferSize(kWidth, kHeight)));
+        out.resize(size_t(codec.compressFrame(nullptr, frame.size(), frame.data(), out.data(), out.size())));
+        codec.forceNextFrameToBeAKeyframe();
+        samples.push_back(std::move(out));
+    }
+    Frame picture(size_t(kWidth) * kHeight * 4);
+    size_t done = 0;
+    for (auto _ : state) {
+        const auto& sample = samples[done++ % samples.size()];
+        codec.decompressFrame(sample.data(), sample.size(), picture.data(), picture.size());
+    }
+    state.counters["fps"] = benchmark::Counter(double(done), benchmark::Counter::kIsRate);
+}
+
+void x264Encode(benchmark::State& state, bool lossless)
+{
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264rgb");
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    context->width = kWidth;
+    context->height = kHeight;
+    context->time_base = {1, 15};
+    context->pix_fmt = AV_PIX_FMT_BGR0;
+    context->max_b_frames = 0;
+    av_opt_set(context->priv_data, "preset", "ultrafast", 0);
+    if (lossless)
+        av_opt_set(context->priv_data, "qp", "0", 0);
+    if (avcodec_open2(context, codec, nullptr) < 0) {
+        state.SkipWithError("libx264rgb is not available");
+        return;
+    }
+    AVFrame* picture = av_frame_alloc();
+    picture->width = kWidth;
+    picture->height = kHeight;
+    picture->format = AV_PIX_FMT_BGR0;
+    AVPacket* packet = av_packet_alloc();
+    size_t done = 0, bytes = 0;
+    for (auto _ : state) {
+        const Frame& frame = frames()[done % frames().size()];
+        picture->data[0] = const_cast<uint8_t*>(frame.data());
+        picture->linesize[0] = kWidth * 4;
+        picture->pts = int64_t(done++);
+        avcodec_send_frame(context, picture);
+        while (avcodec_receive_packet(context, packet) == 0) {
+            bytes += size_t(packet->size);
+            av_packet_unref(packet);
+        }
+    }
+    state.counters["fps"] = benchmark::Counter(double(done), benchmark::Counter::kIsRate);
+    state.counters["bytes/frame"] = double(bytes) / double(done);
+    av_packet_free(&packet);
+    av_frame_free(&picture);
+    avcodec_free_context(&context);
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> fps;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            fps[run.benchmark_name()] = run.counters.at("fps");
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("qvx2/compress", qvx2Compress)->UseRealTime();
+    benchmark::RegisterBenchmark("qvx2/decompress", qvx2Decompress)->UseRealTime();
+    benchmark::RegisterBenchmark("x264/ultrafast", x264Encode, false)->UseRealTime();
+    benchmark::RegisterBenchmark("x264/lossless", x264Encode, true)->UseRealTime();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto rate = [&](const char* name) { return reporter.fps.count(name) ? reporter.fps[name] : 0.0; };
+    if (rate("x264/ultrafast") > 0)
+        std::printf("\nQVX2 compress / x264 ultrafast: %.2fx; / x264 lossless: %.2fx; QVX2 decompress: %.0f fps\n",
+                    rate("qvx2/compress/real_time") / rate("x264/ultrafast/real_time"),
+                    rate("qvx2/compress/real_time") / rate("x264/lossless/real_time"), rate("qvx2/decompress/real_time"));
+    benchmark::Shutdown();
+    return 0;
+}

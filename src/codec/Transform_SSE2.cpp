@@ -1,0 +1,126 @@
+#include "QvxDCT4x4.h"
+
+#include <emmintrin.h>
+
+namespace {
+
+inline __m128i times2(__m128i x) { return _mm_slli_epi16(x, 1); }
+inline __m128i times5(__m128i x) { return _mm_add_epi16(_mm_slli_epi16(x, 2), x); }
+
+// The four combinations of the transform matrix over four vectors:
+// out[f] = sum over i of M[f][i] * in[i], lane by lane.
+inline void combine(const __m128i in[4], __m128i out[4])
+{
+    const __m128i s03 = _mm_add_epi16(in[0], in[3]), d03 = _mm_sub_epi16(in[0], in[3]);
+    const __m128i s12 = _mm_add_epi16(in[1], in[2]), d12 = _mm_sub_epi16(in[1], in[2]);
+    out[0] = _mm_add_epi16(s03, s12);
+    out[1] = _mm_add_epi16(times5(d03), times2(d12));
+    out[2] = _mm_sub_epi16(s03, s12);
+    out[3] = _mm_sub_epi16(times2(d03), times5(d12));
+}
+
+// The inverse basis: rows 0 and 2 of the matrix scaled by 5.
+inline void combineInverse(const __m128i in[4], __m128i out[4])
+{
+    const __m128i five0 = times5(_mm_add_epi16(in[0], in[2])), five2 = times5(_mm_sub_epi16(in[0], in[2]));
+    out[0] = _mm_add_epi16(five0, _mm_add_epi16(times5(in[1]), times2(in[3])));
+    out[1] = _mm_add_epi16(five2, _mm_sub_epi16(times2(in[1]), times5(in[3])));
+    out[2] = _mm_sub_epi16(five2, _mm_sub_epi16(times2(in[1]), times5(in[3])));
+    out[3] = _mm_sub_epi16(five0, _mm_add_epi16(times5(in[1]), times2(in[3])));
+}
+
+// Two 4x4 transposes side by side: lanes (A0..A3, B0..B3) of four vectors
+// become four vectors of (A, B) columns.
+inline void transpose4x8(const __m128i in[4], __m128i out[4])
+{
+    const __m128i t0 = _mm_unpacklo_epi16(in[0], in[1]), t1 = _mm_unpackhi_epi16(in[0], in[1]);
+    const __m128i t2 = _mm_unpacklo_epi16(in[2], in[3]), t3 = _mm_unpackhi_epi16(in[2], in[3]);
+    const __m128i u0 = _mm_unpacklo_epi32(t0, t2), u1 = _mm_unpackhi_epi32(t0, t2);
+    const __m128i u2 = _mm_unpacklo_epi32(t1, t3), u3 = _mm_unpackhi_epi32(t1, t3);
+    out[0] = _mm_unpacklo_epi64(u0, u2);
+    out[1] = _mm_unpackhi_epi64(u0, u2);
+    out[2] = _mm_unpacklo_epi64(u1, u3);
+    out[3] = _mm_unpackhi_epi64(u1, u3);
+}
+
+// High half of the product, plus one, halved: (x * q + 65536) >> 17.
+inline __m128i roundedScale(__m128i x, const V16& q)
+{
+    return _mm_srai_epi16(_mm_add_epi16(_mm_mulhi_epi16(x, q.vector), _mm_set1_epi16(1)), 1);
+}
+
+}
+
+void dct_4x_16s_16s_SSE2(const V16 in[8], V16 out[8])
+{
+    for (int group = 0; group < 2; ++group) {
+        const __m128i rows[4] = {in[4 * group].vector, in[4 * group + 1].vector, in[4 * group + 2].vector,
+                                 in[4 * group + 3].vector};
+        __m128i vertical[4], columns[4], horizontal[4];
+        combine(rows, vertical);             // lanes: columns; one vector per v
+        transpose4x8(vertical, columns);     // lanes: v of two sub-blocks; one per column
+        combine(columns, horizontal);        // one vector per h
+        for (int h = 0; h < 4; ++h)
+            out[4 * group + h].vector = horizontal[h];
+    }
+}
+
+void quantizeStrip_SSE2(const uint8_t* strip, const QvxDCT4x4Settings* settings, int16_t levels[4][16])
+{
+    V16 in[8], transformed[8];
+    const __m128i zero = _mm_setzero_si128();
+    for (int row = 0; row < 4; ++row) {
+        const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(strip + 16 * row));
+        in[row].vector = _mm_unpacklo_epi8(bytes, zero);
+        in[4 + row].vector = _mm_unpackhi_epi8(bytes, zero);
+    }
+    dct_4x_16s_16s_SSE2(in, transformed);
+    alignas(16) int16_t byFrequency[8][8];  // [4 * group + h][4 * (sub-block % 2) + v]
+    for (int i = 0; i < 8; ++i) {
+        const V16& q = (i % 2 == 0) ? settings->sse2QuantEvenH : settings->sse2QuantOddH;
+        _mm_store_si128(reinterpret_cast<__m128i*>(byFrequency[i]), roundedScale(transformed[i].vector, q));
+    }
+    for (int subBlock = 0; subBlock < 4; ++subBlock)
+        for (int p = 0; p < 16; ++p) {
+            const ScanPosition at = kScanOrder[p];
+            levels[subBlock][p] = byFrequency[4 * (subBlock / 2) + at.h][4 * (subBlock % 2) + at.v];
+        }
+}
+
+void clampPixelValues_8u_SSE2(uint8_t* rows)
+{
+    const __m128i high = _mm_set1_epi8(char(239)), low = _mm_set1_epi8(16);
+    for (int row = 0; row < 4; ++row) {
+        auto* at = reinterpret_cast<__m128i*>(rows + 16 * row);
+        _mm_store_si128(at, _mm_max_epu8(_mm_min_epu8(_mm_load_si128(at), high), low));
+    }
+}
+
+void idct_4x_16s_8s_zig_SSE2(uint8_t* strip, const int8_t coefficients[64], const QvxDCT4x4Settings* settings)
+{
+    // Dequantised coefficients in the forward transform's output layout.
+    alignas(16) int16_t byFrequency[8][8] = {};
+    for (int subBlock = 0; subBlock < 4; ++subBlock)
+        for (int p = 0; p < 16; ++p) {
+            const ScanPosition at = kScanOrder[p];
+            const int c = coefficients[16 * subBlock + p] + (p == 0 ? 128 : 0);
+            byFrequency[4 * (subBlock / 2) + at.h][4 * (subBlock % 2) + at.v] = int16_t(c * 128);
+        }
+    const __m128i half = _mm_set1_epi16(32);
+    __m128i rowsOut[2][4];
+    for (int group = 0; group < 2; ++group) {
+        __m128i dequantised[4], columns[4], vertical[4], rows[4];
+        for (int h = 0; h < 4; ++h) {
+            const V16& dq = (h % 2 == 0) ? settings->sse2DequantEvenH : settings->sse2DequantOddH;
+            dequantised[h] = roundedScale(_mm_load_si128(reinterpret_cast<const __m128i*>(byFrequency[4 * group + h])), dq);
+        }
+        combineInverse(dequantised, columns);  // one vector per column, lanes: v of two sub-blocks
+        transpose4x8(columns, vertical);       // one vector per v, lanes: columns
+        combineInverse(vertical, rows);        // one vector per row
+        for (int r = 0; r < 4; ++r)
+            rowsOut[group][r] = _mm_srai_epi16(_mm_add_epi16(rows[r], half), 6);
+    }
+    for (int r = 0; r < 4; ++r)
+        _mm_store_si128(reinterpret_cast<__m128i*>(strip + 16 * r), _mm_packus_epi16(rowsOut[0][r], rowsOut[1][r]));
+    clampPixelValues_8u_SSE2(strip);
+}

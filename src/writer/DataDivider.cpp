@@ -1,26 +1,29 @@
 #include "DataDivider.h"
 
 #include <cassert>
+#include <cstdio>
 #include <cstring>
 
-namespace PLOX {
-
-DataDivider::DataDivider(std::uint32_t desiredSize)
+DataDivider::DataDivider(uint32_t desiredSize, SizeReport report)
+    : m_report(report)
 {
     setDesiredSize(desiredSize);
 }
 
-void DataDivider::setDesiredSize(std::uint32_t desiredSize)
+void DataDivider::setDesiredSize(uint32_t desiredSize)
 {
     assert(desiredSize > 0);
+    if (m_report == SizeReport::Printed)
+        std::printf("-----DataDivider::malloc:%u\n", desiredSize);
     m_desiredSize = desiredSize;
     m_kept.assign(desiredSize, 0);
     m_keptSize = 0;
 }
 
-bool DataDivider::filter(const std::uint8_t* bytes, std::uint32_t length)
+bool DataDivider::filter(const void* data, uint32_t length)
 {
-    const std::uint64_t total = std::uint64_t{m_keptSize} + length;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const uint64_t total = uint64_t { m_keptSize } + length;
     if (m_keptSize == 0 && length % m_desiredSize == 0)
         return false;
     if (total < m_desiredSize) {
@@ -28,8 +31,8 @@ bool DataDivider::filter(const std::uint8_t* bytes, std::uint32_t length)
         m_outputSize = 0;
         return true;
     }
-    const auto remainder = static_cast<std::uint32_t>(total % m_desiredSize);
-    const std::uint32_t newBytesOut = length - remainder;
+    const auto remainder = static_cast<uint32_t>(total % m_desiredSize);
+    const uint32_t newBytesOut = length - remainder;
     m_outputSize = m_keptSize + newBytesOut;
     if (m_output.size() < m_outputSize)
         m_output.resize(m_outputSize);
@@ -41,7 +44,7 @@ bool DataDivider::filter(const std::uint8_t* bytes, std::uint32_t length)
     return true;
 }
 
-void DataDivider::keep(const std::uint8_t* bytes, std::uint32_t length)
+void DataDivider::keep(const uint8_t* bytes, uint32_t length)
 {
     assert(m_keptSize + length < m_desiredSize);
     if (length == 0)
@@ -49,5 +52,3 @@ void DataDivider::keep(const std::uint8_t* bytes, std::uint32_t length)
     std::memcpy(m_kept.data() + m_keptSize, bytes, length);
     m_keptSize += length;
 }
-
-} // namespace PLOX

@@ -5,17 +5,16 @@
 #include <numeric>
 #include <vector>
 
-namespace PLOX {
 namespace {
 
 // One AAC frame of 16-bit mono PCM is 2048 bytes.
 TEST(DataDivider, HandsOverWholeFramesAndKeepsTheRest)
 {
     struct Step {
-        std::uint32_t length;
+        uint32_t length;
         bool filtered;
-        std::uint32_t outputSize;
-        std::uint32_t kept;
+        uint32_t outputSize;
+        uint32_t kept;
     };
     const std::vector<Step> steps = {
         {2047, true, 0, 2047},  // not a frame yet
@@ -26,11 +25,11 @@ TEST(DataDivider, HandsOverWholeFramesAndKeepsTheRest)
         {192, true, 2048, 0},
     };
     DataDivider divider(2048);
-    std::vector<std::uint8_t> stream;
-    std::vector<std::uint8_t> handedOver;
-    std::uint8_t next = 0;
+    std::vector<uint8_t> stream;
+    std::vector<uint8_t> handedOver;
+    uint8_t next = 0;
     for (const auto& step : steps) {
-        std::vector<std::uint8_t> bytes(step.length);
+        std::vector<uint8_t> bytes(step.length);
         for (auto& byte : bytes)
             byte = next++;
         stream.insert(stream.end(), bytes.begin(), bytes.end());
@@ -48,5 +47,19 @@ TEST(DataDivider, HandsOverWholeFramesAndKeepsTheRest)
     EXPECT_EQ(handedOver, stream);
 }
 
+TEST(DataDivider, OnlyThePrintingDividerReportsANewSize)
+{
+    ::testing::internal::CaptureStdout();
+    DataDivider silent;
+    silent.setDesiredSize(4096);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+
+    ::testing::internal::CaptureStdout();
+    DataDivider printed(2048, DataDivider::SizeReport::Printed);
+    printed.setDesiredSize(4096);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "-----DataDivider::malloc:2048\n-----DataDivider::malloc:4096\n");
+    EXPECT_EQ(printed.desiredSize(), 4096u);
+}
+
 } // namespace
-} // namespace PLOX

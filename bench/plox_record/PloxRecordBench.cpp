@@ -275,14 +275,16 @@ void BM_ReferenceFFmpegMp4(benchmark::State& state)
 BENCHMARK(BM_PloxWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReferenceFFmpegMp4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the media seconds written per second of each run, for the ratio after the table.
+// Keeps the media seconds written per second of each benchmark (the median
+// when repeated), for the ratio after the table.
 class RateKeeper : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> mediaSecondsPerSecond;
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            mediaSecondsPerSecond[run.benchmark_name()] = run.counters.at("media_s");
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                mediaSecondsPerSecond[run.run_name.function_name] = run.counters.at("media_s");
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -308,8 +310,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RateKeeper keeper;
     benchmark::RunSpecifiedBenchmarks(&keeper);
-    const double ours = keeper.mediaSecondsPerSecond["BM_PloxWriter/real_time"];
-    const double reference = keeper.mediaSecondsPerSecond["BM_ReferenceFFmpegMp4/real_time"];
+    const double ours = keeper.mediaSecondsPerSecond["BM_PloxWriter"];
+    const double reference = keeper.mediaSecondsPerSecond["BM_ReferenceFFmpegMp4"];
     if (ours > 0 && reference > 0) {
         std::printf("1080p %d fps + 44.1 kHz audio on one core: PLOX writer %.2f x real time, FFmpeg %.2f x real time\n",
                     kFps, ours, reference);

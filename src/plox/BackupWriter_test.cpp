@@ -172,6 +172,9 @@ TEST(BackupWriter, CrashLeavesAnIndexOfEveryClosedChunk)
     });
     EXPECT_LT(firstSPS, firstVideoSample);
     EXPECT_EQ(firstSPS->bytes[12] & 0x1F, 7) << "not a sequence parameter set";
+    // Each sample is handed over with its parameter sets, and each set is recorded.
+    EXPECT_GE(dump.withTag(kSequenceParameterSetTag, videoTrack.trackId).size(), videoSamples.size());
+    EXPECT_GE(dump.withTag(kPictureParameterSetTag, videoTrack.trackId).size(), videoSamples.size());
 }
 
 TEST(BackupWriter, TrackWithoutClosedChunkHasNoSampleRecords)

@@ -199,6 +199,44 @@ TEST(Writer, TracksFedFromSeveralThreadsAtOnce)
     EXPECT_GE(MediaProbe::packets(path, 1).size(), 129u);
 }
 
+// Screen frames come as BGRA; camera frames in the layouts the camera
+// delivers, named by their four-character codes.
+TEST(Writer, EncodesEveryPixelLayoutCaptureDelivers)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t pixelFormat;
+        std::vector<std::uint8_t> redPixel; // two pixels' worth for 4:2:2
+        int bytesPerPixel;
+    };
+    const Case cases[] = {
+        {"BGRA", kPixelFormatBGRA, {0, 0, 255, 255}, 4},
+        {"ARGB", kPixelFormatARGB, {255, 255, 0, 0}, 4},
+        {"YVYU", kPixelFormatYVYU, {90, 81, 240, 81}, 2},
+    };
+    constexpr std::uint32_t kSide = 64;
+    for (const auto& c : cases) {
+        ScratchFolder scratch;
+        const auto path = scratch.file("layout.plox");
+        auto writer = Writer::create(path, CreatorAttributes("Vorlesk", "1"));
+        auto video = writer->createH264Track(kSide, kSide, 30, TrackTagCamera, -1, false);
+        std::vector<std::uint8_t> frame;
+        while (frame.size() < kSide * kSide * c.bytesPerPixel)
+            frame.insert(frame.end(), c.redPixel.begin(), c.redPixel.end());
+        for (int i = 0; i < 3; ++i)
+            video->encodeFrame(frame.data(), 1, c.pixelFormat, static_cast<int>(kSide) * c.bytesPerPixel);
+        writer->close();
+
+        const auto rgb = ploxtesting::runCommand("ffmpeg -nostdin -v error -i '" + path +
+                                                 "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+        ASSERT_EQ(rgb.size(), kSide * kSide * 3) << c.name;
+        const auto* centre = reinterpret_cast<const std::uint8_t*>(&rgb[(kSide * kSide / 2 + kSide / 2) * 3]);
+        EXPECT_GT(centre[0], 200) << c.name;
+        EXPECT_LT(centre[1], 60) << c.name;
+        EXPECT_LT(centre[2], 60) << c.name;
+    }
+}
+
 TEST(Writer, TrackTimeScaleFollowsTheFrameRate)
 {
     ScratchFolder scratch;

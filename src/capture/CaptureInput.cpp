@@ -50,6 +50,7 @@ void CaptureInput::run()
             std::cerr << "QVXCapture: input stopped: " << error.what() << std::endl;
             m_state = Failed;
             m_gate.leave();
+            interruptSource(); // so that sources kept in step with this one go on
             return;
         }
         m_gate.leave();

@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 using namespace QVXCapture;
@@ -55,6 +56,8 @@ public:
     void videoEvent(VideoEventIssuer* issuer, const CaptureBuffer& buffer) override
     {
         arrived("screen");
+        if (failScreen)
+            throw std::runtime_error("disk full");
         m_screenPauser->event(ScreenVideoEventInfo{issuer, buffer, 30});
     }
     void videoEvent(VideoEventIssuer* issuer, const std::shared_ptr<QVXImage>& pixelBuffer, int64_t time,
@@ -139,6 +142,7 @@ public:
 
     float level = 0;
     double pausedAt = 0;
+    bool failScreen = false;
     std::vector<Buffer<SlideInfo>> slides;
 
 private:
@@ -266,10 +270,12 @@ std::shared_ptr<SourceProvider> unpacedSources(int slideCount = 0)
 }
 
 struct Session {
-    explicit Session(const CaptureOptions& options, std::shared_ptr<SourceProvider> sources = unpacedSources())
+    explicit Session(const CaptureOptions& options, std::shared_ptr<SourceProvider> sources = unpacedSources(),
+                     bool failScreen = false)
         : recorder(std::move(sources))
         , factory(std::make_shared<RecordingFactory>())
     {
+        factory->handler.failScreen = failScreen;
         RecorderBuilder::build(recorder, options, factory);
         recorder.attachObserver(&log);
         recorder.prepareRecording();
@@ -352,6 +358,18 @@ TEST(Recorder, EveryTrackStopsAtTheSamePauseTime)
         session.recorder.unpauseRecording();
     }
     session.recorder.stopRecording();
+}
+
+TEST(Recorder, AHandlerThatFailsStopsOnlyItsInput)
+{
+    Session session(everyInput(), unpacedSources(), true);
+    session.recorder.startRecording();
+    session.handler().waitFor([](const auto& arrivals) {
+        return arrivals.contains("microphone") && arrivals.at("microphone") >= 100;
+    });
+    session.recorder.stopRecording();
+    EXPECT_EQ(session.handler().arrivals()["screen"], 1);
+    EXPECT_EQ(session.recorder.state(), Recorder::Stopped);
 }
 
 TEST(Recorder, AnUnknownMicrophoneFailsThePreparation)

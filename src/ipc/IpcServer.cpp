@@ -1,0 +1,118 @@
+#include "IpcServer.h"
+
+#include "IpcSocket.h"
+
+#include <QDebug>
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+struct IpcServer::Connection {
+    explicit Connection(int descriptor) : socket(descriptor) {}
+    IpcSocket socket;
+    std::thread thread;
+    std::atomic<bool> finished{false};
+};
+
+IpcServer::IpcServer(int listeningDescriptor, IpcPeerCheck peerCheck, Handler handler)
+    : m_listeningDescriptor(listeningDescriptor),
+      m_stopEvent(::eventfd(0, EFD_CLOEXEC)),
+      m_peerCheck(std::move(peerCheck)),
+      m_handler(std::move(handler))
+{
+}
+
+IpcServer::~IpcServer()
+{
+    stop();
+    ::close(m_stopEvent);
+    ::close(m_listeningDescriptor);
+}
+
+void IpcServer::start()
+{
+    m_acceptThread = std::thread([this] { acceptLoop(); });
+}
+
+void IpcServer::stop()
+{
+    if (!m_acceptThread.joinable())
+        return;
+    const std::uint64_t one = 1;
+    (void)!::write(m_stopEvent, &one, sizeof(one));
+    m_acceptThread.join();
+    std::lock_guard lock(m_connectionsMutex);
+    for (auto& connection : m_connections)
+        connection->socket.shutdown();
+    for (auto& connection : m_connections)
+        connection->thread.join();
+    m_connections.clear();
+}
+
+void IpcServer::acceptLoop()
+{
+    pollfd entries[2] = {{m_listeningDescriptor, POLLIN, 0}, {m_stopEvent, POLLIN, 0}};
+    for (;;) {
+        if (::poll(entries, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            qWarning("ipc: waiting for connections failed: %s", strerror(errno));
+            return;
+        }
+        if (entries[1].revents)
+            return;
+        const int descriptor = ::accept4(m_listeningDescriptor, nullptr, nullptr, SOCK_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        joinFinishedConnections();
+        std::lock_guard lock(m_connectionsMutex);
+        auto& connection = m_connections.emplace_back(std::make_unique<Connection>(descriptor));
+        connection->thread = std::thread([this, &connection = *connection] {
+            serve(connection);
+            // The descriptor is closed when the thread is reaped; the peer learns now.
+            connection.socket.shutdown();
+            connection.finished = true;
+        });
+    }
+}
+
+void IpcServer::joinFinishedConnections()
+{
+    std::lock_guard lock(m_connectionsMutex);
+    for (auto it = m_connections.begin(); it != m_connections.end();) {
+        if ((*it)->finished) {
+            (*it)->thread.join();
+            it = m_connections.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void IpcServer::serve(Connection& connection)
+{
+    if (const std::optional<QString> refusal = m_peerCheck.refusalForPeer(connection.socket.descriptor())) {
+        qWarning().noquote() << "ipc: refused connection:" << *refusal;
+        return;
+    }
+    for (;;) {
+        QString error;
+        const std::optional<IpcMessage> message = connection.socket.receive(std::nullopt, &error);
+        if (!message || message->isReply()) {
+            if (message || error != QStringLiteral("connection closed or timed out"))
+                qWarning().noquote() << "ipc: dropped connection after a malformed message:"
+                                     << (message ? QStringLiteral("unexpected reply") : error);
+            return;
+        }
+        const Answer answer = m_handler(message->operation(), message->values());
+        if (answer.kind == Answer::Kind::Refuse) {
+            qWarning().noquote() << "ipc: dropped connection after a refused call of" << message->operation();
+            return;
+        }
+        if (answer.kind == Answer::Kind::Reply && !connection.socket.send(IpcMessage::reply(answer.values)))
+            return;
+    }
+}

@@ -118,6 +118,11 @@ TEST(PloxTool, RefusesBadCommandLines)
         EXPECT_NE(output.find(message), std::string::npos) << arguments << ": " << output;
     }
     EXPECT_FALSE(std::filesystem::exists(out));
+
+    int status = -1;
+    const auto output = ploxTool("write --seconds 1 " + scratch.file("missing-folder/x.plox"), &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(output.find("plox-tool write: MP4Create failed"), std::string::npos) << output;
 }
 
 } // namespace

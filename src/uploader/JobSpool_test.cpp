@@ -160,11 +160,13 @@ TEST_F(JobSpoolTest, DamagedJobFilesAreEmptyJobsAndLeaveTheOthersAlone)
     writeFile(QStringLiteral("upload3.xml"), QByteArray());
     writeFile(QStringLiteral("upload4.xml"), QByteArray("\x00\xff\x12<upload>", 11));
     writeFile(QStringLiteral("upload5.xml"), "<upload><a>1</a><b>2</upload>");
+    writeFile(QStringLiteral("upload8.xml"), whole);
+    QFile::resize(folder() + QStringLiteral("/upload8.xml"), 64 * 1024 * 1024);  // far too large to be a job
     writeFile(QStringLiteral("Upload6.xml"), whole);  // the pattern is case-sensitive
     writeFile(QStringLiteral("upload7.txt"), whole);
 
     const auto jobs = currentJobs(spool);
-    ASSERT_EQ(jobs.size(), 6u);
+    ASSERT_EQ(jobs.size(), 7u);
     int readable = 0;
     for (const auto& job : jobs) {
         if (job->numberOfFiles() == 0) {

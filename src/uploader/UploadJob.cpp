@@ -7,6 +7,9 @@
 
 namespace {
 
+// Job files are a few kilobytes; anything far larger is not one of ours.
+constexpr qint64 kMaxJobFileBytes = 16 * 1024 * 1024;
+
 const QString kFilesElement = QStringLiteral("screenRecordingFiles");
 const QString kFileElement = QStringLiteral("file");
 
@@ -86,8 +89,8 @@ UploadJob UploadJob::fromPath(const QString& path)
 {
     UploadJob job;
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        job.readXML(file.readAll());
+    if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxJobFileBytes)
+        job.readXML(file.read(kMaxJobFileBytes));
     job.m_path = path;
     job.m_dirty = false;
     return job;

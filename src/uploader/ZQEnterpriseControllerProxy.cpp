@@ -3,6 +3,7 @@
 #include "ClientInformation.h"
 #include "ControllerFiles.h"
 #include "QVXRESTErrorCodes.h"
+#include "StringConversions.h"
 #include "UploaderConfiguration.h"
 #include "UploaderErrors.h"
 
@@ -260,7 +261,7 @@ bool ZQEnterpriseControllerProxy::appendData(const QByteArray& data, const QStri
             if (errorCode() == 148)
                 return false;
             const auto bytesReceived = textOf(response.get(), QStringLiteral("bytesReceived"));
-            const qint64 received = bytesReceived ? bytesReceived->trimmed().toLongLong() : 0;
+            const qint64 received = bytesReceived ? StringConversions::qvxLongLongValue(*bytesReceived) : 0;
             const bool takenWhole = bytesReceived && received == data.size();
             if (!takenWhole)
                 recordError(QStringLiteral("AppendData: Bytes received (%1) does not match bytes sent (%2)")

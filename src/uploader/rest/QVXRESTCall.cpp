@@ -5,8 +5,8 @@
 #include "QVXRESTServer.h"
 #include "QVXRESTStreamResponse.h"
 #include "QVXRESTTransfer.h"
+#include "StringConversions.h"
 
-#include <QDebug>
 #include <QUrl>
 
 #include <chrono>
@@ -22,7 +22,7 @@ int optionOr(const QVariantMap& options, const QString& key, int fallback)
 {
     if (!options.contains(key))
         return fallback;
-    return options.value(key).toString().trimmed().toInt();
+    return static_cast<int>(StringConversions::qvxLongLongValue(options.value(key).toString()));
 }
 
 }  // namespace

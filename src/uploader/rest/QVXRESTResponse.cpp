@@ -2,6 +2,7 @@
 
 #include "QVXRESTErrorCodes.h"
 #include "QVXRESTResponseParser.h"
+#include "StringConversions.h"
 
 #include <QDebug>
 
@@ -34,7 +35,7 @@ void QVXRESTResponse::takeErrorFromResults()
     const auto err = dictionaryForTag(QStringLiteral("err"));
     if (!err)
         return;
-    m_errorCode = err->value(QStringLiteral("code")).toString().trimmed().toInt();
+    m_errorCode = static_cast<int>(StringConversions::qvxLongLongValue(err->value(QStringLiteral("code")).toString()));
     m_errorString = err->value(QStringLiteral("msg")).toString();
 }
 

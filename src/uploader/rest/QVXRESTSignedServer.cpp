@@ -1,8 +1,8 @@
 #include "QVXRESTSignedServer.h"
 
+#include "CryptoString.h"
 #include "QVXRESTString.h"
 
-#include <QCryptographicHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -42,7 +42,7 @@ QVariantMap QVXRESTSignedServer::generatedParameters(const QVariantMap& valuePar
 
 QString QVXRESTSignedServer::hashSignature(const QString& text)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+    return CryptoString::sha1HashedString(text);
 }
 
 QString QVXRESTSignedServer::urlEncoding(const QString& value)

@@ -4,6 +4,10 @@
 #include "InfoCommand.h"
 #include "WriteCommand.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -30,6 +34,8 @@ int printUsage(const std::vector<std::unique_ptr<ploxtool::Command>>& commands)
 
 int main(int argc, char** argv)
 {
+    // The encoders' own chatter would bury what the tool reports.
+    av_log_set_level(AV_LOG_ERROR);
     const auto commands = allCommands();
     if (argc < 2)
         return printUsage(commands);

@@ -3,6 +3,8 @@
 #include "AACTrack.h"
 #include "H264Track.h"
 #include "MetaDataAtomWriter.h"
+#include "QVX2Track.h"
+#include "RawQVX2Track.h"
 #include "WriterImpl.h"
 
 #include <stdexcept>
@@ -44,6 +46,24 @@ std::shared_ptr<AACTrack> Writer::createAACTrack(const AudioFormat& format, Trac
                                                  std::shared_ptr<AACEncoder> encoder)
 {
     auto track = std::make_shared<AACTrack>(*m_impl, tag, m_impl->backupWriter(), format, std::move(encoder));
+    track->init();
+    m_impl->addTrack(track);
+    return track;
+}
+
+std::shared_ptr<QVX2Track> Writer::createQVX2Track(std::int32_t width, std::int32_t height, std::uint32_t timeScale,
+                                                   TrackTagType tag)
+{
+    auto track = std::make_shared<QVX2Track>(*m_impl, width, height, timeScale, tag, m_impl->backupWriter());
+    track->init();
+    m_impl->addTrack(track);
+    return track;
+}
+
+std::shared_ptr<RawQVX2Track> Writer::createRawQVX2Track(std::int32_t width, std::int32_t height,
+                                                         std::uint32_t timeScale, TrackTagType tag)
+{
+    auto track = std::make_shared<RawQVX2Track>(*m_impl, width, height, timeScale, tag, m_impl->backupWriter());
     track->init();
     m_impl->addTrack(track);
     return track;

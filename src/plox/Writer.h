@@ -16,6 +16,8 @@ namespace PLOX {
 class AACEncoder;
 class AACTrack;
 class H264Track;
+class QVX2Track;
+class RawQVX2Track;
 class WriterImpl;
 
 // Writes one PLOX recording: an MP4 file whose tracks are named by their
@@ -34,6 +36,12 @@ public:
                                                TrackTagType tag, H264_Perf_Mode performanceMode, bool flag);
     std::shared_ptr<AACTrack> createAACTrack(const AudioFormat& format, TrackTagType tag,
                                              std::shared_ptr<AACEncoder> encoder);
+    // Screen tracks in the system's own codec: compressed here from BGRA
+    // frames, or stored as compressed elsewhere.
+    std::shared_ptr<QVX2Track> createQVX2Track(std::int32_t width, std::int32_t height, std::uint32_t timeScale,
+                                               TrackTagType tag);
+    std::shared_ptr<RawQVX2Track> createRawQVX2Track(std::int32_t width, std::int32_t height, std::uint32_t timeScale,
+                                                     TrackTagType tag);
 
     // Flushes every track, writes the MP4 index and appends the creator atom;
     // a second call does nothing. Tracks must not be used afterwards.

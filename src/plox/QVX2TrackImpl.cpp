@@ -19,7 +19,7 @@ void QVX2TrackImpl::init()
 {
     m_raw.init();
     m_codec = std::make_unique<FenwaH263>(2, 8, true);
-    m_codec->init(m_width, m_height, int64_t(m_width) * 4, kPixelFormatBGRA);
+    m_codec->init(m_width, m_height, int64_t(m_width) * 4, ::kPixelFormatBGRA);
     m_encodeBuffer.assign(size_t(FenwaH263::requiredEncodeBufferSize(m_width, m_height)), 0);
 }
 

@@ -1,6 +1,7 @@
 // plox-tool: writes and inspects PLOX recordings from the command line.
 #include "Command.h"
 #include "CommandLine.h"
+#include "DecodeCommand.h"
 #include "InfoCommand.h"
 #include "WriteCommand.h"
 
@@ -19,6 +20,7 @@ std::vector<std::unique_ptr<ploxtool::Command>> allCommands()
     std::vector<std::unique_ptr<ploxtool::Command>> commands;
     commands.push_back(std::make_unique<ploxtool::WriteCommand>());
     commands.push_back(std::make_unique<ploxtool::InfoCommand>());
+    commands.push_back(std::make_unique<ploxtool::DecodeCommand>());
     return commands;
 }
 

@@ -260,6 +260,11 @@ TEST_F(ZQEnterpriseControllerProxyTest, DroppedConnectionIsATransportFailure)
     ASSERT_TRUE(s_server->control(R"({"faults":[{"kind":"drop-request","method":"Tavrin.Info.Version"}]})"));
     EXPECT_FALSE(proxy->serverVersion());
     EXPECT_EQ(proxy->errorCode(), QVXRESTErrorCodes::RequestFailed);
+
+    // Without an answer an authorisation code is taken as still valid.
+    ASSERT_TRUE(s_server->control(R"({"faults":[{"kind":"drop-request"}]})"));
+    EXPECT_TRUE(proxy->isValidAuthCode(QStringLiteral("any")));
+    EXPECT_TRUE(proxy->serverError());
 }
 
 TEST_F(ZQEnterpriseControllerProxyTest, GridCallsMoveToTheNextEndpointAndStayThere)

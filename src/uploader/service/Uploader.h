@@ -1,0 +1,113 @@
+#pragma once
+
+#include "CPUMonitor.h"
+#include "IpcServer.h"
+#include "JobSpool.h"
+#include "TavrinError.h"
+#include "UploaderConfiguration.h"
+#include "ZQEnterpriseControllerEngineProxy.h"
+#include "ZQEnterpriseControllerProxy.h"
+
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class JobUploader;
+
+// The uploader service: serves the channel's operations through its one
+// server client, keeps the two job spools, runs the upload engine on the
+// upload thread and the finished-jobs check on a second thread, and ends
+// after a turn in which neither thread was busy.
+class Uploader
+{
+public:
+    static constexpr int defaultTurnSeconds = 600;
+    static constexpr int cpuSamplingSeconds = 15;
+    static constexpr int finishedJobsCheckSeconds = 300;
+
+    explicit Uploader(const UploaderConfiguration& configuration);
+    ~Uploader();
+    Uploader(const Uploader&) = delete;
+    Uploader& operator=(const Uploader&) = delete;
+
+    // Serves on the listening socket until a turn ends with both threads idle.
+    void run(int listeningDescriptor);
+
+    IpcServer::Answer handle(const QString& operation, const QVariantList& arguments);
+
+    // The operations, without the channel.
+    std::optional<QVariantMap> newTavrinAuthenticateUser(const QString& user, const QString& password,
+                                                         std::optional<TavrinError>* error);
+    std::optional<QVariantMap> newTavrinAuthenticateUserWithAccessToken(const QString& token,
+                                                                        std::optional<TavrinError>* error);
+    std::optional<QVariantMap> getProfilesForUser(const QString& authCode, std::optional<TavrinError>* error);
+    std::optional<QString> serverConnectedTo();
+    bool isConnected();
+    bool isConnectedForced();
+    bool submitUsageData(const QString& usageData, std::optional<TavrinError>* error);
+    QString baseUrl() const;
+    bool isValidAuthCode(const QString& authCode);
+    void deleteAllPresentations();
+    void cancelAllQueuedPresentations();
+    bool newTavrinUploadFiles(const QVariantList& files, const QVariantMap& attributes,
+                              std::optional<TavrinError>* error);
+    void updateAllEndpoints();
+    void changeServerUrl(const std::optional<QString>& address, bool ignoreCertificateErrors);
+    std::optional<QString> clientVersion();
+    std::optional<QString> updateActionForClient();
+    std::optional<QString> updateActionForClientWithVersion(const QString& version, bool isUSBMode);
+    std::optional<QString> teamId() const;
+    std::optional<QString> loginUrl();
+    std::optional<QString> loginLandingPage();
+    std::optional<QString> flexibleAPIVersion() const;
+
+    // Moves the files into the Recordings folder; nothing moves unless every path is acceptable.
+    QVariantList copyFilesToRecordingsDirectory(const QVariantList& files, bool& success);
+
+    void controlUploadThread();
+    void checkCompletedJobsThread();
+    bool isUploadThreadBusy();
+    bool isCheckCompletedJobsThreadBusy();
+    void myUsage(float own, float others);
+
+private:
+    std::unique_ptr<JobUploader> makeEngine();
+    void runUploadEngineOnce();
+    bool reachable() const;
+    static QString hostOf(const QString& address);
+    void startThread(void (Uploader::*entry)());
+    bool waitForStop(int seconds);
+
+    ZQEnterpriseControllerProxy m_Server;
+    ZQEnterpriseControllerEngineProxy m_engineServer;
+    QString m_QueueDirectory;
+    QString m_FileDirectory;
+    QString m_FinishedDirectory;
+    std::mutex m_UploadThreadLock;
+    std::mutex m_CheckCompletedJobsThreadLock;
+    std::unique_ptr<CPUMonitor> m_Monitor;
+    int m_NumberOfAttemptsPerChunk;
+    int m_NumberOfAttemptsBeforeRedirection;
+    int m_DefaultChunkSize;
+    int m_MaxChunkSize;
+    int m_PauseTime;
+    int m_turnSeconds;
+    bool m_UploadDisabled;
+    JobSpool m_jobSpool;
+    JobSpool m_finishedJobSpool;
+
+    std::mutex m_engineMutex;
+    JobUploader* m_JobUploader = nullptr;
+    std::atomic<bool> m_uploadRequested{false};
+    std::atomic<int> m_runningThreads{0};
+
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopCondition;
+    bool m_stopping = false;
+};

@@ -340,8 +340,9 @@ TEST_F(JobUploaderTest, JobLoopAppliesTheServersAnswer)
         EXPECT_EQ(jobsIn(finishedFolder()), c.finished) << c.name;
         EXPECT_EQ(!m_server.appends.empty(), c.sent) << c.name;
         for (const auto& [id, bytes] : m_server.held) {
-            if (c.sent)
+            if (c.sent) {
                 EXPECT_EQ(bytes.size(), m_server.declaredSize[id]) << c.name;
+            }
         }
     }
 }

@@ -187,6 +187,7 @@ AVFoundationAudioTrack::AVFoundationAudioTrack(std::shared_ptr<AssetWriter> writ
 
 AVFoundationAudioTrack::~AVFoundationAudioTrack()
 {
+    m_writerInput->stopRequests();
     m_writerInput->markAsFinished();
 }
 
@@ -298,4 +299,9 @@ bool AVFoundationAudioTrack::isReadyForMoreMediaData() const
 void AVFoundationAudioTrack::markAsFinished()
 {
     m_writerInput->markAsFinished();
+}
+
+void AVFoundationAudioTrack::requestMediaDataWhenReady(std::function<void()> block)
+{
+    m_writerInput->requestMediaDataWhenReady(std::move(block));
 }

@@ -6,6 +6,7 @@
 #include "QVXWriterExport.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,9 @@ public:
     void setExpectsMediaDataInRealTime(bool expects);
     bool isReadyForMoreMediaData() const;
     void markAsFinished();
+    // The block runs on a thread of the track's own whenever the track is
+    // ready for more data, until the track is marked finished.
+    void requestMediaDataWhenReady(std::function<void()> block);
 
 private:
     AVFoundationAudioTrack(std::shared_ptr<AssetWriter> writer, const AudioOutputSettings& settings);

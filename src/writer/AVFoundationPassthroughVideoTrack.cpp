@@ -54,6 +54,7 @@ AVFoundationPassthroughVideoTrack::AVFoundationPassthroughVideoTrack(std::shared
 
 AVFoundationPassthroughVideoTrack::~AVFoundationPassthroughVideoTrack()
 {
+    m_writerInput->stopRequests();
     m_writerInput->markAsFinished();
 }
 
@@ -133,4 +134,9 @@ bool AVFoundationPassthroughVideoTrack::isReadyForMoreMediaData() const
 void AVFoundationPassthroughVideoTrack::markAsFinished()
 {
     m_writerInput->markAsFinished();
+}
+
+void AVFoundationPassthroughVideoTrack::requestMediaDataWhenReady(std::function<void()> block)
+{
+    m_writerInput->requestMediaDataWhenReady(std::move(block));
 }

@@ -5,6 +5,7 @@
 #include "QVXWriterExport.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -40,6 +41,9 @@ public:
     void setExpectsMediaDataInRealTime(bool expects);
     bool isReadyForMoreMediaData() const;
     void markAsFinished();
+    // The block runs on a thread of the track's own whenever the track is
+    // ready for more data, until the track is marked finished.
+    void requestMediaDataWhenReady(std::function<void()> block);
 
 private:
     AVFoundationPassthroughVideoTrack(std::shared_ptr<AssetWriter> writer, int width, int height);

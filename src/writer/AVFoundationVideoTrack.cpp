@@ -112,6 +112,7 @@ AVFoundationVideoTrack::AVFoundationVideoTrack(std::shared_ptr<AssetWriter> writ
 
 AVFoundationVideoTrack::~AVFoundationVideoTrack()
 {
+    m_writerInput->stopRequests();
     m_writerInput->markAsFinished();
 }
 
@@ -175,4 +176,9 @@ bool AVFoundationVideoTrack::isReadyForMoreMediaData() const
 void AVFoundationVideoTrack::markAsFinished()
 {
     m_writerInput->markAsFinished();
+}
+
+void AVFoundationVideoTrack::requestMediaDataWhenReady(std::function<void()> block)
+{
+    m_writerInput->requestMediaDataWhenReady(std::move(block));
 }

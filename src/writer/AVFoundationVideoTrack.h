@@ -5,6 +5,7 @@
 #include "QVXWriterExport.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,9 @@ public:
     void setExpectsMediaDataInRealTime(bool expects);
     bool isReadyForMoreMediaData() const;
     void markAsFinished();
+    // The block runs on a thread of the track's own whenever the track is
+    // ready for more data, until the track is marked finished.
+    void requestMediaDataWhenReady(std::function<void()> block);
 
 private:
     AVFoundationVideoTrack(std::shared_ptr<AssetWriter> writer, const VideoOutputSettings& settings,

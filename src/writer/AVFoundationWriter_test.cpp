@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 namespace {
 
@@ -382,6 +383,32 @@ TEST_F(AVFoundationWriterTest, AFinishedTrackTakesNothingMore)
     EXPECT_FALSE(video->isReadyForMoreMediaData());
     writer.finish();
     EXPECT_TRUE(MovieProbe::of(path("finished.mp4")).accepted);
+}
+
+TEST_F(AVFoundationWriterTest, ABlockFeedsTheTrackWheneverItIsReady)
+{
+    AVFoundationWriter writer(path("pulled.m4v"), "com.apple.m4v-video");
+    auto audio = writer.createAudioTrack(kAAC);
+    writer.start();
+    std::promise<void> done;
+    int blocksWritten = 0;
+    audio->requestMediaDataWhenReady([&] {
+        while (audio->isReadyForMoreMediaData() && blocksWritten < 20) {
+            const auto block = tone(blocksWritten * 2205, 2205);
+            audio->writeAudioData(block.data(), int(block.size() * 4), floatStereo());
+            ++blocksWritten;
+        }
+        if (blocksWritten == 20) {
+            audio->markAsFinished();
+            done.set_value();
+        }
+    });
+    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    writer.finish();
+    const MovieProbe probe = MovieProbe::of(path("pulled.m4v"));
+    EXPECT_TRUE(probe.accepted) << probe.errors;
+    ASSERT_EQ(probe.streams.size(), 1u);
+    EXPECT_NEAR(probe.streams[0].duration, 1.0, 0.03);
 }
 
 } // namespace

@@ -8,6 +8,11 @@ AssetWriterInput::AssetWriterInput(std::shared_ptr<AssetWriter> writer, int stre
 {
 }
 
+AssetWriterInput::~AssetWriterInput()
+{
+    stopRequests();
+}
+
 bool AssetWriterInput::isReadyForMoreMediaData() const
 {
     {
@@ -76,4 +81,50 @@ void AssetWriterInput::markAsFinished()
     std::lock_guard lock(m_mutex);
     m_finished = true;
     m_readiness.notify_all();
+}
+
+void AssetWriterInput::requestMediaDataWhenReady(std::function<void()> block)
+{
+    stopRequests();
+    std::lock_guard lock(m_mutex);
+    m_stopRequests = false;
+    m_requester = std::thread([this, block = std::move(block)] { serveRequests(block); });
+}
+
+void AssetWriterInput::stopRequests()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopRequests = true;
+        m_readiness.notify_all();
+    }
+    if (!m_requester.joinable())
+        return;
+    if (m_requester.get_id() == std::this_thread::get_id())
+        m_requester.detach();
+    else
+        m_requester.join();
+}
+
+bool AssetWriterInput::writerIsDone() const
+{
+    const AssetWriter::Status status = m_writer->status();
+    return status == AssetWriter::Status::Completed || status == AssetWriter::Status::Failed;
+}
+
+void AssetWriterInput::serveRequests(const std::function<void()>& block)
+{
+    constexpr std::chrono::milliseconds kPollInterval { 10 };
+    for (;;) {
+        {
+            std::unique_lock lock(m_mutex);
+            m_readiness.wait_for(lock, kPollInterval, [this] { return m_stopRequests || m_finished; });
+            if (m_stopRequests || m_finished)
+                return;
+        }
+        if (writerIsDone())
+            return;
+        if (isReadyForMoreMediaData())
+            block();
+    }
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class AssetWriter;
 
@@ -15,6 +16,7 @@ class AssetWriter;
 class AssetWriterInput : public MediaDataReadiness {
 public:
     AssetWriterInput(std::shared_ptr<AssetWriter> writer, int stream);
+    ~AssetWriterInput() override;
 
     int stream() const { return m_stream; }
     std::shared_ptr<AssetWriter> writer() const { return m_writer; }
@@ -36,7 +38,17 @@ public:
     // Nothing is appended afterwards.
     void markAsFinished();
 
+    // Calls the block on a thread of its own whenever the input is ready,
+    // at most every 10 ms, until the input is finished, the writer is done
+    // or the requests are stopped. The block appends what it has and marks
+    // the input finished when it has no more.
+    void requestMediaDataWhenReady(std::function<void()> block);
+    void stopRequests();
+
 private:
+    void serveRequests(const std::function<void()>& block);
+    bool writerIsDone() const;
+
     std::shared_ptr<AssetWriter> m_writer;
     int m_stream;
     mutable std::mutex m_mutex;
@@ -44,4 +56,6 @@ private:
     std::function<void()> m_drain;
     bool m_finished = false;
     bool m_expectsRealTime = false;
+    bool m_stopRequests = false;
+    std::thread m_requester;
 };

@@ -1,5 +1,7 @@
 #include "PropertyList.h"
 
+#include "BinaryPlistStrings.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
@@ -270,9 +272,11 @@ std::optional<QVariant> PropertyList::fromData(const QByteArray& data, QString* 
     if (data.size() > maximumFileSize)
         return failed<QVariant>(error, QStringLiteral("the property list is too large"));
     plist_t root = nullptr;
-    if (plist_is_binary(data.constData(), uint32_t(data.size())))
+    if (plist_is_binary(data.constData(), uint32_t(data.size()))) {
+        if (BinaryPlistStrings::containNul(data))
+            return failed<QVariant>(error, QStringLiteral("the property list holds a string with a NUL character"));
         plist_from_bin(data.constData(), uint32_t(data.size()), &root);
-    else
+    } else
         plist_from_xml(data.constData(), uint32_t(data.size()), &root);
     const PlistNode owner(root);
     if (!root)

@@ -172,6 +172,33 @@ TEST_F(PropertyListTest, OversizedFileIsRefused)
 }
 
 // Random damage to both forms must never do more than fail.
+// The parser aborts the process on such strings, so they must never reach it.
+TEST_F(PropertyListTest, StringsWithNulCharactersAreRefused)
+{
+    const QByteArray ascii = *PropertyList::toBinary(QVariantMap{{QStringLiteral("key"), QStringLiteral("value")}});
+    const QByteArray utf16 = *PropertyList::toBinary(QVariantMap{{QStringLiteral("key"), QString::fromUtf8("v\xc3\xa4lue")}});
+    ASSERT_TRUE(PropertyList::fromData(ascii).has_value());
+    ASSERT_TRUE(PropertyList::fromData(utf16).has_value());
+    const struct {
+        const QByteArray& list;
+        QByteArray found;
+        int nulAt;
+    } cases[] = {
+        {ascii, "value", 1},
+        {ascii, "key", 2},
+        {utf16, QByteArray("\0v\0\xe4", 4), 1},
+    };
+    for (const auto& c : cases) {
+        QByteArray damaged = c.list;
+        const qsizetype at = damaged.indexOf(c.found);
+        ASSERT_GE(at, 0) << c.found.toStdString();
+        damaged[at + c.nulAt] = 0;
+        QString error;
+        EXPECT_FALSE(PropertyList::fromData(damaged, &error).has_value()) << c.found.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
 TEST_F(PropertyListTest, RandomlyDamagedDataNeverCrashes)
 {
     const QByteArray forms[] = {*PropertyList::toXml(sampleDictionary()),

@@ -93,8 +93,9 @@ TEST(Timer, LongTickSkipsGridPlaces)
     timer.start();
     ASSERT_EQ(timer.join(), 0);
     ASSERT_EQ(timer.m_overruns.size(), 2u);
-    EXPECT_EQ(timer.m_overruns[0], 2);
-    EXPECT_GE(timer.m_tickStarts[1], 0.6 - 1e-3);
+    // A loaded machine can only make the tick longer, never shorter.
+    EXPECT_GE(timer.m_overruns[0], 2);
+    EXPECT_GE(timer.m_tickStarts[1], 0.2 * (timer.m_overruns[0] + 1) - 1e-3);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "AacEncoder.h"
 #include "DataDivider.h"
+#include "MediaAudioDescription.h"
 
 #include <stdexcept>
 #include <string>
@@ -21,20 +22,6 @@ void throwIfError(const char* message, int32_t status)
         throw std::runtime_error(std::string(message) + ":" + std::to_string(status));
 }
 
-media::AudioStreamDescription mediaDescription(const AudioStreamBasicDescription& description)
-{
-    media::AudioStreamDescription converted;
-    converted.sampleRate = description.mSampleRate;
-    converted.formatID = description.mFormatID;
-    converted.formatFlags = description.mFormatFlags;
-    converted.bytesPerPacket = description.mBytesPerPacket;
-    converted.framesPerPacket = description.mFramesPerPacket;
-    converted.bytesPerFrame = description.mBytesPerFrame;
-    converted.channelsPerFrame = description.mChannelsPerFrame;
-    converted.bitsPerChannel = description.mBitsPerChannel;
-    return converted;
-}
-
 } // namespace
 
 struct AACEncoder::AACEncoderImpl {
@@ -51,7 +38,7 @@ struct AACEncoder::AACEncoderImpl {
     void makeConverter(int64_t bitRate)
     {
         try {
-            converter = std::make_unique<media::AacEncoder>(mediaDescription(inputFormat), bitRate);
+            converter = std::make_unique<media::AacEncoder>(mediaAudioDescription(inputFormat), bitRate);
         } catch (const std::exception&) {
             throwIfError("AudioConverterNew failed", kUnsupportedFormat);
         }

@@ -1,9 +1,9 @@
 #include "AVFoundationAudioTrack.h"
 
-#include "AVAssetWriterTimeoutWaiter.h"
 #include "AacEncoder.h"
 #include "AssetWriter.h"
 #include "AssetWriterInput.h"
+#include "MediaAudioDescription.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,20 +14,6 @@
 namespace {
 
 constexpr uint32_t kBitRatePerChannel = 64000;
-
-media::AudioStreamDescription mediaDescription(const AudioStreamBasicDescription& description)
-{
-    media::AudioStreamDescription converted;
-    converted.sampleRate = description.mSampleRate;
-    converted.formatID = description.mFormatID;
-    converted.formatFlags = description.mFormatFlags;
-    converted.bytesPerPacket = description.mBytesPerPacket;
-    converted.framesPerPacket = description.mFramesPerPacket;
-    converted.bytesPerFrame = description.mBytesPerFrame;
-    converted.channelsPerFrame = description.mChannelsPerFrame;
-    converted.bitsPerChannel = description.mBitsPerChannel;
-    return converted;
-}
 
 bool sameLayout(const AudioStreamBasicDescription& a, const AudioStreamBasicDescription& b)
 {
@@ -187,8 +173,7 @@ AVFoundationAudioTrack::AVFoundationAudioTrack(std::shared_ptr<AssetWriter> writ
 
 AVFoundationAudioTrack::~AVFoundationAudioTrack()
 {
-    m_writerInput->stopRequests();
-    m_writerInput->markAsFinished();
+    endInput();
 }
 
 bool AVFoundationAudioTrack::writeAudioData(const void* bytes, int length,
@@ -198,7 +183,7 @@ bool AVFoundationAudioTrack::writeAudioData(const void* bytes, int length,
         return false;
     const int64_t position = m_currentSamplePosition;
     advanceTo(position + length / int(description.mBytesPerFrame));
-    if (!AVAssetWriterTimeoutWaiter::waitForWriter(*m_writerInput, kReadinessTimeout))
+    if (!waitUntilReady())
         return false;
     return appendPcm(static_cast<const uint8_t*>(bytes), uint32_t(length), description, position);
 }
@@ -209,7 +194,7 @@ bool AVFoundationAudioTrack::writeRetainedAudioSample(MediaSampleBuffer&& sample
     const AudioStreamBasicDescription& description = taken.audioFormat;
     if (taken.data.empty() || description.mFormatID == 0 || description.mBytesPerFrame == 0)
         return false;
-    if (!AVAssetWriterTimeoutWaiter::waitForWriter(*m_writerInput, kReadinessTimeout))
+    if (!waitUntilReady())
         return false;
     const int64_t position = m_currentSamplePosition;
     if (!appendPcm(taken.data.data(), uint32_t(taken.data.size()), description, position))
@@ -240,7 +225,7 @@ bool AVFoundationAudioTrack::appendPcm(const uint8_t* bytes, uint32_t length,
 void AVFoundationAudioTrack::makeEncoder(const AudioStreamBasicDescription& input)
 {
     const int64_t bitRate = int64_t(m_settings.encoderBitRatePerChannel) * m_settings.numberOfChannels;
-    m_encoder = std::make_unique<media::AacEncoder>(mediaDescription(input), bitRate);
+    m_encoder = std::make_unique<media::AacEncoder>(mediaAudioDescription(input), bitRate);
     m_encoderInput = input;
     m_encoder->setPacketHandler([this](const media::AacEncoder::Packet& packet) {
         const media::MoviePacket moviePacket { { packet.data, packet.size }, packet.pts, packet.pts,
@@ -279,29 +264,4 @@ bool AVFoundationAudioTrack::writePcm(const uint8_t* bytes, uint32_t length,
     const media::MoviePacket packet { { data, samples.size() * sizeof(int16_t) }, position, position, frames,
                                       { 1, timeScale() }, true };
     return m_writerInput->append(packet);
-}
-
-bool AVFoundationAudioTrack::expectsMediaDataInRealTime() const
-{
-    return m_writerInput->expectsMediaDataInRealTime();
-}
-
-void AVFoundationAudioTrack::setExpectsMediaDataInRealTime(bool expects)
-{
-    m_writerInput->setExpectsMediaDataInRealTime(expects);
-}
-
-bool AVFoundationAudioTrack::isReadyForMoreMediaData() const
-{
-    return m_writerInput->isReadyForMoreMediaData();
-}
-
-void AVFoundationAudioTrack::markAsFinished()
-{
-    m_writerInput->markAsFinished();
-}
-
-void AVFoundationAudioTrack::requestMediaDataWhenReady(std::function<void()> block)
-{
-    m_writerInput->requestMediaDataWhenReady(std::move(block));
 }

@@ -3,15 +3,14 @@
 #include "AudioStreamBasicDescription.h"
 #include "MediaSampleBuffer.h"
 #include "MediaTime.h"
+#include "AVFoundationTrack.h"
 #include "QVXWriterExport.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
 class AssetWriter;
-class AssetWriterInput;
 namespace media {
 class AacEncoder;
 }
@@ -42,9 +41,8 @@ struct AudioOutputSettings {
 // Audio track: PCM blocks or PCM sample buffers in, AAC or 16-bit PCM in the
 // movie. Every block is placed at the track's running sample position, so
 // the audio timeline has no gaps whatever the blocks' own times were.
-class QVXWRITER_EXPORT AVFoundationAudioTrack {
+class QVXWRITER_EXPORT AVFoundationAudioTrack : public AVFoundationTrack {
 public:
-    static constexpr double kReadinessTimeout = 1.0;
 
     // 44100 Hz, 2 channels.
     static std::unique_ptr<AVFoundationAudioTrack> create(std::shared_ptr<AssetWriter> writer, uint32_t formatID);
@@ -54,9 +52,7 @@ public:
     // when the movie cannot carry such audio.
     static std::unique_ptr<AVFoundationAudioTrack> create(std::shared_ptr<AssetWriter> writer,
                                                           const AudioOutputSettings& settings);
-    ~AVFoundationAudioTrack();
-    AVFoundationAudioTrack(const AVFoundationAudioTrack&) = delete;
-    AVFoundationAudioTrack& operator=(const AVFoundationAudioTrack&) = delete;
+    ~AVFoundationAudioTrack() override;
 
     const AudioOutputSettings& outputSettings() const { return m_settings; }
     // The end of the audio placed so far.
@@ -69,13 +65,6 @@ public:
     // The timeline moves on only when the sample was appended.
     bool writeRetainedAudioSample(MediaSampleBuffer&& sample);
 
-    bool expectsMediaDataInRealTime() const;
-    void setExpectsMediaDataInRealTime(bool expects);
-    bool isReadyForMoreMediaData() const;
-    void markAsFinished();
-    // The block runs on a thread of the track's own whenever the track is
-    // ready for more data, until the track is marked finished.
-    void requestMediaDataWhenReady(std::function<void()> block);
 
 private:
     AVFoundationAudioTrack(std::shared_ptr<AssetWriter> writer, const AudioOutputSettings& settings);
@@ -92,7 +81,6 @@ private:
     int64_t m_currentSamplePosition = 0;
     MediaTime m_currentTime;
     std::shared_ptr<AssetWriter> m_assetWriter;
-    std::shared_ptr<AssetWriterInput> m_writerInput;
     std::unique_ptr<media::AacEncoder> m_encoder;
     AudioStreamBasicDescription m_encoderInput;
     bool m_encoderUsed = false;

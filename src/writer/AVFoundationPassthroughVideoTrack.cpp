@@ -1,6 +1,5 @@
 #include "AVFoundationPassthroughVideoTrack.h"
 
-#include "AVAssetWriterTimeoutWaiter.h"
 #include "AssetWriter.h"
 #include "AssetWriterInput.h"
 #include "AvccConverter.h"
@@ -54,8 +53,7 @@ AVFoundationPassthroughVideoTrack::AVFoundationPassthroughVideoTrack(std::shared
 
 AVFoundationPassthroughVideoTrack::~AVFoundationPassthroughVideoTrack()
 {
-    m_writerInput->stopRequests();
-    m_writerInput->markAsFinished();
+    endInput();
 }
 
 void AVFoundationPassthroughVideoTrack::takeParameterSets(std::span<const uint8_t> sample,
@@ -109,34 +107,9 @@ bool AVFoundationPassthroughVideoTrack::appendSample(const MediaSampleBuffer& sa
         std::fprintf(stderr, "CMSampleBufferCreateCopyWithNewTiming FAILED!!\n");
         return false;
     }
-    if (!AVAssetWriterTimeoutWaiter::waitForWriter(*m_writerInput, kReadinessTimeout))
+    if (!waitUntilReady())
         return false;
     const bool appended = append(sample.data, time, sample.duration, sample.isSync, { sample.sps, sample.pps });
     m_currentTime = time;
     return appended;
-}
-
-bool AVFoundationPassthroughVideoTrack::expectsMediaDataInRealTime() const
-{
-    return m_writerInput->expectsMediaDataInRealTime();
-}
-
-void AVFoundationPassthroughVideoTrack::setExpectsMediaDataInRealTime(bool expects)
-{
-    m_writerInput->setExpectsMediaDataInRealTime(expects);
-}
-
-bool AVFoundationPassthroughVideoTrack::isReadyForMoreMediaData() const
-{
-    return m_writerInput->isReadyForMoreMediaData();
-}
-
-void AVFoundationPassthroughVideoTrack::markAsFinished()
-{
-    m_writerInput->markAsFinished();
-}
-
-void AVFoundationPassthroughVideoTrack::requestMediaDataWhenReady(std::function<void()> block)
-{
-    m_writerInput->requestMediaDataWhenReady(std::move(block));
 }

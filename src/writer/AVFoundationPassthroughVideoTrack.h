@@ -2,30 +2,26 @@
 
 #include "MediaSampleBuffer.h"
 #include "MediaTime.h"
+#include "AVFoundationTrack.h"
 #include "QVXWriterExport.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 
 class AssetWriter;
-class AssetWriterInput;
 
 // Video track fed with H.264 samples that are already compressed (NAL units
 // behind 4-byte big-endian lengths); it writes them unchanged. The stream's
 // parameter sets come from the first sample that holds them, or from a
 // sample buffer's own.
-class QVXWRITER_EXPORT AVFoundationPassthroughVideoTrack {
+class QVXWRITER_EXPORT AVFoundationPassthroughVideoTrack : public AVFoundationTrack {
 public:
-    static constexpr double kReadinessTimeout = 1.0;
     static constexpr uint32_t kCodecH264 = 0x61766331; // 'avc1'
 
     static std::unique_ptr<AVFoundationPassthroughVideoTrack> create(std::shared_ptr<AssetWriter> writer,
                                                                      double width, double height);
-    ~AVFoundationPassthroughVideoTrack();
-    AVFoundationPassthroughVideoTrack(const AVFoundationPassthroughVideoTrack&) = delete;
-    AVFoundationPassthroughVideoTrack& operator=(const AVFoundationPassthroughVideoTrack&) = delete;
+    ~AVFoundationPassthroughVideoTrack() override;
 
     // The time of the last sample handed on.
     MediaTime duration() const { return m_currentTime; }
@@ -37,13 +33,6 @@ public:
     // pauseTime seconds of pauses are taken out.
     bool appendSample(const MediaSampleBuffer& sample, double pauseTime);
 
-    bool expectsMediaDataInRealTime() const;
-    void setExpectsMediaDataInRealTime(bool expects);
-    bool isReadyForMoreMediaData() const;
-    void markAsFinished();
-    // The block runs on a thread of the track's own whenever the track is
-    // ready for more data, until the track is marked finished.
-    void requestMediaDataWhenReady(std::function<void()> block);
 
 private:
     AVFoundationPassthroughVideoTrack(std::shared_ptr<AssetWriter> writer, int width, int height);
@@ -61,5 +50,4 @@ private:
     MediaTime m_currentTime;
     MediaTime m_firstSampleTime;
     std::shared_ptr<AssetWriter> m_assetWriter;
-    std::shared_ptr<AssetWriterInput> m_writerInput;
 };

@@ -1,6 +1,5 @@
 #include "AVFoundationVideoTrack.h"
 
-#include "AVAssetWriterTimeoutWaiter.h"
 #include "AssetWriter.h"
 #include "AssetWriterInput.h"
 #include "X264Encoder.h"
@@ -112,8 +111,7 @@ AVFoundationVideoTrack::AVFoundationVideoTrack(std::shared_ptr<AssetWriter> writ
 
 AVFoundationVideoTrack::~AVFoundationVideoTrack()
 {
-    m_writerInput->stopRequests();
-    m_writerInput->markAsFinished();
+    endInput();
 }
 
 bool AVFoundationVideoTrack::writePixelData(const void* pixels, MediaTime presentationTime)
@@ -123,7 +121,7 @@ bool AVFoundationVideoTrack::writePixelData(const void* pixels, MediaTime presen
 
 bool AVFoundationVideoTrack::writePixelData(const void* pixels, int64_t rowBytes, MediaTime presentationTime)
 {
-    if (!AVAssetWriterTimeoutWaiter::waitForWriter(*m_writerInput, kReadinessTimeout))
+    if (!waitUntilReady())
         return false;
     const bool appended = encode(pixels, m_pixelFormat, rowBytes, presentationTime);
     if (!appended)
@@ -134,7 +132,7 @@ bool AVFoundationVideoTrack::writePixelData(const void* pixels, int64_t rowBytes
 
 bool AVFoundationVideoTrack::writePixelBuffer(const QVXPixelBuffer& buffer, MediaTime presentationTime)
 {
-    if (!AVAssetWriterTimeoutWaiter::waitForWriter(*m_writerInput, kReadinessTimeout))
+    if (!waitUntilReady())
         return false;
     if (buffer.width != uint32_t(m_settings.width) || buffer.height != uint32_t(m_settings.height))
         return false;
@@ -156,29 +154,4 @@ bool AVFoundationVideoTrack::encode(const void* pixels, uint32_t pixelFormat, in
         return false;
     }
     return m_lastAppendSucceeded;
-}
-
-bool AVFoundationVideoTrack::expectsMediaDataInRealTime() const
-{
-    return m_writerInput->expectsMediaDataInRealTime();
-}
-
-void AVFoundationVideoTrack::setExpectsMediaDataInRealTime(bool expects)
-{
-    m_writerInput->setExpectsMediaDataInRealTime(expects);
-}
-
-bool AVFoundationVideoTrack::isReadyForMoreMediaData() const
-{
-    return m_writerInput->isReadyForMoreMediaData();
-}
-
-void AVFoundationVideoTrack::markAsFinished()
-{
-    m_writerInput->markAsFinished();
-}
-
-void AVFoundationVideoTrack::requestMediaDataWhenReady(std::function<void()> block)
-{
-    m_writerInput->requestMediaDataWhenReady(std::move(block));
 }

@@ -2,16 +2,15 @@
 
 #include "MediaTime.h"
 #include "QVXPixelBuffer.h"
+#include "AVFoundationTrack.h"
 #include "QVXWriterExport.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 class AssetWriter;
-class AssetWriterInput;
 namespace media {
 class X264Encoder;
 struct X264EncoderSettings;
@@ -44,9 +43,8 @@ struct VideoOutputSettings {
 
 // Video track fed with raw frames (pixel memory or pixel buffers), which it
 // compresses as H.264.
-class QVXWRITER_EXPORT AVFoundationVideoTrack {
+class QVXWRITER_EXPORT AVFoundationVideoTrack : public AVFoundationTrack {
 public:
-    static constexpr double kReadinessTimeout = 1.0;
 
     // Null, with the reason logged, for a codec other than H.264, a pixel
     // format the encoder does not take, or a size it cannot encode.
@@ -54,9 +52,7 @@ public:
                                                           const std::string& codecType, double width,
                                                           double height, uint32_t pixelFormat,
                                                           std::optional<int64_t> bitRateInKbps);
-    ~AVFoundationVideoTrack();
-    AVFoundationVideoTrack(const AVFoundationVideoTrack&) = delete;
-    AVFoundationVideoTrack& operator=(const AVFoundationVideoTrack&) = delete;
+    ~AVFoundationVideoTrack() override;
 
     const VideoOutputSettings& outputSettings() const { return m_settings; }
     // The presentation time of the last frame written from pixel memory.
@@ -68,13 +64,6 @@ public:
     // Leaves duration() as it is.
     bool writePixelBuffer(const QVXPixelBuffer& buffer, MediaTime presentationTime);
 
-    bool expectsMediaDataInRealTime() const;
-    void setExpectsMediaDataInRealTime(bool expects);
-    bool isReadyForMoreMediaData() const;
-    void markAsFinished();
-    // The block runs on a thread of the track's own whenever the track is
-    // ready for more data, until the track is marked finished.
-    void requestMediaDataWhenReady(std::function<void()> block);
 
 private:
     AVFoundationVideoTrack(std::shared_ptr<AssetWriter> writer, const VideoOutputSettings& settings,
@@ -84,7 +73,6 @@ private:
     VideoOutputSettings m_settings;
     uint32_t m_pixelFormat;
     MediaTime m_currentTime;
-    std::shared_ptr<AssetWriterInput> m_writerInput;
     std::unique_ptr<media::X264Encoder> m_encoder;
     bool m_lastAppendSucceeded = true;
 };

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "SourceProvider.h"
+
+#include <string>
+
+namespace QVXCapture {
+
+// The devices of this computer: an X display for the screen and the slide show, the
+// PulseAudio server's sources for the microphone and, through the default output's monitor,
+// the system audio.
+class DeviceSourceProvider : public SourceProvider {
+public:
+    // Empty display name: $DISPLAY.
+    explicit DeviceSourceProvider(std::string displayName = {});
+
+    std::unique_ptr<CaptureSource<VideoFrame>> createScreenSource(const FloatRect& pixelRect, uint32_t width,
+                                                                  uint32_t height, double frameRate,
+                                                                  bool drawCursor) override;
+    // None: this computer offers no camera source yet.
+    std::unique_ptr<CaptureSource<VideoFrame>> createCameraSource(const std::string& uniqueID, uint32_t width,
+                                                                  uint32_t height, double frameRate) override;
+    std::unique_ptr<CaptureSource<AudioChunk>> createMicrophoneSource(const std::string& uniqueID,
+                                                                      const media::AudioStreamDescription& format) override;
+    // None when the default output has no monitor (or there is no server).
+    std::unique_ptr<CaptureSource<AudioChunk>> createSystemAudioSource() override;
+    std::unique_ptr<CaptureSource<Buffer<SlideInfo>>> createSlideSource() override;
+
+private:
+    const std::string m_displayName;
+};
+
+} // namespace QVXCapture

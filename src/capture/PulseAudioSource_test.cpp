@@ -1,0 +1,132 @@
+#include "PulseAudioDevices.h"
+#include "PulseAudioSource.h"
+#include "PulseServer.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+using namespace QVXCapture;
+using QVXCapture::testing::ChildProcess;
+using QVXCapture::testing::PulseServer;
+
+namespace {
+
+const auto s_microphoneFormat = media::AudioStreamDescription::linearPCM(44100, 1, 16, false);
+
+class PulseAudioSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"pulseaudio", "pactl", "paplay"}) {
+            if (!ChildProcess::isInstalled(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        }
+        char folder[] = "/tmp/pulse-test-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+        m_server = std::make_unique<PulseServer>(m_folder);
+        ASSERT_TRUE(m_server->isRunning()) << "pulseaudio did not start";
+    }
+
+    void TearDown() override
+    {
+        m_server.reset();
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder);
+    }
+
+    std::string m_folder;
+    std::unique_ptr<PulseServer> m_server;
+};
+
+// Loudest and quietest RMS of the tenth-of-a-second windows, in dB of full scale, and the peak.
+struct Levels {
+    double loudest = -INFINITY;
+    double quietest = INFINITY;
+    int peak = 0;
+};
+
+Levels levelsOf(PulseAudioSource& source, int seconds)
+{
+    Levels levels;
+    AudioChunk chunk;
+    for (int window = 0; window < seconds * 10; ++window) {
+        double sum = 0;
+        size_t count = 0;
+        for (int piece = 0; piece < 10 && source.read(chunk); ++piece) {
+            for (size_t offset = 0; offset + 2 <= chunk.bytes.size(); offset += 2, ++count) {
+                int16_t sample;
+                std::memcpy(&sample, chunk.bytes.data() + offset, 2);
+                sum += double(sample) * sample;
+                levels.peak = std::max(levels.peak, std::abs(int{sample}));
+            }
+        }
+        const double db = 20 * std::log10(std::sqrt(sum / std::max<size_t>(count, 1)) / 32768);
+        levels.loudest = std::max(levels.loudest, db);
+        levels.quietest = std::min(levels.quietest, db);
+    }
+    return levels;
+}
+
+} // namespace
+
+TEST_F(PulseAudioSourceTest, MicrophoneLevelFollowsTheSpeech)
+{
+    PulseAudioSource microphone(PulseServer::microphone, s_microphoneFormat, 441);
+    ASSERT_TRUE(microphone.open());
+    const auto speech = m_server->play(TAVRIN_MEDIA_DIR "/speech-44100-mono.wav", PulseServer::microphoneSink);
+    const Levels levels = levelsOf(microphone, 3);
+    EXPECT_GT(levels.loudest, -40) << "only silence was recorded";
+    EXPECT_LT(levels.peak, 32767) << "the speech clips";
+    EXPECT_GT(levels.loudest - levels.quietest, 10) << "the level does not follow the speech";
+}
+
+TEST_F(PulseAudioSourceTest, DevicesNameTheMicrophoneAndTheOutputMonitor)
+{
+    PulseAudioDevices devices;
+    ASSERT_TRUE(devices.isConnected());
+    EXPECT_EQ(devices.defaultMicrophone(), PulseServer::microphone);
+    EXPECT_EQ(devices.defaultOutputMonitor(), std::string(PulseServer::speakers) + ".monitor");
+    const auto monitor = devices.source(std::string(PulseServer::speakers) + ".monitor");
+    ASSERT_TRUE(monitor);
+    EXPECT_TRUE(monitor->isMonitor);
+    EXPECT_FALSE(devices.source("no-such-source"));
+}
+
+TEST_F(PulseAudioSourceTest, InputVolumeStaysWithinTheNormalVolume)
+{
+    PulseAudioDevices devices;
+    for (const auto& [asked, kept] : {std::pair{0.5, 0.5}, {2.0, 1.0}, {-1.0, 0.0}}) {
+        ASSERT_TRUE(devices.setSourceVolume(PulseServer::microphone, asked));
+        EXPECT_NEAR(devices.source(PulseServer::microphone)->volume, kept, 0.01) << "asked " << asked;
+    }
+    EXPECT_FALSE(devices.setSourceVolume("no-such-source", 0.5));
+}
+
+TEST_F(PulseAudioSourceTest, MicrophoneThatDisappearsEndsTheSource)
+{
+    PulseAudioSource microphone(PulseServer::microphone, s_microphoneFormat, 441);
+    ASSERT_TRUE(microphone.open());
+    AudioChunk chunk;
+    ASSERT_TRUE(microphone.read(chunk));
+    ASSERT_EQ(m_server->control({"unload-module", "module-remap-source"}), 0);
+    bool ended = false;
+    for (int read = 0; read < 500 && !ended; ++read)
+        ended = !microphone.read(chunk);
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(PulseAudioDevices().source(PulseServer::microphone));
+}
+
+TEST_F(PulseAudioSourceTest, NoServerOrNoSuchSourceDoesNotOpen)
+{
+    EXPECT_FALSE(PulseAudioSource("no-such-source", s_microphoneFormat, 441).open());
+    m_server.reset();
+    EXPECT_FALSE(PulseAudioSource("", s_microphoneFormat, 441).open());
+    EXPECT_FALSE(PulseAudioDevices().isConnected());
+    EXPECT_TRUE(PulseAudioDevices().sources().empty());
+}

@@ -1,0 +1,70 @@
+#include "ChildProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace QVXCapture::testing {
+
+namespace {
+
+int spawn(const std::vector<std::string>& arguments, int keepOpen)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != keepOpen)
+            close(fd);
+    }
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+} // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& arguments, int keepOpen)
+    : m_pid(spawn(arguments, keepOpen))
+{
+}
+
+ChildProcess::~ChildProcess()
+{
+    terminate();
+}
+
+void ChildProcess::terminate()
+{
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+}
+
+int ChildProcess::run(const std::vector<std::string>& arguments)
+{
+    const int pid = spawn(arguments, -1);
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+bool ChildProcess::isInstalled(const std::string& program)
+{
+    return run({"sh", "-c", "command -v " + program}) == 0;
+}
+
+} // namespace QVXCapture::testing

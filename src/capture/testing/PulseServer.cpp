@@ -1,0 +1,60 @@
+#include "PulseServer.h"
+
+#include "PulseAudioDevices.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace QVXCapture::testing {
+
+namespace {
+
+constexpr auto s_startTimeout = std::chrono::seconds(10);
+
+} // namespace
+
+PulseServer::PulseServer(const std::string& folder)
+    : m_folder(folder)
+    , m_server("unix:" + folder + "/native")
+{
+    m_process = std::make_unique<ChildProcess>(std::vector<std::string>{
+        "env", "HOME=" + folder, "XDG_RUNTIME_DIR=" + folder, "PULSE_RUNTIME_PATH=" + folder,
+        "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+        "--disallow-exit", "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + folder + "/native",
+        "-L", std::string("module-null-sink sink_name=") + speakers,
+        "-L", std::string("module-null-sink sink_name=") + microphoneSink,
+        "-L", std::string("module-remap-source source_name=") + microphone + " master=" + microphoneSink + ".monitor",
+    });
+    setenv("PULSE_SERVER", m_server.c_str(), 1);
+    const auto deadline = std::chrono::steady_clock::now() + s_startTimeout;
+    while (!m_running && std::chrono::steady_clock::now() < deadline) {
+        m_running = PulseAudioDevices().isConnected();
+        if (!m_running)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (m_running) {
+        control({"set-default-sink", speakers});
+        control({"set-default-source", microphone});
+    }
+}
+
+PulseServer::~PulseServer()
+{
+    m_process.reset();
+    unsetenv("PULSE_SERVER");
+}
+
+std::unique_ptr<ChildProcess> PulseServer::play(const std::string& file, const std::string& sink) const
+{
+    return std::make_unique<ChildProcess>(
+        std::vector<std::string>{"paplay", "--server=" + m_server, "--device=" + sink, file});
+}
+
+int PulseServer::control(std::vector<std::string> arguments) const
+{
+    arguments.insert(arguments.begin(), {"pactl", "--server=" + m_server});
+    return ChildProcess::run(arguments);
+}
+
+} // namespace QVXCapture::testing

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ChildProcess.h"
+
+#include <memory>
+#include <string>
+
+namespace QVXCapture::testing {
+
+// A private PulseAudio server in its own folder, with a null sink as the speakers (the
+// default output) and a second null sink whose monitor is remapped as the microphone
+// "virtual_mic". Sets PULSE_SERVER for this process so that every client reaches it.
+class PulseServer {
+public:
+    static constexpr const char* microphone = "virtual_mic";
+    static constexpr const char* microphoneSink = "mic_feed";
+    static constexpr const char* speakers = "speakers";
+
+    explicit PulseServer(const std::string& folder);
+    ~PulseServer();
+
+    bool isRunning() const { return m_running; }
+    // Plays a sound file into a sink (the microphone's feed or the speakers) while it runs.
+    std::unique_ptr<ChildProcess> play(const std::string& file, const std::string& sink) const;
+    // pactl against this server.
+    int control(std::vector<std::string> arguments) const;
+
+private:
+    std::string m_folder;
+    std::string m_server;
+    std::unique_ptr<ChildProcess> m_process;
+    bool m_running = false;
+};
+
+} // namespace QVXCapture::testing

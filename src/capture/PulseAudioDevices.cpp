@@ -13,7 +13,7 @@ namespace {
 
 PulseAudioDevices::Source sourceOf(const pa_source_info& info)
 {
-    return {info.name != nullptr ? info.name : "", info.description != nullptr ? info.description : "",
+    return {info.index, info.name != nullptr ? info.name : "", info.description != nullptr ? info.description : "",
             info.monitor_of_sink != PA_INVALID_INDEX,
             static_cast<double>(pa_cvolume_avg(&info.volume)) / PA_VOLUME_NORM};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ namespace QVXCapture {
 class PulseAudioDevices {
 public:
     struct Source {
+        uint32_t index = 0;
         std::string name;
         std::string description;
         bool isMonitor = false;

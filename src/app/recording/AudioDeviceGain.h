@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// The input volume of one microphone, named by its unique identifier (its PulseAudio source
+// name).
+class AudioDeviceGain {
+public:
+    explicit AudioDeviceGain(const QString& deviceID);
+
+    // The server's number of the source plus one; 0 when no microphone has that identifier.
+    static uint32_t audioDeviceIdFromCaptureDeviceID(const QByteArray& uniqueID);
+
+    // Whether the microphone's input volume can be read: it is present.
+    bool isDeviceConnected() const;
+    // 0 to 1 of the source's normal volume; 0 when it cannot be read.
+    float getDeviceGain() const;
+    // Kept within 0 to 1, so the server never amplifies beyond the normal volume.
+    void setDeviceGain(float gain);
+
+    uint32_t audioDeviceID() const { return m_audioDeviceID; }
+    const QString& readableDeviceID() const { return m_readableDeviceID; }
+
+private:
+    QString m_readableDeviceID;
+    uint32_t m_audioDeviceID = 0;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The computer's model, and the models that count as old computers.
+class HardwareDetector {
+public:
+    // The kernel's value of a dotted system-control name (/proc/sys); "hw.model" is the
+    // firmware's product name. Empty for an unknown name.
+    static QString hardwareBySysName(const QString& name);
+    static const QStringList& oldComputerBlacklist();
+};

@@ -1,0 +1,192 @@
+#include "RecordingHandler.h"
+
+#include "DeviceSourceProvider.h"
+#include "FilePaths.h"
+#include "ModelHelper.h"
+#include "PulseServer.h"
+#include "RecordingSettings.h"
+#include "RecordingSettingsPlistSerializer.h"
+#include "TavrinPresentation.h"
+#include "XvfbServer.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+using QVXCapture::testing::ChildProcess;
+using QVXCapture::testing::PulseServer;
+using QVXCapture::testing::XvfbServer;
+
+namespace {
+
+// Prepares no engine: only what the handler asks of the recorder is kept.
+class NoEngineRecorder : public TavrinRealTimeRecorder {
+public:
+    int prepared = 0;
+    std::string lastMicrophone;
+
+protected:
+    void createAndPrepareRecorder(const QVXCapture::CaptureOptions& options) override
+    {
+        ++prepared;
+        lastMicrophone = options.microphoneUniqueID;
+    }
+};
+
+std::string outputOf(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+            output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
+
+// A private desktop of 640x480 with the virtual microphone, and every system folder below a
+// fresh temporary folder.
+class RecordingHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"Xvfb", "pulseaudio", "pactl", "ffprobe"}) {
+            if (!ChildProcess::isInstalled(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        }
+        for (const char* variable : {"HALVORN_ROOT", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"})
+            setenv(variable, m_root.path().toUtf8().constData(), 1);
+        m_server = std::make_unique<XvfbServer>(640, 480);
+        ASSERT_FALSE(m_server->displayName().empty());
+        setenv("DISPLAY", m_server->displayName().c_str(), 1);
+        ASSERT_TRUE(QDir().mkpath(m_root.filePath("pulse")));
+        m_pulse = std::make_unique<PulseServer>(m_root.filePath("pulse").toStdString());
+        m_settings = ModelHelper::sharedHelper().recordingSettings();
+        m_settings->setScreen(0);
+        m_settings->setAudioDeviceID(PulseServer::microphone);
+        m_settings->setIsSystemAudioEnabled(false);
+        m_presentation = TavrinPresentation::create();
+    }
+
+    std::unique_ptr<RecordingHandler> handlerWithoutEngine()
+    {
+        auto recorder = std::make_unique<NoEngineRecorder>();
+        m_recorder = recorder.get();
+        return std::make_unique<RecordingHandler>(
+            m_presentation, m_settings, std::make_unique<TavrinRecorderInterface>(std::move(recorder)));
+    }
+
+    QString sessionFile() const
+    {
+        return QDir(FilePaths::disasterRecoveryDirectory().value_or("")).filePath("RecordingSession.plist");
+    }
+
+    QTemporaryDir m_root;
+    std::unique_ptr<XvfbServer> m_server;
+    std::unique_ptr<PulseServer> m_pulse;
+    RecordingSettingsPtr m_settings;
+    TavrinPresentationPtr m_presentation;
+    NoEngineRecorder* m_recorder = nullptr;
+};
+
+} // namespace
+
+TEST_F(RecordingHandlerTest, SegmentsGetNumberedFilesAndKeepTheStartTime)
+{
+    auto handler = handlerWithoutEngine();
+    handler->startRecording();
+    ASSERT_EQ(m_presentation->files().size(), 2u);
+    const QDateTime start = m_presentation->startTime();
+    EXPECT_TRUE(start.isValid());
+    EXPECT_FALSE(m_presentation->fileName().isEmpty());
+    const QString screen = m_presentation->currentScreenFile()->path();
+    EXPECT_TRUE(screen.startsWith(FilePaths::capturingDirectory()));
+    EXPECT_TRUE(screen.endsWith(".mp4"));
+    EXPECT_EQ(m_presentation->currentScreenRecordingBackUp()->path(), screen + ".bif");
+    EXPECT_EQ(m_presentation->currentTocFile()->sequence(), 0u);
+    EXPECT_EQ(m_recorder->filePath(), screen);
+    EXPECT_TRUE(QFile::exists(sessionFile()));
+
+    handler->screenChanged(0);
+    ASSERT_EQ(m_presentation->files().size(), 4u);
+    EXPECT_EQ(m_presentation->currentScreenFile()->sequence(), 1u);
+    EXPECT_NE(m_presentation->currentScreenFile()->path(), screen);
+    EXPECT_EQ(m_presentation->startTime(), start);
+    EXPECT_EQ(m_recorder->prepared, 2);
+}
+
+TEST_F(RecordingHandlerTest, NothingWithoutADisplayAndNoSessionForATest)
+{
+    m_presentation->setIsTest(true);
+    auto handler = handlerWithoutEngine();
+    handler->startRecording();
+    EXPECT_FALSE(QFile::exists(sessionFile()));
+    EXPECT_FALSE(QFile::exists(RecordingSettingsPlistSerializer::recordingSettingsFileURL()->toLocalFile()));
+
+    m_settings->setScreen(std::nullopt);
+    const size_t files = m_presentation->files().size();
+    handler->startRecording();
+    EXPECT_EQ(m_presentation->files().size(), files);
+}
+
+TEST_F(RecordingHandlerTest, OnlyTheLossOfTheChosenMicrophoneStartsASegment)
+{
+    ASSERT_TRUE(m_pulse->isRunning());
+    m_pulse->control({"load-module", "module-remap-source", "source_name=other_mic", "master=mic_feed.monitor"});
+    auto handler = handlerWithoutEngine();
+    handler->startRecording();
+    EXPECT_EQ(m_recorder->lastMicrophone, PulseServer::microphone);
+    handler->microphoneChangeManager().checkDevices();
+
+    m_pulse->control({"unload-module", "module-remap-source"}); // both remapped microphones go
+    m_pulse->control({"load-module", "module-remap-source", "source_name=fallback_mic", "master=mic_feed.monitor"});
+    m_pulse->control({"set-default-source", "fallback_mic"});
+    handler->microphoneChangeManager().checkDevices();
+    EXPECT_EQ(m_recorder->prepared, 2);
+    EXPECT_EQ(m_settings->audioDeviceID(), "fallback_mic");
+    EXPECT_EQ(m_presentation->currentScreenFile()->sequence(), 1u);
+
+    handler->microphoneRemoved("some_other_mic");
+    EXPECT_EQ(m_recorder->prepared, 2);
+}
+
+TEST_F(RecordingHandlerTest, RecordsTheDesktopAndTheMicrophoneIntoAMovie)
+{
+    ASSERT_TRUE(m_pulse->isRunning());
+    QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<QVXCapture::DeviceSourceProvider>());
+    auto window = m_server->startClient({"xterm", "-T", "red-window", "-geometry", "30x10+50+50", "-bg", "red"});
+    ASSERT_EQ(m_server->runClient({"xdotool", "search", "--sync", "--onlyvisible", "--name", "red-window"}), 0);
+    const auto speech = m_pulse->play(TAVRIN_MEDIA_DIR "/speech-44100-mono.wav", PulseServer::microphoneSink);
+
+    RecordingHandler handler(m_presentation, m_settings);
+    handler.startRecording();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    handler.recorder().stopRecording();
+    QVXCapture::SourceProvider::setDefaultProvider(nullptr);
+
+    const std::string movie = m_presentation->currentScreenFile()->path().toStdString();
+    EXPECT_EQ(outputOf("ffprobe -v error -show_entries stream=codec_type,codec_name,width,height -of csv=p=0 '" + movie
+                       + "'"),
+              "h264,video,640,480\naac,audio\n");
+    const std::string volume = outputOf("ffmpeg -v info -i '" + movie + "' -af volumedetect -f null - 2>&1");
+    const auto at = volume.find("max_volume: ");
+    ASSERT_NE(at, std::string::npos) << volume;
+    const double maxVolume = std::stod(volume.substr(at + 12));
+    EXPECT_GT(maxVolume, -40) << "only silence was recorded";
+    EXPECT_LT(maxVolume, 0) << "the speech clips";
+
+    const std::string pixel = outputOf("ffmpeg -v error -ss 1 -i '" + movie
+                                       + "' -frames:v 1 -vf crop=1:1:80:80 -pix_fmt rgb24 -f rawvideo - | od -An -tu1");
+    int red = 0, green = 0, blue = 0;
+    ASSERT_EQ(std::sscanf(pixel.c_str(), "%d %d %d", &red, &green, &blue), 3) << pixel;
+    EXPECT_GT(red, 180);
+    EXPECT_LT(green, 80);
+}

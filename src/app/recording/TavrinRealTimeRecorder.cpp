@@ -1,0 +1,281 @@
+#include "TavrinRealTimeRecorder.h"
+
+#include "LocalizedString.h"
+#include "PixelPointConversion.h"
+#include "PulseAudioDevices.h"
+#include "QVXCaptureErrorHandler.h"
+#include "QVXMPresentationDataHandler.h"
+#include "Recorder.h"
+#include "SourceProvider.h"
+#include "TavrinCaptureHandler.h"
+#include "TavrinConstants.h"
+#include "TavrinPresentationDataWriter.h"
+#include "TavrinRecorderBuilder.h"
+#include "TocWriter.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+
+using QVXCapture::CaptureOptions;
+
+namespace {
+
+constexpr char s_stringTable[] = "TavrinRecorder";
+constexpr float s_largestWidth = 1920;
+constexpr float s_largestHeight = 1080;
+constexpr int s_cameraHeight = 576;
+constexpr double s_noAudioLevel = -100000000;
+
+} // namespace
+
+TavrinRealTimeRecorder::TavrinRealTimeRecorder()
+    : m_filePath(QDir::tempPath() + "/" + currentDateString() + ".mp4")
+{
+    const QString microphone = LocalizedString::fromTable(s_stringTable, "Microphone");
+    for (const auto& source : QVXCapture::PulseAudioDevices().sources()) {
+        if (!source.isMonitor && QString::fromStdString(source.description).contains(microphone))
+            m_audioDeviceID = QString::fromStdString(source.name);
+    }
+}
+
+TavrinRealTimeRecorder::~TavrinRealTimeRecorder()
+{
+    releaseRecorder();
+}
+
+void TavrinRealTimeRecorder::prepareRecording(std::optional<QRectF> rect, double scale, std::optional<QString> audioID,
+                                              std::optional<QString> cameraID, double cameraAspect,
+                                              bool captureCursor, bool systemAudioEnabled,
+                                              bool systemAudioAvailable)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_audioDeviceID = audioID.value_or(QString());
+    }
+    CaptureOptions options = captureOptions(rect, scale, audioID, cameraID, cameraAspect, captureCursor,
+                                            systemAudioEnabled, systemAudioAvailable);
+    m_systemAudioEnabled = systemAudioEnabled;
+    releaseRecorder();
+    createAndPrepareRecorder(options);
+    if (state() == QVXCapture::Recorder::PreparationFailed && !m_systemAudioEnabled) {
+        m_errorHandler.reset();
+        stopRecording();
+        options.audioMode = CaptureOptions::NoAudio;
+        releaseRecorder();
+        createAndPrepareRecorder(options);
+    }
+}
+
+CaptureOptions TavrinRealTimeRecorder::captureOptions(std::optional<QRectF> rect, double scale,
+                                                      const std::optional<QString>& audioID,
+                                                      const std::optional<QString>& cameraID, double cameraAspect,
+                                                      bool captureCursor, bool systemAudioEnabled,
+                                                      bool systemAudioAvailable) const
+{
+    CaptureOptions options = baseCaptureOptionsWithCaptureRect(rect.value_or(QRectF()));
+    options.scale = static_cast<float>(scale);
+    options.captureCursor = captureCursor ? 1 : 0;
+    options.showCursor = captureCursor;
+    if (audioID) {
+        options.microphoneUniqueID = audioID->toStdString();
+        options.microphoneFormat = media::AudioStreamDescription::linearPCM(44100, 1, 16, false);
+    } else {
+        options.microphoneUniqueID.clear();
+        options.audioMode = CaptureOptions::NoAudio;
+    }
+    if (systemAudioEnabled && systemAudioAvailable) {
+        options.audioMode = CaptureOptions::MicrophoneAndSystemAudio;
+        options.systemAudio = true;
+    }
+    if (cameraID) {
+        options.cameraOutputPath = cameraFilePath().value_or(QString()).toStdString();
+        options.cameraUniqueID = cameraID->toStdString();
+        options.cameraWidth = static_cast<int>(static_cast<float>(cameraAspect) * s_cameraHeight);
+        options.cameraHeight = s_cameraHeight;
+        options.cameraFrameRate = TavrinConstants::fps;
+    }
+    return options;
+}
+
+CaptureOptions TavrinRealTimeRecorder::baseCaptureOptionsWithCaptureRect(const QRectF& rect) const
+{
+    CaptureOptions options;
+    options.captureFrontMostWindow = 1;
+    options.captureCursorData = 1;
+    options.codec = "avc1";
+    options.captureRect = FloatRect{{static_cast<float>(rect.x()), static_cast<float>(rect.y())},
+                                    {std::trunc(static_cast<float>(rect.width())),
+                                     std::trunc(static_cast<float>(rect.height()))}};
+    const FloatRect pixels = QVXCapture::PixelPointConversion::convertScreenRectFromPointsToPixels(options.captureRect);
+    options.scaleToFit = std::min({1.0f, s_largestWidth / static_cast<float>(pixels.size.width),
+                                   s_largestHeight / static_cast<float>(pixels.size.height)});
+    options.frameRate = m_fps;
+    options.outputPath = filePath().toStdString();
+    options.temporaryFolder = QDir::tempPath().toStdString();
+    return options;
+}
+
+void TavrinRealTimeRecorder::createAndPrepareRecorder(const CaptureOptions& options)
+{
+    m_presentationDataHandler = QVXCapture::QVXMPresentationDataHandler::create(options.temporaryFolder, "");
+    if (const std::optional<QString> toc = tocFilePath())
+        m_presentationDataHandler = std::make_unique<TavrinPresentationDataWriter>(TocWriter::tocWriterWithPath(*toc));
+    auto* slides = dynamic_cast<QVXCapture::Handler<QVXCapture::PresentationDataPoller, QVXCapture::SlideInfo>*>(
+        m_presentationDataHandler.get());
+    try {
+        m_recorder = TavrinRecorderBuilder::buildMeATavrinRecorder(options, m_handler, slides,
+                                                                   QVXCapture::SourceProvider::defaultProvider());
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Could not prepare the recording:" << error.what();
+        m_handler = nullptr;
+        return;
+    }
+    m_errorHandler = std::make_unique<QVXCaptureErrorHandler>(m_recorder);
+    m_recorder->prepareRecording();
+}
+
+// The engine recorder goes before the handlers it calls.
+void TavrinRealTimeRecorder::releaseRecorder()
+{
+    m_errorHandler.reset();
+    m_recorder.reset();
+    m_handler = nullptr;
+    m_presentationDataHandler.reset();
+}
+
+void TavrinRealTimeRecorder::startRecording()
+{
+    if (m_recorder)
+        m_recorder->startRecording();
+}
+
+void TavrinRealTimeRecorder::stopRecording()
+{
+    if (m_recorder)
+        m_recorder->stopRecording();
+}
+
+void TavrinRealTimeRecorder::cancelRecording()
+{
+    stopRecording();
+    QFile::remove(filePath());
+}
+
+void TavrinRealTimeRecorder::pauseRecording()
+{
+    if (m_recorder && !paused())
+        m_recorder->pauseRecording();
+}
+
+void TavrinRealTimeRecorder::resumeRecording()
+{
+    if (m_recorder && paused())
+        m_recorder->unpauseRecording();
+}
+
+int TavrinRealTimeRecorder::state() const
+{
+    return m_recorder ? m_recorder->state() : -1;
+}
+
+bool TavrinRealTimeRecorder::isRecording() const
+{
+    return state() == QVXCapture::Recorder::Recording;
+}
+
+bool TavrinRealTimeRecorder::paused() const
+{
+    return state() == QVXCapture::Recorder::Paused;
+}
+
+double TavrinRealTimeRecorder::duration() const
+{
+    return m_recorder ? m_recorder->elapsed() : 0;
+}
+
+double TavrinRealTimeRecorder::peakAudioLevel() const
+{
+    if (m_handler == nullptr || paused())
+        return s_noAudioLevel;
+    return m_handler->audioLevel();
+}
+
+QUrl TavrinRealTimeRecorder::videoURL() const
+{
+    return QUrl::fromLocalFile(filePath());
+}
+
+std::optional<QUrl> TavrinRealTimeRecorder::cameraURL() const
+{
+    const std::optional<QString> path = cameraFilePath();
+    if (!path)
+        return std::nullopt;
+    return QUrl::fromLocalFile(*path);
+}
+
+void TavrinRealTimeRecorder::setDirectoryURL(const QUrl& directory)
+{
+    setFilePath(directory.toLocalFile() + "/" + currentDateString() + ".mp4");
+}
+
+QStringList TavrinRealTimeRecorder::audioDevices()
+{
+    QStringList names;
+    for (const auto& source : QVXCapture::PulseAudioDevices().sources()) {
+        if (!source.isMonitor)
+            names << QString::fromStdString(source.name);
+    }
+    return names;
+}
+
+QString TavrinRealTimeRecorder::currentDateString()
+{
+    return QDateTime::currentDateTime().toString(LocalizedString::fromTable(s_stringTable, "yyyy-MM-dd_HH-mm-ss"));
+}
+
+QString TavrinRealTimeRecorder::filePath() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_filePath;
+}
+
+void TavrinRealTimeRecorder::setFilePath(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    m_filePath = path;
+}
+
+std::optional<QString> TavrinRealTimeRecorder::cameraFilePath() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_cameraFilePath;
+}
+
+void TavrinRealTimeRecorder::setCameraFilePath(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    m_cameraFilePath = path;
+}
+
+std::optional<QString> TavrinRealTimeRecorder::tocFilePath() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_tocFilePath;
+}
+
+void TavrinRealTimeRecorder::setTocFilePath(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    m_tocFilePath = path;
+}
+
+QString TavrinRealTimeRecorder::audioDeviceID() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_audioDeviceID;
+}

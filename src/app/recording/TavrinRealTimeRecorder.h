@@ -1,0 +1,85 @@
+#pragma once
+
+#include "CaptureOptions.h"
+#include "TavrinRecorderProtocol.h"
+
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class QVXCaptureErrorHandler;
+class TavrinCaptureHandler;
+
+namespace QVXCapture {
+class CaptureHandler;
+class Recorder;
+} // namespace QVXCapture
+
+// Turns one segment's choices into the capture engine's options and drives the engine recorder
+// built for it, whose inputs go to the system's PLOX files.
+class TavrinRealTimeRecorder : public TavrinRecorderProtocol {
+public:
+    TavrinRealTimeRecorder();
+    ~TavrinRealTimeRecorder() override;
+
+    void prepareRecording(std::optional<QRectF> rect, double scale, std::optional<QString> audioID,
+                          std::optional<QString> cameraID, double cameraAspect, bool captureCursor,
+                          bool systemAudioEnabled, bool systemAudioAvailable) override;
+    void startRecording() override;
+    void stopRecording() override;
+    void cancelRecording() override;
+    void pauseRecording() override;
+    void resumeRecording() override;
+    void setSystemAudioEnabled(bool enabled) override { m_systemAudioEnabled = enabled; }
+    bool systemAudioEnabled() const override { return m_systemAudioEnabled; }
+    void toggleEnableSystemAudio() override { m_systemAudioEnabled = !m_systemAudioEnabled; }
+    bool isRecording() const override;
+    bool paused() const;
+    QUrl videoURL() const override;
+    std::optional<QUrl> cameraURL() const override;
+    void setDirectoryURL(const QUrl& directory) override;
+    double duration() const override;
+    double peakAudioLevel() const override;
+
+    // The options of a segment as prepareRecording fills them.
+    QVXCapture::CaptureOptions captureOptions(std::optional<QRectF> rect, double scale,
+                                              const std::optional<QString>& audioID,
+                                              const std::optional<QString>& cameraID, double cameraAspect,
+                                              bool captureCursor, bool systemAudioEnabled,
+                                              bool systemAudioAvailable) const;
+    QVXCapture::CaptureOptions baseCaptureOptionsWithCaptureRect(const QRectF& rect) const;
+    static QStringList audioDevices();
+    static QString currentDateString();
+
+    void setFps(int fps) { m_fps = fps; }
+    int fps() const { return m_fps; }
+    QString filePath() const;
+    void setFilePath(const QString& path);
+    std::optional<QString> cameraFilePath() const;
+    void setCameraFilePath(const QString& path);
+    std::optional<QString> tocFilePath() const;
+    void setTocFilePath(const QString& path);
+    QString audioDeviceID() const;
+    int state() const;
+
+protected:
+    // Builds and prepares one engine recorder; a file that cannot be created leaves none.
+    virtual void createAndPrepareRecorder(const QVXCapture::CaptureOptions& options);
+    void releaseRecorder();
+
+    std::shared_ptr<QVXCapture::Recorder> m_recorder;
+
+private:
+    std::unique_ptr<QVXCapture::CaptureHandler> m_presentationDataHandler;
+    TavrinCaptureHandler* m_handler = nullptr; // belongs to the engine recorder's side
+    std::unique_ptr<QVXCaptureErrorHandler> m_errorHandler;
+    int m_fps = 30;
+    std::atomic<bool> m_systemAudioEnabled{false};
+    mutable std::mutex m_mutex; // guards the paths and the microphone
+    QString m_audioDeviceID;
+    QString m_filePath;
+    std::optional<QString> m_cameraFilePath;
+    std::optional<QString> m_tocFilePath;
+};

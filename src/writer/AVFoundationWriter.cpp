@@ -12,8 +12,10 @@
 AVFoundationWriter::AVFoundationWriter(const std::string& path, const std::string& fileType)
     : m_path(path)
 {
+    // A file or an empty folder goes; a folder with content stays, and
+    // starting then fails, rather than a mistyped path costing a whole tree.
     std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
+    std::filesystem::remove(path, ignored);
     try {
         m_assetWriter = AssetWriter::create(path, fileType);
     } catch (const std::exception& error) {

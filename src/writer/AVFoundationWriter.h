@@ -20,7 +20,7 @@ class QVXWRITER_EXPORT AVFoundationWriter {
 public:
     enum class Status { Unknown = 0, Writing = 1, Completed = 2, Failed = 3 };
 
-    // Removes whatever is at the path. An unknown file type leaves a writer
+    // Removes the file at the path. An unknown file type leaves a writer
     // that does nothing: its error() says why and its factories give null.
     AVFoundationWriter(const std::string& path, const std::string& fileType);
     ~AVFoundationWriter();

@@ -361,7 +361,7 @@ TEST_F(AVFoundationWriterTest, WhatTheMovieCannotCarryIsRefused)
     EXPECT_FALSE(fs::exists(path("unknown.avi")));
 }
 
-TEST_F(AVFoundationWriterTest, AnOldFileIsRemovedAndANeverStartedWriterWritesNothing)
+TEST_F(AVFoundationWriterTest, AnOldFileIsRemovedAFilledFolderIsKeptAndANeverStartedWriterWritesNothing)
 {
     std::ofstream(path("old.mp4")) << "old content";
     AVFoundationWriter writer(path("old.mp4"), "public.mpeg-4");
@@ -371,6 +371,14 @@ TEST_F(AVFoundationWriterTest, AnOldFileIsRemovedAndANeverStartedWriterWritesNot
     writer.finish();
     EXPECT_FALSE(fs::exists(path("old.mp4")));
     EXPECT_EQ(writer.status(), AVFoundationWriter::Status::Unknown);
+
+    fs::create_directories(path("folder.mp4/inside"));
+    AVFoundationWriter onFolder(path("folder.mp4"), "public.mpeg-4");
+    auto track = onFolder.createVideoTrack(kVideoCodecH264, kWidth, kHeight, kBGRA);
+    onFolder.start();
+    EXPECT_EQ(onFolder.status(), AVFoundationWriter::Status::Failed);
+    EXPECT_NE(onFolder.error(), "");
+    EXPECT_TRUE(fs::exists(path("folder.mp4/inside")));
 }
 
 TEST_F(AVFoundationWriterTest, AFinishedTrackTakesNothingMore)

@@ -1,0 +1,118 @@
+#include "ServerPresentationSubmitter.h"
+
+#include "FilePaths.h"
+#include "TavrinVideoFile.h"
+#include "UploaderProxy.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+const QString ServerPresentationSubmitter::supportedServerAPIVersion = QStringLiteral("2.0.0");
+
+namespace {
+const QString metadataLayoutVersion = QStringLiteral("1.1.0");
+
+void insertUnlessNull(QVariantMap& dictionary, const QString& key, const QString& value)
+{
+    if (!value.isNull())
+        dictionary.insert(key, value);
+}
+
+QString startTimeText(const QDateTime& startTime)
+{
+    if (!startTime.isValid())
+        return {};
+    return startTime.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
+}
+} // namespace
+
+ServerPresentationSubmitter::ServerPresentationSubmitter(UploaderProxy& proxy) : m_proxy(proxy) {}
+
+bool ServerPresentationSubmitter::submitUsageData(const QString& usageData, std::optional<TavrinError>* error)
+{
+    return m_proxy.submitUsageData(usageData, error);
+}
+
+QVariantMap ServerPresentationSubmitter::uploadAttributes(const TavrinPresentation& presentation,
+                                                          const Presenter& presenter)
+{
+    QVariantMap attributes;
+    insertUnlessNull(attributes, QStringLiteral("profileId"), presentation.profileId());
+    insertUnlessNull(attributes, QStringLiteral("folderHash"), presentation.folderHash());
+    attributes.insert(QStringLiteral("transcriptionOption"), QString::number(presentation.captionOption() + 1));
+    attributes.insert(QStringLiteral("metadata"), metadata(presentation, presenter));
+    insertUnlessNull(attributes, QStringLiteral("diagnosticInfo"), presentation.diagnostics());
+    attributes.insert(QStringLiteral("version"), supportedServerAPIVersion);
+    const QString authCode = presenter.authCode();
+    if (!authCode.isEmpty()) {
+        attributes.insert(QStringLiteral("authCode"), authCode);
+        return attributes;
+    }
+    const QString email = presenter.emailAddress();
+    attributes.insert(QStringLiteral("presenterEmail"), email.isEmpty() ? QStringLiteral("") : email);
+    insertUnlessNull(attributes, QStringLiteral("presenterName"), presenter.fullName());
+    return attributes;
+}
+
+QVariantMap ServerPresentationSubmitter::metadata(const TavrinPresentation& presentation, const Presenter& presenter)
+{
+    QVariantMap metadata;
+    metadata.insert(QStringLiteral("version"), metadataLayoutVersion);
+    insertUnlessNull(metadata, QStringLiteral("userName"), presenter.userName());
+    insertUnlessNull(metadata, QStringLiteral("presenterName"), presenter.fullName());
+    insertUnlessNull(metadata, QStringLiteral("presenterEmail"), presenter.emailAddress());
+    insertUnlessNull(metadata, QStringLiteral("presentationStartTime"), startTimeText(presentation.startTime()));
+    metadata.insert(QStringLiteral("startTrimPoint"), QString::number(presentation.startTrimTime()));
+    metadata.insert(QStringLiteral("endTrimPoint"), QString::number(presentation.endTrimTime()));
+    insertUnlessNull(metadata, QStringLiteral("presentationTitle"), presentation.title());
+    insertUnlessNull(metadata, QStringLiteral("presentationDescription"), presentation.presentationDescription());
+    insertUnlessNull(metadata, QStringLiteral("profileId"), presentation.profileId());
+    metadata.insert(QStringLiteral("usageData"), QStringLiteral(""));
+    metadata.insert(QStringLiteral("presentationDuration"), QString::number(presentation.durationInMilliseconds()));
+    metadata.insert(QStringLiteral("isBatchUpload"),
+                    presentation.isBatchUpload() ? QStringLiteral("true") : QStringLiteral("false"));
+    insertUnlessNull(metadata, QStringLiteral("presentationUniqueId"), presentation.presentationUniqueId());
+    const QSizeF resolution = presentation.maxResolution();
+    metadata.insert(QStringLiteral("presentationMaxResolution"),
+                    QString::asprintf("%1.0fx%1.0f", resolution.width(), resolution.height()));
+    return metadata;
+}
+
+QVariantList ServerPresentationSubmitter::fileDictionaries(const TavrinPresentation& presentation)
+{
+    QVariantList dictionaries;
+    for (const TavrinFilePtr& file : presentation.filesToUpload()) {
+        QVariantMap dictionary{{QStringLiteral("path"), file->path()},
+                               {QStringLiteral("type"), qint64(quint32(file->type()))},
+                               {QStringLiteral("order"), qint64(file->sequence())}};
+        if (const auto video = std::dynamic_pointer_cast<TavrinVideoFile>(file)) {
+            dictionary.insert(QStringLiteral("fileWidth"), video->resolution().width());
+            dictionary.insert(QStringLiteral("fileHeight"), video->resolution().height());
+        }
+        if (const auto media = std::dynamic_pointer_cast<TavrinMediaFile>(file))
+            dictionary.insert(QStringLiteral("fileDuration"), qint64(media->durationInMilliseconds()));
+        dictionaries.append(dictionary);
+    }
+    return dictionaries;
+}
+
+void ServerPresentationSubmitter::moveFilesToImporting(const TavrinPresentation& presentation)
+{
+    const QString importing = FilePaths::importingDirectory();
+    for (const TavrinFilePtr& file : presentation.filesToUpload()) {
+        const QString destination = importing + u'/' + QFileInfo(file->path()).fileName();
+        // A file that cannot be moved is listed under its new place all the
+        // same: the service then refuses the whole presentation.
+        QFile::rename(file->path(), destination);
+        file->setPath(destination);
+    }
+}
+
+void ServerPresentationSubmitter::uploadPresentation(TavrinPresentation& presentation, const Presenter& presenter,
+                                                     bool needsMove, Completion completion)
+{
+    const QVariantMap attributes = uploadAttributes(presentation, presenter);
+    if (needsMove)
+        moveFilesToImporting(presentation);
+    m_proxy.uploadFiles(fileDictionaries(presentation), attributes, std::move(completion));
+}

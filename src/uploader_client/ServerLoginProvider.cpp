@@ -39,7 +39,7 @@ ServerLoginProvider::ServerLoginProvider(UploaderProxy& proxy, const USBRecorder
 QString ServerLoginProvider::cachePath(const USBRecorderManager& portableMode)
 {
     if (portableMode.USBMode())
-        return FilePaths::usbBaseDirectory() + u'/' + cacheFileName;
+        return portableMode.usbBaseDirectory() + u'/' + cacheFileName;
     return FilePaths::tavrinAppSupportDirectory().value_or(QString()) + u'/' + cacheFileName;
 }
 

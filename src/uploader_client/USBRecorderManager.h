@@ -27,6 +27,8 @@ public:
 
     USBRecorderManager(QString portableFolder, TeamIdQuery installedTeamId);
 
+    // The portable folder, which holds the configuration and the offline login cache.
+    const QString& usbBaseDirectory() const { return m_portableFolder; }
     bool USBMode() const;
     bool uploaderPresent() const;
     bool doTeamIDsMatch() const;

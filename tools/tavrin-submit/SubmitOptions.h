@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The command line of tavrin-submit: who submits (a user with a password, or
+// a guest with a name and an e-mail address), the profile, the title and the
+// files of the one presentation.
+class SubmitOptions
+{
+public:
+    // Nothing, and the reason in error, when the line is not usable.
+    static std::optional<SubmitOptions> parse(const QStringList& arguments, QString* error);
+    static QString usage();
+
+    bool isGuest() const { return !guestName.isEmpty(); }
+
+    QString userName;
+    QString password;
+    QString guestName;
+    QString guestEmail;
+    QString profileId;
+    QString title;
+    QStringList files;
+};

@@ -1,0 +1,103 @@
+#include "SubmitRun.h"
+
+#include "FilePaths.h"
+#include "PropertyList.h"
+#include "ServerPresentationSubmitter.h"
+#include "TavrinVideoFile.h"
+#include "UploaderProviderFactory.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+#include <future>
+
+namespace {
+const QStringList imageSuffixes = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                   QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("tif"),
+                                   QStringLiteral("tiff")};
+// The recorder's link listener waits as long for the service's response file.
+constexpr int linkAttempts = 20;
+constexpr unsigned long linkPollMilliseconds = 250;
+
+bool isInside(const QString& file, const QString& folder)
+{
+    return QFileInfo(file).absolutePath() == QDir(folder).absolutePath();
+}
+} // namespace
+
+SubmitRun::SubmitRun(SubmitOptions options) : m_options(std::move(options)) {}
+
+PresenterPtr SubmitRun::login(QTextStream& err) const
+{
+    if (m_options.isGuest())
+        return Presenter::create(QStringLiteral(""), m_options.guestName, m_options.guestEmail, QString());
+    std::optional<TavrinError> error;
+    PresenterPtr presenter =
+        UploaderProviderFactory::loginProvider()->loginWithUsername(m_options.userName, m_options.password, false, &error);
+    if (!presenter)
+        err << "tavrin-submit: login failed: " << (error ? error->localizedDescription() : QString()) << Qt::endl;
+    return presenter;
+}
+
+TavrinPresentationPtr SubmitRun::presentationFor(const Presenter& presenter) const
+{
+    TavrinPresentationPtr presentation = TavrinPresentation::tavrinPresentationWithTitle(
+        m_options.title, QStringLiteral(""), m_options.profileId, presenter.fullName());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    presentation->setStartTime(now.addMSecs(-now.time().msec()));
+    quint64 sequence = 0;
+    for (const QString& path : m_options.files) {
+        const bool image = imageSuffixes.contains(QFileInfo(path).suffix().toLower());
+        ++sequence;
+        presentation->insertFile(TavrinVideoFile::create(path, image ? TavrinFileTypeImage : TavrinFileTypeScreen, sequence),
+                                 sequence);
+    }
+    return presentation;
+}
+
+bool SubmitRun::filesNeedMove() const
+{
+    return !std::all_of(m_options.files.begin(), m_options.files.end(), [](const QString& file) {
+        return isInside(file, FilePaths::capturingDirectory()) || isInside(file, FilePaths::importingDirectory());
+    });
+}
+
+QString SubmitRun::presentationLink(const QString& startTime)
+{
+    const QString responseFile = FilePaths::controllerDirectory() + QStringLiteral("/serverResponse.plist");
+    for (int attempt = 0; attempt < linkAttempts; ++attempt) {
+        const auto response = PropertyList::readDictionary(responseFile);
+        if (response && response->value(QStringLiteral("presentationStartTime")).toString() == startTime)
+            return response->value(QStringLiteral("presentationUrl")).toString();
+        QThread::msleep(linkPollMilliseconds);
+    }
+    return {};
+}
+
+int SubmitRun::run(QTextStream& out, QTextStream& err)
+{
+    const PresenterPtr presenter = login(err);
+    if (!presenter)
+        return 1;
+    const TavrinPresentationPtr presentation = presentationFor(*presenter);
+    const QString startTime = ServerPresentationSubmitter::metadata(*presentation, *presenter)
+                                  .value(QStringLiteral("presentationStartTime"))
+                                  .toString();
+    std::promise<std::optional<TavrinError>> outcome;
+    UploaderProviderFactory::presentationSubmission()->uploadPresentation(
+        *presentation, *presenter, filesNeedMove(), [&outcome](bool accepted, const std::optional<TavrinError>& error) {
+            outcome.set_value(accepted ? std::nullopt
+                                       : std::optional<TavrinError>(error.value_or(TavrinError(QString(), 0, {}))));
+        });
+    if (const std::optional<TavrinError> error = outcome.get_future().get()) {
+        err << "tavrin-submit: the uploader refused the presentation (" << error->code()
+            << "): " << error->localizedDescription() << Qt::endl;
+        return 1;
+    }
+    out << "submitted \"" << m_options.title << "\" with " << m_options.files.size() << " file(s)" << Qt::endl;
+    if (const QString link = presentationLink(startTime); !link.isEmpty())
+        out << "presentation: " << link << Qt::endl;
+    return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Presenter.h"
+#include "SubmitOptions.h"
+#include "TavrinPresentation.h"
+
+#include <QTextStream>
+
+// One run of tavrin-submit, on the road the recorder's review window takes:
+// the login provider logs the presenter in, the presentation submitter hands
+// the files to the uploader service, and the service's response file names
+// the new presentation's page.
+class SubmitRun
+{
+public:
+    explicit SubmitRun(SubmitOptions options);
+
+    // The process's exit status: 0 once the service took the presentation.
+    int run(QTextStream& out, QTextStream& err);
+
+private:
+    PresenterPtr login(QTextStream& err) const;
+    TavrinPresentationPtr presentationFor(const Presenter& presenter) const;
+    bool filesNeedMove() const;
+    static QString presentationLink(const QString& startTime);
+
+    SubmitOptions m_options;
+};

@@ -2,6 +2,7 @@
 
 #include "PasswordHashChecker.h"
 #include "ScratchFolder.h"
+#include "SecretServiceSession.h"
 #include "UserDefaults.h"
 
 #include <QDateTime>
@@ -137,6 +138,19 @@ TEST_F(XMLCacheTest, OutsidePortableModeTheCodeNeverReachesTheFile)
     const QByteArray bytes = fileBytes(cachePath());
     EXPECT_FALSE(bytes.contains("authCode"));
     EXPECT_FALSE(bytes.contains("secret-code"));
+}
+
+TEST_F(XMLCacheTest, OutsidePortableModeTheCodeComesBackFromTheSecretStore)
+{
+    SecretServiceSession secrets;
+    if (!secrets.isAvailable())
+        GTEST_SKIP() << "no secret service";
+    loadedCache(false).cacheAutenticationInfo(authInfo(QStringLiteral("secret-code")), QStringLiteral("ada"),
+                                              QStringLiteral("pw"));
+    EXPECT_FALSE(fileBytes(cachePath()).contains("secret-code"));
+    const auto results = loadedCache(false).loginInfoFromCacheForUser(QStringLiteral("ada"), QStringLiteral("pw"), nullptr);
+    ASSERT_TRUE(results);
+    EXPECT_EQ(results->value(QStringLiteral("authCode")), QStringLiteral("secret-code"));
 }
 
 TEST_F(XMLCacheTest, AnUnreadableFileIsLeftAloneAndFindsNothing)

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "FilePaths.h"
+#include "PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <QString>
+#include <QVariantMap>
+
+#include <csignal>
+
+// For tests: the real uploader service, started on demand through its
+// socket exactly as systemd would, below the current $HALVORN_ROOT, with an
+// installation's configuration and this test program as its trusted client.
+class UploaderServiceProcess
+{
+public:
+    UploaderServiceProcess(const QString& serverAddress, const QString& certificateAuthorityFile)
+    {
+        writeInstallation(serverAddress, certificateAuthorityFile);
+        const QString socket = FilePaths::uploaderSocketPath();
+        QDir().mkpath(QFileInfo(socket).path());
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(QStringLiteral("systemd-socket-activate"),
+                        {QStringLiteral("-l"), socket, QStringLiteral("-E"), QStringLiteral("HALVORN_ROOT"),
+                         QStringLiteral("-E"), QStringLiteral("XDG_DATA_HOME"), QStringLiteral("-E"),
+                         QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("-E"), QStringLiteral("HOME"),
+                         QStringLiteral(TAVRIN_UPLOADER_PROGRAM)});
+        m_process.waitForStarted();
+        for (int attempt = 0; attempt < 100 && !QFileInfo(socket).exists(); ++attempt)
+            QThread::msleep(20);
+    }
+    ~UploaderServiceProcess()
+    {
+        resume();
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished();
+    }
+    UploaderServiceProcess(const UploaderServiceProcess&) = delete;
+    UploaderServiceProcess& operator=(const UploaderServiceProcess&) = delete;
+
+    // The activator hands its own process over to the service once started.
+    void suspend() { ::kill(pid_t(m_process.processId()), SIGSTOP); }
+    void resume() { ::kill(pid_t(m_process.processId()), SIGCONT); }
+
+    static constexpr char teamId[] = "TEAM-7";
+    static constexpr char flexibleAPIVersion[] = "3.1";
+
+private:
+    static void writeInstallation(const QString& serverAddress, const QString& certificateAuthorityFile)
+    {
+        const QString root = qEnvironmentVariable("HALVORN_ROOT");
+        QDir().mkpath(FilePaths::controllerDirectory());
+        QDir().mkpath(root + QStringLiteral("/etc/halvorn-recorder"));
+        for (const QString& shared : {FilePaths::capturingDirectory(), FilePaths::importingDirectory()}) {
+            QDir().mkpath(shared);
+            QFile::setPermissions(shared, QFileDevice::Permissions(0x7777));
+        }
+        PropertyList::write(FilePaths::controllerDirectory() + QStringLiteral("/Uploader.plist"),
+                            QVariantMap{{QStringLiteral("defaultServer"), serverAddress},
+                                        {QStringLiteral("apiKey"), QStringLiteral("devserver-api-key")},
+                                        {QStringLiteral("SslCertificateAuthorityFile"), certificateAuthorityFile},
+                                        {QStringLiteral("teamId"), QString::fromUtf8(teamId)},
+                                        {QStringLiteral("FlexibleAPIVersion"), QString::fromUtf8(flexibleAPIVersion)},
+                                        {QStringLiteral("PauseBetweenUploads"), 1}});
+        const QString secrets = root + QStringLiteral("/etc/halvorn-recorder/uploader-secrets.plist");
+        PropertyList::write(secrets, QVariantMap{{QStringLiteral("RESTSecretKey"), QStringLiteral("devserver-secret-key")}});
+        QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile trusted(root + QStringLiteral("/etc/halvorn-recorder/trusted-clients"));
+        trusted.open(QIODevice::WriteOnly);
+        trusted.write(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().toUtf8() + '\n');
+    }
+
+    QProcess m_process;
+};

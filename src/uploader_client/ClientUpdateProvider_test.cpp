@@ -12,8 +12,8 @@
 #include <future>
 
 namespace {
-const QString updateOperation = QStringLiteral("updateActionForClientWithVersion:isUSBMode:withReply:");
-const QString versionOperation = QStringLiteral("clientVersionWithReply:");
+const QString updateOperation = QStringLiteral("updateActionForClientWithVersion");
+const QString versionOperation = QStringLiteral("clientVersion");
 
 class ClientUpdateProviderTest : public ::testing::Test
 {

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-const QString authenticateOperation = QStringLiteral("newTavrinAuthenticateUser:password:withReply:");
-const QString profilesOperation = QStringLiteral("getProfilesForUser:withReply:");
+const QString authenticateOperation = QStringLiteral("newTavrinAuthenticateUser");
+const QString profilesOperation = QStringLiteral("getProfilesForUser");
 
 QVariantMap profileList()
 {
@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         m_service.start();
-        m_service.setReply(QStringLiteral("teamIdWithReply:"), {QStringLiteral("T")});
+        m_service.setReply(QStringLiteral("teamId"), {QStringLiteral("T")});
         m_service.setReply(authenticateOperation, authenticated());
         m_service.setReply(profilesOperation, {profileList(), QVariant()});
         m_scratch.write(QStringLiteral("portable/USBConfig.xml"), "<c><teamid>T</teamid></c>");

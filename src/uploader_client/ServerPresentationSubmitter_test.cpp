@@ -119,7 +119,7 @@ TEST(ServerPresentationSubmitter, NeedsMoveListsEveryFileInImportingEvenWhenItsM
     QFile::remove(presentation->screenFiles().front()->path());
     ScriptedUploaderService service;
     service.start();
-    service.setReply(QStringLiteral("newTavrinUploadFiles:withUploadAttributes:withReply:"), {true, QVariant()});
+    service.setReply(QStringLiteral("newTavrinUploadFiles"), {true, QVariant()});
     UploaderProxy proxy(service.socketPath());
     std::promise<bool> outcome;
     ServerPresentationSubmitter(proxy).uploadPresentation(

@@ -14,9 +14,9 @@ protected:
     void SetUp() override
     {
         m_service.start();
-        m_service.setReply(QStringLiteral("isConnectedWithReply:"), {true});
-        m_service.setReply(QStringLiteral("teamIdWithReply:"), {QStringLiteral("OTHER")});
-        m_service.setReply(QStringLiteral("baseUrlWithReply:"), {QStringLiteral("server.example")});
+        m_service.setReply(QStringLiteral("isConnected"), {true});
+        m_service.setReply(QStringLiteral("teamId"), {QStringLiteral("OTHER")});
+        m_service.setReply(QStringLiteral("baseUrl"), {QStringLiteral("server.example")});
     }
 
     void enterPortableMode() const { m_scratch.write(QStringLiteral("portable/USBConfig.xml"), "<c><teamid>T</teamid></c>"); }
@@ -34,7 +34,7 @@ TEST_F(ServerStatusProviderTest, OutsidePortableModeEveryQueryAsksTheService)
     EXPECT_TRUE(m_provider.isConnected());
     EXPECT_EQ(m_provider.currentServerUrl(), QStringLiteral("server.example"));
     EXPECT_FALSE(m_provider.isOfflineUSBMode());
-    m_service.setReply(QStringLiteral("isConnectedWithReply:"), {false});
+    m_service.setReply(QStringLiteral("isConnected"), {false});
     EXPECT_FALSE(m_provider.isOfflineUSBMode()) << "not portable, even when the server is away";
 }
 
@@ -50,5 +50,5 @@ TEST_F(ServerStatusProviderTest, PortableModeWithoutItsTeamsUploaderAsksOnlyForT
     EXPECT_TRUE(m_provider.isOfflineUSBMode());
     EXPECT_EQ(m_provider.teamId(), QStringLiteral("OTHER"));
     for (const QString& operation : m_service.operations().mid(before))
-        EXPECT_EQ(operation, QStringLiteral("teamIdWithReply:"));
+        EXPECT_EQ(operation, QStringLiteral("teamId"));
 }

@@ -10,28 +10,28 @@
 
 namespace {
 // The service's operation names on the wire.
-const QString authenticateUserOperation = QStringLiteral("newTavrinAuthenticateUser:password:withReply:");
-const QString authenticateTokenOperation = QStringLiteral("newTavrinAuthenticateUserWithAccessToken:withReply:");
-const QString getProfilesOperation = QStringLiteral("getProfilesForUser:withReply:");
-const QString serverConnectedToOperation = QStringLiteral("serverConnectedToWithReply:");
-const QString isConnectedOperation = QStringLiteral("isConnectedWithReply:");
-const QString isConnectedForcedOperation = QStringLiteral("isConnectedForcedWithReply:");
-const QString submitUsageDataOperation = QStringLiteral("submitUsageData:error:");
-const QString baseUrlOperation = QStringLiteral("baseUrlWithReply:");
-const QString isValidAuthCodeOperation = QStringLiteral("isValidAuthCode:withReply:");
-const QString deleteAllOperation = QStringLiteral("deleteAllPresentationsWithCompletion:");
-const QString cancelAllOperation = QStringLiteral("cancelAllQueuedPresentationsWithCompletion:");
-const QString uploadFilesOperation = QStringLiteral("newTavrinUploadFiles:withUploadAttributes:withReply:");
+const QString authenticateUserOperation = QStringLiteral("newTavrinAuthenticateUser");
+const QString authenticateTokenOperation = QStringLiteral("newTavrinAuthenticateUserWithAccessToken");
+const QString getProfilesOperation = QStringLiteral("getProfilesForUser");
+const QString serverConnectedToOperation = QStringLiteral("serverConnectedTo");
+const QString isConnectedOperation = QStringLiteral("isConnected");
+const QString isConnectedForcedOperation = QStringLiteral("isConnectedForced");
+const QString submitUsageDataOperation = QStringLiteral("submitUsageData");
+const QString baseUrlOperation = QStringLiteral("baseUrl");
+const QString isValidAuthCodeOperation = QStringLiteral("isValidAuthCode");
+const QString deleteAllOperation = QStringLiteral("deleteAllPresentations");
+const QString cancelAllOperation = QStringLiteral("cancelAllQueuedPresentations");
+const QString uploadFilesOperation = QStringLiteral("newTavrinUploadFiles");
 const QString updateAllEndpointsOperation = QStringLiteral("updateAllEndpoints");
-const QString changeServerUrlOperation = QStringLiteral("changeServerUrl:andSslSetting:withCompletion:");
-const QString clientVersionOperation = QStringLiteral("clientVersionWithReply:");
-const QString updateActionOperation = QStringLiteral("updateActionForClientWithReply:");
+const QString changeServerUrlOperation = QStringLiteral("changeServerUrl");
+const QString clientVersionOperation = QStringLiteral("clientVersion");
+const QString updateActionOperation = QStringLiteral("updateActionForClient");
 const QString updateActionWithVersionOperation =
-    QStringLiteral("updateActionForClientWithVersion:isUSBMode:withReply:");
-const QString teamIdOperation = QStringLiteral("teamIdWithReply:");
-const QString loginUrlOperation = QStringLiteral("loginUrlWithReply:");
-const QString loginLandingPageOperation = QStringLiteral("loginLandingPageWithReply:");
-const QString flexibleAPIVersionOperation = QStringLiteral("flexibleAPIVersionWithReply:");
+    QStringLiteral("updateActionForClientWithVersion");
+const QString teamIdOperation = QStringLiteral("teamId");
+const QString loginUrlOperation = QStringLiteral("loginUrl");
+const QString loginLandingPageOperation = QStringLiteral("loginLandingPage");
+const QString flexibleAPIVersionOperation = QStringLiteral("flexibleAPIVersion");
 
 // The service creates the presentation on the server before it answers an
 // upload, so its reply is not held to the short limit; this bound only keeps

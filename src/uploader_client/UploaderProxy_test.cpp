@@ -49,23 +49,23 @@ TEST_F(UploaderProxyTest, EveryOperationSendsItsNameAndArgumentsAndReadsItsReply
 {
     const QVariantMap profiles{{QStringLiteral("profileList"), QVariantMap()}};
     const std::vector<OperationCase> cases = {
-        {"changeServerUrl:andSslSetting:withCompletion:", {}, [](UploaderProxy& p) { p.changeServerUrl(QStringLiteral("h"), true); return QVariant(); }, {text("h"), true}, {}},
-        {"serverConnectedToWithReply:", {text("host")}, [](UploaderProxy& p) { return QVariant(p.serverConnectedTo()); }, {}, text("host")},
-        {"baseUrlWithReply:", {text("base")}, [](UploaderProxy& p) { return QVariant(p.currentServerUrl()); }, {}, text("base")},
-        {"teamIdWithReply:", {text("TEAM")}, [](UploaderProxy& p) { return QVariant(p.teamId()); }, {}, text("TEAM")},
-        {"loginUrlWithReply:", {text("https://l")}, [](UploaderProxy& p) { return QVariant(p.loginUrl()); }, {}, text("https://l")},
-        {"loginLandingPageWithReply:", {text("https://p")}, [](UploaderProxy& p) { return QVariant(p.loginLandingPage()); }, {}, text("https://p")},
-        {"isConnectedWithReply:", {true}, [](UploaderProxy& p) { return QVariant(p.isConnected()); }, {}, true},
-        {"isConnectedForcedWithReply:", {true}, [](UploaderProxy& p) { return QVariant(p.isConnectedForced()); }, {}, true},
-        {"isValidAuthCode:withReply:", {false}, [](UploaderProxy& p) { return QVariant(p.isValidAuthCode(QStringLiteral("c"))); }, {text("c")}, false},
-        {"deleteAllPresentationsWithCompletion:", {}, [](UploaderProxy& p) { p.deleteAllPresentations(); return QVariant(); }, {}, {}},
-        {"cancelAllQueuedPresentationsWithCompletion:", {}, [](UploaderProxy& p) { p.cancelAllQueuedPresentations(); return QVariant(); }, {}, {}},
-        {"getProfilesForUser:withReply:", {profiles, QVariant()}, [](UploaderProxy& p) { return QVariant(p.getProfilesForUser(QStringLiteral("c")).value_or(QVariantMap())); }, {text("c")}, profiles},
-        {"updateActionForClientWithReply:", {text("NoUpdate")}, [](UploaderProxy& p) { return QVariant(p.updateActionForClient()); }, {}, text("NoUpdate")},
-        {"updateActionForClientWithVersion:isUSBMode:withReply:", {text("https://d")}, [](UploaderProxy& p) { return QVariant(p.updateActionForClientWithVersion(QStringLiteral("1.0.0.7"), true)); }, {text("1.0.0.7"), true}, text("https://d")},
-        {"clientVersionWithReply:", {text("9.9")}, [](UploaderProxy& p) { return QVariant(p.clientVersion()); }, {}, text("9.9")},
-        {"flexibleAPIVersionWithReply:", {text("3")}, [](UploaderProxy& p) { return QVariant(p.flexibleAPIVersion()); }, {}, text("3")},
-        {"submitUsageData:error:", {true, QVariant()}, [](UploaderProxy& p) { return QVariant(p.submitUsageData(QStringLiteral("u"))); }, {text("u")}, true},
+        {"changeServerUrl", {}, [](UploaderProxy& p) { p.changeServerUrl(QStringLiteral("h"), true); return QVariant(); }, {text("h"), true}, {}},
+        {"serverConnectedTo", {text("host")}, [](UploaderProxy& p) { return QVariant(p.serverConnectedTo()); }, {}, text("host")},
+        {"baseUrl", {text("base")}, [](UploaderProxy& p) { return QVariant(p.currentServerUrl()); }, {}, text("base")},
+        {"teamId", {text("TEAM")}, [](UploaderProxy& p) { return QVariant(p.teamId()); }, {}, text("TEAM")},
+        {"loginUrl", {text("https://l")}, [](UploaderProxy& p) { return QVariant(p.loginUrl()); }, {}, text("https://l")},
+        {"loginLandingPage", {text("https://p")}, [](UploaderProxy& p) { return QVariant(p.loginLandingPage()); }, {}, text("https://p")},
+        {"isConnected", {true}, [](UploaderProxy& p) { return QVariant(p.isConnected()); }, {}, true},
+        {"isConnectedForced", {true}, [](UploaderProxy& p) { return QVariant(p.isConnectedForced()); }, {}, true},
+        {"isValidAuthCode", {false}, [](UploaderProxy& p) { return QVariant(p.isValidAuthCode(QStringLiteral("c"))); }, {text("c")}, false},
+        {"deleteAllPresentations", {}, [](UploaderProxy& p) { p.deleteAllPresentations(); return QVariant(); }, {}, {}},
+        {"cancelAllQueuedPresentations", {}, [](UploaderProxy& p) { p.cancelAllQueuedPresentations(); return QVariant(); }, {}, {}},
+        {"getProfilesForUser", {profiles, QVariant()}, [](UploaderProxy& p) { return QVariant(p.getProfilesForUser(QStringLiteral("c")).value_or(QVariantMap())); }, {text("c")}, profiles},
+        {"updateActionForClient", {text("NoUpdate")}, [](UploaderProxy& p) { return QVariant(p.updateActionForClient()); }, {}, text("NoUpdate")},
+        {"updateActionForClientWithVersion", {text("https://d")}, [](UploaderProxy& p) { return QVariant(p.updateActionForClientWithVersion(QStringLiteral("1.0.0.7"), true)); }, {text("1.0.0.7"), true}, text("https://d")},
+        {"clientVersion", {text("9.9")}, [](UploaderProxy& p) { return QVariant(p.clientVersion()); }, {}, text("9.9")},
+        {"flexibleAPIVersion", {text("3")}, [](UploaderProxy& p) { return QVariant(p.flexibleAPIVersion()); }, {}, text("3")},
+        {"submitUsageData", {true, QVariant()}, [](UploaderProxy& p) { return QVariant(p.submitUsageData(QStringLiteral("u"))); }, {text("u")}, true},
     };
     for (const OperationCase& c : cases) {
         m_service.setReply(QString::fromUtf8(c.operation), c.reply);
@@ -101,7 +101,7 @@ TEST_F(UploaderProxyTest, AuthenticationMapsTheServiceErrors)
         {"no error and no code", QVariantMap{{QStringLiteral("email"), QStringLiteral("a@x")}}, QVariant(), 7},
     };
     for (const auto& c : cases) {
-        m_service.setReply(QStringLiteral("newTavrinAuthenticateUser:password:withReply:"), {c.results, c.error});
+        m_service.setReply(QStringLiteral("newTavrinAuthenticateUser"), {c.results, c.error});
         std::optional<TavrinError> error;
         m_proxy.authenticateUser(QStringLiteral("ada"), QStringLiteral("pw"), &error);
         EXPECT_EQ(error ? std::optional<qint64>(error->code()) : std::nullopt, c.expected) << c.name;
@@ -111,7 +111,7 @@ TEST_F(UploaderProxyTest, AuthenticationMapsTheServiceErrors)
     }
     EXPECT_EQ(m_service.calls().last().arguments, (QVariantList{QStringLiteral("ada"), QStringLiteral("pw")}));
 
-    m_service.setReply(QStringLiteral("newTavrinAuthenticateUserWithAccessToken:withReply:"), {withCode, QVariant()});
+    m_service.setReply(QStringLiteral("newTavrinAuthenticateUserWithAccessToken"), {withCode, QVariant()});
     std::optional<TavrinError> error;
     m_proxy.authenticateUserWithAccessToken(QStringLiteral("token"), &error);
     EXPECT_FALSE(error);
@@ -120,7 +120,7 @@ TEST_F(UploaderProxyTest, AuthenticationMapsTheServiceErrors)
 
 TEST_F(UploaderProxyTest, AHungServiceGivesEachTimeOutValueAndLeavesNoResults)
 {
-    m_service.setReply(QStringLiteral("newTavrinAuthenticateUser:password:withReply:"),
+    m_service.setReply(QStringLiteral("newTavrinAuthenticateUser"),
                        {QVariantMap{{QStringLiteral("authCode"), QStringLiteral("c")}}, QVariant()});
     UploaderProxy proxy = proxyWithLimit(300ms);
     proxy.authenticateUser(QStringLiteral("ada"), QStringLiteral("pw"), nullptr);
@@ -182,7 +182,7 @@ TEST_F(UploaderProxyTest, UploadHandsOverFilesAndAttributesAndPassesTheAnswerOnO
     const QVariantList files{QVariantMap{{QStringLiteral("path"), QStringLiteral("/x")}}};
     const QVariantMap attributes{{QStringLiteral("authCode"), QStringLiteral("c")}};
     for (const QVariantList& reply : {QVariantList{true, QVariant()}, QVariantList{false, refusal}}) {
-        m_service.setReply(QStringLiteral("newTavrinUploadFiles:withUploadAttributes:withReply:"), reply);
+        m_service.setReply(QStringLiteral("newTavrinUploadFiles"), reply);
         std::promise<std::pair<bool, std::optional<TavrinError>>> outcome;
         m_proxy.uploadFiles(files, attributes, [&](bool accepted, const std::optional<TavrinError>& error) {
             outcome.set_value({accepted, error});

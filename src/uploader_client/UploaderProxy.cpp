@@ -1,6 +1,7 @@
 #include "UploaderProxy.h"
 
 #include "FilePaths.h"
+#include "HalvornTavrinUploaderProtocol.h"
 #include "IpcErrorValue.h"
 #include "IpcSocket.h"
 #include "UploaderErrors.h"
@@ -9,29 +10,7 @@
 #include <QRunnable>
 
 namespace {
-// The service's operation names on the wire.
-const QString authenticateUserOperation = QStringLiteral("newTavrinAuthenticateUser");
-const QString authenticateTokenOperation = QStringLiteral("newTavrinAuthenticateUserWithAccessToken");
-const QString getProfilesOperation = QStringLiteral("getProfilesForUser");
-const QString serverConnectedToOperation = QStringLiteral("serverConnectedTo");
-const QString isConnectedOperation = QStringLiteral("isConnected");
-const QString isConnectedForcedOperation = QStringLiteral("isConnectedForced");
-const QString submitUsageDataOperation = QStringLiteral("submitUsageData");
-const QString baseUrlOperation = QStringLiteral("baseUrl");
-const QString isValidAuthCodeOperation = QStringLiteral("isValidAuthCode");
-const QString deleteAllOperation = QStringLiteral("deleteAllPresentations");
-const QString cancelAllOperation = QStringLiteral("cancelAllQueuedPresentations");
-const QString uploadFilesOperation = QStringLiteral("newTavrinUploadFiles");
-const QString updateAllEndpointsOperation = QStringLiteral("updateAllEndpoints");
-const QString changeServerUrlOperation = QStringLiteral("changeServerUrl");
-const QString clientVersionOperation = QStringLiteral("clientVersion");
-const QString updateActionOperation = QStringLiteral("updateActionForClient");
-const QString updateActionWithVersionOperation =
-    QStringLiteral("updateActionForClientWithVersion");
-const QString teamIdOperation = QStringLiteral("teamId");
-const QString loginUrlOperation = QStringLiteral("loginUrl");
-const QString loginLandingPageOperation = QStringLiteral("loginLandingPage");
-const QString flexibleAPIVersionOperation = QStringLiteral("flexibleAPIVersion");
+namespace Op = HalvornTavrinUploaderProtocol;
 
 // The service creates the presentation on the server before it answers an
 // upload, so its reply is not held to the short limit; this bound only keeps
@@ -124,96 +103,96 @@ bool UploaderProxy::boolReply(const QString& operation, bool whenNoReply, const 
 void UploaderProxy::updateAllEndpoints() const
 {
     QString failure;
-    if (!connection().send(updateAllEndpointsOperation, {}, &failure))
+    if (!connection().send(QLatin1String(Op::updateAllEndpoints), {}, &failure))
         qWarning().noquote() << "Error communicating with uploader:" << failure;
 }
 
 void UploaderProxy::changeServerUrl(const QString& serverUrl, bool ignoreSslErrors) const
 {
-    callWaitingForReply(changeServerUrlOperation, {optionalString(serverUrl), ignoreSslErrors});
+    callWaitingForReply(QLatin1String(Op::changeServerUrl), {optionalString(serverUrl), ignoreSslErrors});
 }
 
 QString UploaderProxy::serverConnectedTo() const
 {
-    return stringReply(serverConnectedToOperation);
+    return stringReply(QLatin1String(Op::serverConnectedTo));
 }
 
 QString UploaderProxy::currentServerUrl() const
 {
-    return stringReply(baseUrlOperation);
+    return stringReply(QLatin1String(Op::baseUrl));
 }
 
 QString UploaderProxy::teamId() const
 {
-    return stringReply(teamIdOperation);
+    return stringReply(QLatin1String(Op::teamId));
 }
 
 QString UploaderProxy::loginUrl() const
 {
-    return stringReply(loginUrlOperation);
+    return stringReply(QLatin1String(Op::loginUrl));
 }
 
 QString UploaderProxy::loginLandingPage() const
 {
-    return stringReply(loginLandingPageOperation);
+    return stringReply(QLatin1String(Op::loginLandingPage));
 }
 
 bool UploaderProxy::isConnected() const
 {
-    return boolReply(isConnectedOperation, false);
+    return boolReply(QLatin1String(Op::isConnected), false);
 }
 
 bool UploaderProxy::isConnectedForced() const
 {
-    return boolReply(isConnectedForcedOperation, false);
+    return boolReply(QLatin1String(Op::isConnectedForced), false);
 }
 
 bool UploaderProxy::isValidAuthCode(const QString& authCode) const
 {
-    return boolReply(isValidAuthCodeOperation, true, {optionalString(authCode)});
+    return boolReply(QLatin1String(Op::isValidAuthCode), true, {optionalString(authCode)});
 }
 
 void UploaderProxy::deleteAllPresentations() const
 {
-    callWaitingForReply(deleteAllOperation, {});
+    callWaitingForReply(QLatin1String(Op::deleteAllPresentations), {});
 }
 
 void UploaderProxy::cancelAllQueuedPresentations() const
 {
-    callWaitingForReply(cancelAllOperation, {});
+    callWaitingForReply(QLatin1String(Op::cancelAllQueuedPresentations), {});
 }
 
 std::optional<QVariantMap> UploaderProxy::getProfilesForUser(const QString& authCode,
                                                              std::optional<TavrinError>* error) const
 {
-    const std::optional<QVariantList> reply = callWaitingForReply(getProfilesOperation, {optionalString(authCode)});
+    const std::optional<QVariantList> reply = callWaitingForReply(QLatin1String(Op::getProfilesForUser), {optionalString(authCode)});
     setError(error, reply ? IpcErrorValue::toError(valueAt(*reply, 1)) : std::nullopt);
     return reply ? dictionaryAt(*reply, 0) : std::nullopt;
 }
 
 QString UploaderProxy::updateActionForClient() const
 {
-    return stringReply(updateActionOperation);
+    return stringReply(QLatin1String(Op::updateActionForClient));
 }
 
 QString UploaderProxy::updateActionForClientWithVersion(const QString& version, bool isUSBMode) const
 {
-    return stringReply(updateActionWithVersionOperation, {optionalString(version), isUSBMode});
+    return stringReply(QLatin1String(Op::updateActionForClientWithVersion), {optionalString(version), isUSBMode});
 }
 
 QString UploaderProxy::clientVersion() const
 {
-    return stringReply(clientVersionOperation);
+    return stringReply(QLatin1String(Op::clientVersion));
 }
 
 QString UploaderProxy::flexibleAPIVersion() const
 {
-    return stringReply(flexibleAPIVersionOperation);
+    return stringReply(QLatin1String(Op::flexibleAPIVersion));
 }
 
 bool UploaderProxy::submitUsageData(const QString& usageData, std::optional<TavrinError>* error) const
 {
-    const std::optional<QVariantList> reply = callWaitingForReply(submitUsageDataOperation, {optionalString(usageData)});
+    const std::optional<QVariantList> reply = callWaitingForReply(QLatin1String(Op::submitUsageData), {optionalString(usageData)});
     if (!reply) {
         qWarning() << "Halvorn Uploader Exception Encountered when submitting usage data";
         setError(error, UploaderErrors::uploaderExceptionReachedError());
@@ -226,12 +205,12 @@ bool UploaderProxy::submitUsageData(const QString& usageData, std::optional<Tavr
 void UploaderProxy::authenticateUser(const QString& userName, const QString& password,
                                      std::optional<TavrinError>* error)
 {
-    authenticate(authenticateUserOperation, {optionalString(userName), optionalString(password)}, error);
+    authenticate(QLatin1String(Op::newTavrinAuthenticateUser), {optionalString(userName), optionalString(password)}, error);
 }
 
 void UploaderProxy::authenticateUserWithAccessToken(const QString& accessToken, std::optional<TavrinError>* error)
 {
-    authenticate(authenticateTokenOperation, {optionalString(accessToken)}, error);
+    authenticate(QLatin1String(Op::newTavrinAuthenticateUserWithAccessToken), {optionalString(accessToken)}, error);
 }
 
 void UploaderProxy::authenticate(const QString& operation, const QVariantList& arguments,
@@ -289,7 +268,7 @@ void UploaderProxy::uploadFiles(const QVariantList& files, const QVariantMap& up
     const IpcClient client(m_socketPath, uploadReplyLimit);
     m_replyQueue.start([client, files, uploadAttributes, completion = std::move(completion)] {
         QString failure;
-        const std::optional<QVariantList> reply = client.call(uploadFilesOperation, {files, uploadAttributes}, &failure);
+        const std::optional<QVariantList> reply = client.call(QLatin1String(Op::newTavrinUploadFiles), {files, uploadAttributes}, &failure);
         if (!reply) {
             qWarning().noquote() << "Uploader connection error:" << failure;
             completion(false, UploaderErrors::uploaderUnavailableError());

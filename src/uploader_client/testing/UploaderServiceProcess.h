@@ -19,9 +19,11 @@
 class UploaderServiceProcess
 {
 public:
-    UploaderServiceProcess(const QString& serverAddress, const QString& certificateAuthorityFile)
+    // The test program is trusted, and so are the other clients given.
+    UploaderServiceProcess(const QString& serverAddress, const QString& certificateAuthorityFile,
+                           const QStringList& otherClients = {})
     {
-        writeInstallation(serverAddress, certificateAuthorityFile);
+        writeInstallation(serverAddress, certificateAuthorityFile, otherClients);
         const QString socket = FilePaths::uploaderSocketPath();
         QDir().mkpath(QFileInfo(socket).path());
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -53,7 +55,8 @@ public:
     static constexpr char flexibleAPIVersion[] = "3.1";
 
 private:
-    static void writeInstallation(const QString& serverAddress, const QString& certificateAuthorityFile)
+    static void writeInstallation(const QString& serverAddress, const QString& certificateAuthorityFile,
+                                  const QStringList& otherClients)
     {
         const QString root = qEnvironmentVariable("HALVORN_ROOT");
         QDir().mkpath(FilePaths::controllerDirectory());
@@ -75,6 +78,8 @@ private:
         QFile trusted(root + QStringLiteral("/etc/halvorn-recorder/trusted-clients"));
         trusted.open(QIODevice::WriteOnly);
         trusted.write(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().toUtf8() + '\n');
+        for (const QString& client : otherClients)
+            trusted.write(QFileInfo(client).canonicalFilePath().toUtf8() + '\n');
     }
 
     QProcess m_process;

@@ -1,22 +1,15 @@
 // Throughput of every block conversion, plain and vector, on real 1080p screen
 // captures, beside libyuv's nearest conversion on the same buffers.
 #include "Converters.h"
+#include "MediaFileReader.h"
 
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
-}
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,42 +26,6 @@ struct Image {
 // Decoded frames of both captures, converted once to each source format.
 std::map<AVPixelFormat, std::vector<Image>> g_frames;
 
-std::vector<Image> decodeCapture(const std::string& path, AVPixelFormat format)
-{
-    AVFormatContext* input = nullptr;
-    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
-        throw std::runtime_error("cannot open " + path);
-    avformat_find_stream_info(input, nullptr);
-    const int stream = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    const AVCodec* codec = avcodec_find_decoder(input->streams[stream]->codecpar->codec_id);
-    AVCodecContext* decoder = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(decoder, input->streams[stream]->codecpar);
-    avcodec_open2(decoder, codec, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    SwsContext* scaler = nullptr;
-    std::vector<Image> images;
-    while (int(images.size()) < kFramesPerFile && av_read_frame(input, packet) >= 0) {
-        if (packet->stream_index == stream && avcodec_send_packet(decoder, packet) >= 0)
-            while (int(images.size()) < kFramesPerFile && avcodec_receive_frame(decoder, frame) >= 0) {
-                scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format),
-                                              kWidth, kHeight, format, SWS_POINT, nullptr, nullptr, nullptr);
-                const int bytesPerPixel = av_get_bits_per_pixel(av_pix_fmt_desc_get(format)) / 8;
-                Image image{std::vector<uint8_t>(size_t(kWidth * bytesPerPixel) * (kHeight + 8)), kWidth * bytesPerPixel};
-                uint8_t* planes[1] = {image.bytes.data()};
-                sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, &image.rowBytes);
-                images.push_back(std::move(image));
-            }
-        av_packet_unref(packet);
-    }
-    sws_freeContext(scaler);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&decoder);
-    avformat_close_input(&input);
-    return images;
-}
-
 const std::vector<Image>& frames(AVPixelFormat format)
 {
     auto found = g_frames.find(format);
@@ -76,8 +33,11 @@ const std::vector<Image>& frames(AVPixelFormat format)
         return found->second;
     std::vector<Image> all;
     for (const char* name : {"screen-browser.mkv", "screen-terminal.mkv"})
-        for (Image& image : decodeCapture(std::string(TAVRIN_MEDIA_DIR) + "/" + name, format))
-            all.push_back(std::move(image));
+        media::MediaFileReader::forEachVideoFrame(std::string(TAVRIN_MEDIA_DIR) + "/" + name, format, kWidth, kHeight, 1,
+                                                  [&](const uint8_t* pixels, int rowBytes) {
+                                                      all.push_back({{pixels, pixels + size_t(rowBytes) * kHeight}, rowBytes});
+                                                      return all.size() % kFramesPerFile != 0;
+                                                  });
     return g_frames[format] = std::move(all);
 }
 

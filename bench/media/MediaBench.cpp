@@ -3,6 +3,7 @@
 // libswresample) or, for scaling, libyuv; the ratios are printed at the end.
 #include "AacEncoder.h"
 #include "ImageScaler.h"
+#include "MediaFileReader.h"
 #include "SampleRateConverter.h"
 #include "X264Encoder.h"
 
@@ -28,59 +29,16 @@ using namespace media;
 constexpr int kWidth = 1920, kHeight = 1080, kFrames = 30, kFps = 15;
 constexpr int64_t kPeriod = 27000000 / kFps;
 
-// Decodes the first frames (or all audio) of a file into the given format.
-template <typename Keep>
-void decodeFile(const std::string& name, AVMediaType type, Keep keep)
-{
-    const std::string path = std::string(TAVRIN_MEDIA_DIR) + "/" + name;
-    AVFormatContext* input = nullptr;
-    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
-        throw std::runtime_error("cannot open " + path);
-    avformat_find_stream_info(input, nullptr);
-    const int stream = av_find_best_stream(input, type, -1, -1, nullptr, 0);
-    const AVCodec* codec = avcodec_find_decoder(input->streams[stream]->codecpar->codec_id);
-    CodecContextPtr decoder(avcodec_alloc_context3(codec));
-    avcodec_parameters_to_context(decoder.get(), input->streams[stream]->codecpar);
-    avcodec_open2(decoder.get(), codec, nullptr);
-    PacketPtr packet(av_packet_alloc());
-    FramePtr frame(av_frame_alloc());
-    bool more = true;
-    while (more && av_read_frame(input, packet.get()) >= 0) {
-        if (packet->stream_index == stream && avcodec_send_packet(decoder.get(), packet.get()) >= 0)
-            while (more && avcodec_receive_frame(decoder.get(), frame.get()) >= 0)
-                more = keep(frame.get());
-        av_packet_unref(packet.get());
-    }
-    avformat_close_input(&input);
-}
-
 const std::vector<std::vector<uint8_t>>& screenFrames()
 {
-    static std::vector<std::vector<uint8_t>> frames;
-    if (!frames.empty())
-        return frames;
-    ScalerPtr toBgra;
-    decodeFile("screen-browser.mkv", AVMEDIA_TYPE_VIDEO, [&](const AVFrame* frame) {
-        toBgra.reset(sws_getCachedContext(toBgra.release(), frame->width, frame->height, AVPixelFormat(frame->format),
-                                          kWidth, kHeight, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr));
-        frames.emplace_back(size_t(kWidth) * kHeight * 4);
-        uint8_t* planes[1] = { frames.back().data() };
-        const int strides[1] = { kWidth * 4 };
-        sws_scale(toBgra.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
-        return frames.size() < kFrames;
-    });
+    static const auto frames = MediaFileReader::videoFrames(std::string(TAVRIN_MEDIA_DIR) + "/screen-browser.mkv",
+                                                            AV_PIX_FMT_BGRA, kWidth, kHeight, kFrames);
     return frames;
 }
 
 const std::vector<int16_t>& speech()
 {
-    static std::vector<int16_t> samples;
-    if (samples.empty())
-        decodeFile("speech-44100-mono.wav", AVMEDIA_TYPE_AUDIO, [](const AVFrame* frame) {
-            const auto* pcm = reinterpret_cast<const int16_t*>(frame->data[0]);
-            samples.insert(samples.end(), pcm, pcm + frame->nb_samples);
-            return true;
-        });
+    static const auto samples = MediaFileReader::monoSamples(std::string(TAVRIN_MEDIA_DIR) + "/speech-44100-mono.wav");
     return samples;
 }
 

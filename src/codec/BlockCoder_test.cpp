@@ -8,9 +8,7 @@
 
 namespace {
 
-struct Deleter {
-    void operator()(QvxDCT4x4Settings* s) const { deleteQvxDCT4x4Settings(s); }
-};
+using Settings = SettingsPointer;
 
 struct Coded {
     std::vector<uint8_t> bytes;
@@ -19,7 +17,7 @@ struct Coded {
 
 Coded code(const uint8_t* plane, int level, uint32_t startBits = 0)
 {
-    std::unique_ptr<QvxDCT4x4Settings, Deleter> settings(createQvxDCT4x4Settings(level));
+    Settings settings(createQvxDCT4x4Settings(level));
     std::vector<uint8_t> buffer(2048, 0xEE);
     BitStreamWriter writer(buffer.data());
     for (uint32_t i = 0; i < startBits; ++i)
@@ -30,7 +28,7 @@ Coded code(const uint8_t* plane, int level, uint32_t startBits = 0)
 
 std::vector<uint8_t> decode(const Coded& coded, int level, bool* ok, uint32_t startBits = 0)
 {
-    std::unique_ptr<QvxDCT4x4Settings, Deleter> settings(createQvxDCT4x4Settings(level));
+    Settings settings(createQvxDCT4x4Settings(level));
     BitStreamReader reader(coded.bytes.data(), coded.bytes.data() + coded.bytes.size());
     reader.skip(startBits);
     alignas(16) uint8_t plane[128];
@@ -94,7 +92,7 @@ TEST(BlockCoder, PositionsPastTheSubBlockAreRejected)
     writer.write(31 + ((16 + 14) << 6), 18);
     writer.write(3, 3);
     writer.write(3, 3);
-    std::unique_ptr<QvxDCT4x4Settings, Deleter> settings(createQvxDCT4x4Settings(2));
+    Settings settings(createQvxDCT4x4Settings(2));
     BitStreamReader reader(buffer.data(), buffer.data() + buffer.size());
     alignas(16) uint8_t plane[128];
     EXPECT_FALSE(h261_decompress_16x8_block_C(&reader, settings.get(), plane));

@@ -21,11 +21,6 @@ struct BlockFunctions {
     BlockDecompressFunction decompressBlock = nullptr;
 };
 
-struct SettingsDeleter {
-    void operator()(QvxDCT4x4Settings* settings) const { deleteQvxDCT4x4Settings(settings); }
-};
-using SettingsPointer = std::unique_ptr<QvxDCT4x4Settings, SettingsDeleter>;
-
 // What compressor and decompressor sessions share: frame geometry, the two
 // quantisation settings and the kernel record.
 class FenwaSessionBase {

@@ -3,6 +3,7 @@
 #include "YUVBlock16x8.h"
 
 #include <cstdint>
+#include <memory>
 
 // The quantisation record of one level, read-only once made and shared by
 // the worker threads. The vector fields serve the vector kernels; the plain
@@ -22,6 +23,11 @@ struct alignas(16) QvxDCT4x4Settings {
 
 QvxDCT4x4Settings* createQvxDCT4x4Settings(int32_t q);
 void deleteQvxDCT4x4Settings(QvxDCT4x4Settings* settings);
+
+struct SettingsDeleter {
+    void operator()(QvxDCT4x4Settings* settings) const { deleteQvxDCT4x4Settings(settings); }
+};
+using SettingsPointer = std::unique_ptr<QvxDCT4x4Settings, SettingsDeleter>;
 
 // Scan order: position -> vertical and horizontal frequency.
 struct ScanPosition {

@@ -9,10 +9,7 @@
 
 namespace {
 
-struct Deleter {
-    void operator()(QvxDCT4x4Settings* s) const { deleteQvxDCT4x4Settings(s); }
-};
-using Settings = std::unique_ptr<QvxDCT4x4Settings, Deleter>;
+using Settings = SettingsPointer;
 
 TEST(QvxDCT4x4, SettingsOfTheDocumentedLevels)
 {

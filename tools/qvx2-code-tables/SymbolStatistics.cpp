@@ -3,62 +3,25 @@
 #include "Converters.h"
 #include "QvxDCT4x4.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
+#include "MediaFileReader.h"
 
 #include <memory>
-#include <stdexcept>
 
 namespace {
 
-struct SettingsDeleter {
-    void operator()(QvxDCT4x4Settings* s) const { deleteQvxDCT4x4Settings(s); }
-};
+// The captures' frame size.
+constexpr int kWidth = 1920, kHeight = 1080;
 
 }
 
 void SymbolStatistics::addCaptures(const std::vector<std::string>& paths, int frameStep)
 {
-    for (const std::string& path : paths) {
-        AVFormatContext* input = nullptr;
-        if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
-            throw std::runtime_error("cannot open " + path);
-        avformat_find_stream_info(input, nullptr);
-        const int stream = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        const AVCodec* codec = avcodec_find_decoder(input->streams[stream]->codecpar->codec_id);
-        AVCodecContext* decoder = avcodec_alloc_context3(codec);
-        avcodec_parameters_to_context(decoder, input->streams[stream]->codecpar);
-        avcodec_open2(decoder, codec, nullptr);
-        AVPacket* packet = av_packet_alloc();
-        AVFrame* frame = av_frame_alloc();
-        SwsContext* scaler = nullptr;
-        std::vector<uint8_t> bgra;
-        int index = 0;
-        while (av_read_frame(input, packet) >= 0) {
-            if (packet->stream_index == stream && avcodec_send_packet(decoder, packet) >= 0)
-                while (avcodec_receive_frame(decoder, frame) >= 0) {
-                    if (index++ % frameStep != 0)
-                        continue;
-                    scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format),
-                                                  frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr,
-                                                  nullptr, nullptr);
-                    int rowBytes = frame->width * 4;
-                    bgra.assign(size_t(rowBytes) * size_t(frame->height), 0);
-                    uint8_t* planes[1] = {bgra.data()};
-                    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, &rowBytes);
-                    addFrame(bgra.data(), frame->width, frame->height, rowBytes);
-                }
-            av_packet_unref(packet);
-        }
-        sws_freeContext(scaler);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&decoder);
-        avformat_close_input(&input);
-    }
+    for (const std::string& path : paths)
+        media::MediaFileReader::forEachVideoFrame(path, AV_PIX_FMT_BGRA, kWidth, kHeight, frameStep,
+                                                  [this](const uint8_t* pixels, int rowBytes) {
+                                                      addFrame(pixels, kWidth, kHeight, rowBytes);
+                                                      return true;
+                                                  });
 }
 
 void SymbolStatistics::addFrame(const uint8_t* bgra, int width, int height, int rowBytes)
@@ -77,8 +40,8 @@ void SymbolStatistics::addFrame(const uint8_t* bgra, int width, int height, int 
 // (no AC coefficient anywhere and one DC), which carries no AC symbols.
 void SymbolStatistics::addPlane(const uint8_t* plane)
 {
-    static const std::array<std::unique_ptr<QvxDCT4x4Settings, SettingsDeleter>, 15> settings = [] {
-        std::array<std::unique_ptr<QvxDCT4x4Settings, SettingsDeleter>, 15> all;
+    static const std::array<SettingsPointer, 15> settings = [] {
+        std::array<SettingsPointer, 15> all;
         for (int q = 2; q <= 14; ++q)
             all[size_t(q)].reset(createQvxDCT4x4Settings(q));
         return all;

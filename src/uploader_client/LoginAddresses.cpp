@@ -40,6 +40,23 @@ void storeOrRemove(const QString& key, const QString& value)
     else
         UserDefaults::setObject(key, value);
 }
+
+// The cached address unless forced; else the server's, when it is connected
+// (then stored and reported), or the one stored last time.
+template <typename Fetch, typename Contacted>
+QString address(bool force, Fetch fetch, std::optional<QString>& cache, const QString& key, Contacted contacted)
+{
+    if (!force && isCached(cache))
+        return cached(cache);
+    if (const std::optional<QString> fromServer = fetch()) {
+        setCached(cache, *fromServer);
+        storeOrRemove(key, *fromServer);
+        contacted();
+    } else {
+        setCached(cache, UserDefaults::object(key).toString());
+    }
+    return cached(cache);
+}
 } // namespace
 
 QString LoginAddresses::halvornLoginUrl(bool force)
@@ -54,29 +71,13 @@ QString LoginAddresses::landingPageUrl(bool force)
 
 QString LoginAddresses::halvornLoginUrl(bool force, const ServerStatusProviderProtocol& provider)
 {
-    if (!force && isCached(cachedLoginUrl))
-        return cached(cachedLoginUrl);
-    if (provider.isConnected()) {
-        const QString address = provider.loginUrl();
-        setCached(cachedLoginUrl, address);
-        storeOrRemove(loginUrlKey, address);
-        Preferences::sharedPreferences().setHasContactedServer();
-    } else {
-        setCached(cachedLoginUrl, UserDefaults::object(loginUrlKey).toString());
-    }
-    return cached(cachedLoginUrl);
+    const auto fetch = [&] { return provider.isConnected() ? std::optional(provider.loginUrl()) : std::nullopt; };
+    return address(force, fetch, cachedLoginUrl, loginUrlKey,
+                   [] { Preferences::sharedPreferences().setHasContactedServer(); });
 }
 
 QString LoginAddresses::landingPageUrl(bool force, const ServerStatusProviderProtocol& provider)
 {
-    if (!force && isCached(cachedLandingPage))
-        return cached(cachedLandingPage);
-    if (provider.isConnected()) {
-        const QString address = provider.landingPageUrl();
-        setCached(cachedLandingPage, address);
-        storeOrRemove(landingPageKey, address);
-    } else {
-        setCached(cachedLandingPage, UserDefaults::object(landingPageKey).toString());
-    }
-    return cached(cachedLandingPage);
+    const auto fetch = [&] { return provider.isConnected() ? std::optional(provider.landingPageUrl()) : std::nullopt; };
+    return address(force, fetch, cachedLandingPage, landingPageKey, [] {});
 }

@@ -7,7 +7,6 @@
 #include "UploaderErrors.h"
 
 #include <QDebug>
-#include <QRunnable>
 
 namespace {
 namespace Op = HalvornTavrinUploaderProtocol;

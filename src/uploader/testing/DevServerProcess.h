@@ -21,6 +21,8 @@ public:
     // host:port, the form the server client stores.
     QString address() const;
     QString certificatePath() const;
+    // Where the server keeps what it received ("files/<fileId>").
+    QString statePath() const { return m_state.path(); }
     // Switches faults and answers while the server runs (JSON, see its README).
     bool control(const QByteArray& json) const;
 

@@ -86,7 +86,7 @@ protected:
                            {QStringLiteral("UploaderVersion"), QStringLiteral("1.0.0")},
                            {QStringLiteral("SslCertificateAuthorityFile"), s_server->certificatePath()},
                            {QStringLiteral("PauseBetweenUploads"), 1},
-                           {QStringLiteral("ServiceTurnSeconds"), 1},
+                           {QStringLiteral("ServiceTurnSeconds"), 2},
                            {QStringLiteral("DefaultChunkSize"), 200000},
                            {QStringLiteral("MaxChunkSize"), 400000}};
         values.insert(overrides);
@@ -129,6 +129,11 @@ protected:
     std::optional<QVariantList> call(const char* operation, const QVariantList& arguments = {})
     {
         activateOnDemand();
+        // The activation tool starts the program once: one ending after an idle turn is started afresh.
+        if (!IpcSocket::connectTo(FilePaths::uploaderSocketPath())) {
+            m_service.waitForFinished(10000);
+            activateOnDemand();
+        }
         return IpcClient(FilePaths::uploaderSocketPath()).call(QString::fromLatin1(operation), arguments);
     }
 

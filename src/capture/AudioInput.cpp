@@ -32,7 +32,7 @@ AudioInput::AudioInput(DeliveryGate& gate, std::unique_ptr<CaptureSource<AudioCh
 
 bool AudioInput::openSource()
 {
-    return m_source && m_handler && m_source->open();
+    return m_source && (m_handler || !needsHandler()) && m_source->open();
 }
 
 bool AudioInput::readNext()

@@ -22,6 +22,8 @@ protected:
     AudioCaptureHandler* handler() const { return m_handler; }
     const AudioChunk& chunk() const { return m_chunk; }
     void deliverRead() override;
+    // An input that consumes its audio itself runs without a handler.
+    virtual bool needsHandler() const { return true; }
 
 private:
     bool openSource() override;

@@ -11,7 +11,7 @@ class ULVOSystemAudioInput : public AudioInput {
 public:
     using AudioInput::AudioInput;
 
-    void audioReceived(const uint8_t* bytes, uint32_t length);
+    virtual void audioReceived(const uint8_t* bytes, uint32_t length);
 
 protected:
     void deliverRead() override;

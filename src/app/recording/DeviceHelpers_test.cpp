@@ -4,11 +4,18 @@
 #include "ModelHelper.h"
 #include "PulseServer.h"
 #include "RecordingSettings.h"
+#include "SystemAudioMonitor.h"
 #include "VideoDeviceHelper.h"
+
+#include "DeviceSourceProvider.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
 
 using QVXCapture::testing::ChildProcess;
 using QVXCapture::testing::PulseServer;
@@ -67,6 +74,27 @@ TEST_F(DeviceHelpersTest, GainOfAPresentMicrophoneStaysWithinItsNormalVolume)
         EXPECT_FALSE(missing.isDeviceConnected()) << absent;
     }
     EXPECT_EQ(AudioDeviceGain("unplugged_mic").getDeviceGain(), 0);
+}
+
+TEST_F(DeviceHelpersTest, SystemAudioMonitorHearsTheSpeakers)
+{
+    QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<QVXCapture::DeviceSourceProvider>());
+    SystemAudioMonitor monitor;
+    QVXCapture::SourceProvider::setDefaultProvider(nullptr);
+    monitor.startRunning();
+    ASSERT_TRUE(monitor.isRunning());
+    EXPECT_EQ(monitor.numberOfChannels(), 2u);
+    const auto speech = m_server->play(TAVRIN_MEDIA_DIR "/speech-44100-mono.wav", PulseServer::speakers);
+    double loudest = -INFINITY;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (loudest < -40 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the meters' own pace
+        loudest = std::max(loudest, monitor.peakDecibalValueForChannel(0));
+    }
+    EXPECT_GT(loudest, -40);
+    EXPECT_LE(loudest, 0);
+    monitor.stopRunning();
+    EXPECT_FALSE(monitor.isRunning());
 }
 
 TEST(HardwareDetectorTest, SystemValuesAndOldModels)

@@ -30,6 +30,8 @@ void blendPremultiplied(uint8_t* pixel, uint32_t argb)
     pixel[2] = static_cast<uint8_t>(std::min<uint32_t>(255, ((argb >> 16) & 0xFF) + pixel[2] * keep / 255));
 }
 
+constexpr size_t s_maxSegments = 4;
+
 } // namespace
 
 X11ScreenSource::X11ScreenSource(std::string displayName, const FloatRect& pixelRect, uint32_t width,
@@ -45,7 +47,7 @@ X11ScreenSource::X11ScreenSource(std::string displayName, const FloatRect& pixel
 
 X11ScreenSource::~X11ScreenSource()
 {
-    detachSharedMemory();
+    detachSegments();
 }
 
 bool X11ScreenSource::open()
@@ -53,7 +55,7 @@ bool X11ScreenSource::open()
     m_connection = std::make_unique<X11Connection>(m_displayName);
     if (!m_connection->isUsable() || m_width == 0 || m_height == 0 || !clipToScreen())
         return false;
-    if (!m_connection->hasExtension("MIT-SHM") || !attachSharedMemory())
+    if (!m_connection->hasExtension("MIT-SHM") || freeSegment() == nullptr)
         return false;
     if (m_drawCursor && m_connection->hasExtension("XFIXES")) {
         ReplyPtr<xcb_xfixes_query_version_reply_t> version(
@@ -83,46 +85,71 @@ bool X11ScreenSource::clipToScreen()
     return true;
 }
 
-bool X11ScreenSource::attachSharedMemory()
+// Frames still held by the recording (a pause buffer, an encoder) keep their segments; past
+// this many, a frame is copied out instead.
+X11ScreenSource::Segment* X11ScreenSource::freeSegment()
 {
-    const size_t size = static_cast<size_t>(m_grabWidth) * m_grabHeight * 4;
-    m_sharedMemoryId = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (m_sharedMemoryId < 0)
-        return false;
-    void* address = shmat(m_sharedMemoryId, nullptr, 0);
-    if (address == reinterpret_cast<void*>(-1)) {
-        shmctl(m_sharedMemoryId, IPC_RMID, nullptr);
-        m_sharedMemoryId = -1;
-        return false;
+    for (Segment& segment : m_segments) {
+        if (segment.image.use_count() == 1)
+            return &segment;
     }
-    m_sharedPixels = static_cast<uint8_t*>(address);
-    m_segment = xcb_generate_id(m_connection->get());
-    xcb_generic_error_t* error = xcb_request_check(
-        m_connection->get(), xcb_shm_attach_checked(m_connection->get(), m_segment, m_sharedMemoryId, 0));
-    // Marked for removal now: the segment then goes away with the last process attached.
-    shmctl(m_sharedMemoryId, IPC_RMID, nullptr);
-    std::free(error);
-    return error == nullptr;
+    if (m_segments.size() >= s_maxSegments)
+        return nullptr;
+    Segment segment;
+    if (!attachSegment(segment))
+        return nullptr;
+    m_segments.push_back(std::move(segment));
+    return &m_segments.back();
 }
 
-void X11ScreenSource::detachSharedMemory()
+bool X11ScreenSource::attachSegment(Segment& segment)
 {
-    if (m_sharedPixels == nullptr)
-        return;
+    const size_t size = static_cast<size_t>(m_grabWidth) * m_grabHeight * 4;
+    segment.id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (segment.id < 0)
+        return false;
+    void* address = shmat(segment.id, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+        shmctl(segment.id, IPC_RMID, nullptr);
+        return false;
+    }
+    segment.pixels = static_cast<uint8_t*>(address);
+    segment.xid = xcb_generate_id(m_connection->get());
+    xcb_generic_error_t* error = xcb_request_check(
+        m_connection->get(), xcb_shm_attach_checked(m_connection->get(), segment.xid, segment.id, 0));
+    // Marked for removal now that both sides hold it: it goes away with the last of them.
+    shmctl(segment.id, IPC_RMID, nullptr);
+    if (error != nullptr) {
+        std::free(error);
+        shmdt(segment.pixels);
+        return false;
+    }
+    // The mapping lives as long as the last frame that points into it.
+    uint8_t* pixels = segment.pixels;
+    segment.image = std::shared_ptr<QVXImage>(new QVXImage(m_grabWidth, m_grabHeight, kQVXPixelFormatBGRA, 4, pixels),
+                                              [pixels](QVXImage* image) {
+                                                  delete image;
+                                                  shmdt(pixels);
+                                              });
+    return true;
+}
+
+void X11ScreenSource::detachSegments()
+{
     if (m_connection && m_connection->isUsable()) {
-        xcb_shm_detach(m_connection->get(), m_segment);
+        for (const Segment& segment : m_segments)
+            xcb_shm_detach(m_connection->get(), segment.xid);
         xcb_flush(m_connection->get());
     }
-    shmdt(m_sharedPixels);
-    m_sharedPixels = nullptr;
+    m_segments.clear();
 }
 
 bool X11ScreenSource::read(VideoFrame& frame)
 {
     if (!m_pacer.waitForNext())
         return false;
-    auto grabbed = std::make_shared<QVXImage>(m_grabWidth, m_grabHeight, kQVXPixelFormatBGRA, 4, nullptr);
-    if (!grab(*grabbed))
+    std::shared_ptr<QVXImage> grabbed = grab();
+    if (!grabbed)
         return false;
     if (m_hasCursorImages)
         drawCursor(*grabbed);
@@ -136,21 +163,35 @@ void X11ScreenSource::interrupt()
     m_pacer.interrupt();
 }
 
-bool X11ScreenSource::grab(QVXImage& into)
+// The depth-24 visual leaves the fourth byte of a pixel undefined; no consumer reads it.
+std::shared_ptr<QVXImage> X11ScreenSource::grab()
 {
+    Segment* segment = freeSegment();
+    if (segment == nullptr)
+        return grabWithoutSharedMemory();
     xcb_connection_t* connection = m_connection->get();
     const xcb_shm_get_image_cookie_t cookie = xcb_shm_get_image(
         connection, m_connection->root(), static_cast<int16_t>(m_left), static_cast<int16_t>(m_top),
         static_cast<uint16_t>(m_grabWidth), static_cast<uint16_t>(m_grabHeight), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-        m_segment, 0);
+        segment->xid, 0);
     ReplyPtr<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(connection, cookie, nullptr), &std::free);
-    if (!reply)
-        return false;
-    const size_t pixels = static_cast<size_t>(m_grabWidth) * m_grabHeight;
-    std::memcpy(into.m_data, m_sharedPixels, pixels * 4);
-    for (size_t index = 0; index < pixels; ++index)
-        into.m_data[index * 4 + 3] = 0xFF; // the depth-24 visual leaves the fourth byte undefined
-    return true;
+    return reply ? segment->image : nullptr;
+}
+
+// While every segment is still held by the recording, a frame comes through the connection.
+std::shared_ptr<QVXImage> X11ScreenSource::grabWithoutSharedMemory()
+{
+    xcb_connection_t* connection = m_connection->get();
+    const xcb_get_image_cookie_t cookie = xcb_get_image(
+        connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_connection->root(), static_cast<int16_t>(m_left),
+        static_cast<int16_t>(m_top), static_cast<uint16_t>(m_grabWidth), static_cast<uint16_t>(m_grabHeight), ~0u);
+    ReplyPtr<xcb_get_image_reply_t> reply(xcb_get_image_reply(connection, cookie, nullptr), &std::free);
+    const size_t size = static_cast<size_t>(m_grabWidth) * m_grabHeight * 4;
+    if (!reply || static_cast<size_t>(xcb_get_image_data_length(reply.get())) < size)
+        return nullptr;
+    auto image = std::make_shared<QVXImage>(m_grabWidth, m_grabHeight, kQVXPixelFormatBGRA, 4, nullptr);
+    std::memcpy(image->m_data, xcb_get_image_data(reply.get()), size);
+    return image;
 }
 
 void X11ScreenSource::drawCursor(QVXImage& into)

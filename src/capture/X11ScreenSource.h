@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace QVXCapture {
 
@@ -29,10 +30,21 @@ public:
     void interrupt() override;
 
 private:
+    // One shared-memory segment the server writes a frame into, handed on as the frame's image
+    // until its last user lets it go, so that frames need no copy.
+    struct Segment {
+        int id = -1;
+        uint32_t xid = 0;
+        uint8_t* pixels = nullptr;
+        std::shared_ptr<QVXImage> image;
+    };
+
     bool clipToScreen();
-    bool attachSharedMemory();
-    void detachSharedMemory();
-    bool grab(QVXImage& into);
+    Segment* freeSegment();
+    bool attachSegment(Segment& segment);
+    void detachSegments();
+    std::shared_ptr<QVXImage> grab();
+    std::shared_ptr<QVXImage> grabWithoutSharedMemory();
     void drawCursor(QVXImage& into);
     std::shared_ptr<QVXImage> scaled(const std::shared_ptr<QVXImage>& grabbed);
 
@@ -48,9 +60,7 @@ private:
     int m_top = 0;
     uint32_t m_grabWidth = 0;
     uint32_t m_grabHeight = 0;
-    int m_sharedMemoryId = -1;
-    uint8_t* m_sharedPixels = nullptr;
-    uint32_t m_segment = 0;
+    std::vector<Segment> m_segments;
     media::ImageScaler m_scaler;
 };
 

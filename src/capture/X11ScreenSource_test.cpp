@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 using namespace QVXCapture;
 using QVXCapture::testing::ChildProcess;
@@ -97,7 +98,6 @@ TEST_F(X11ScreenSourceTest, FrameShowsWhatTheDisplayShowsWithItsCursor)
     }
     EXPECT_LT(static_cast<double>(difference) / (s_width * s_height * 3), 1.0);
     EXPECT_TRUE(isRed(pixelAt(*frame, 60, 60)));
-    EXPECT_EQ(pixelAt(*frame, 0, 0)[3], 0xFF);
 
     const auto withoutCursor = grabOne(s_wholeScreen, s_width, s_height, false);
     int cursorPixels = 0;
@@ -150,4 +150,23 @@ TEST_F(X11ScreenSourceTest, UnusableDisplayOrRectangleDoesNotOpen)
     EXPECT_TRUE(X11Displays::monitors(":65000").empty());
     EXPECT_FALSE(
         X11ScreenSource(m_server->displayName(), FloatRect{{s_width, 0}, {100, 100}}, 100, 100, 15, true).open());
+}
+
+TEST_F(X11ScreenSourceTest, FramesStillHeldAreNeverWrittenAgain)
+{
+    showRedWindow();
+    X11ScreenSource source(m_server->displayName(), s_wholeScreen, s_width, s_height, 60, false);
+    ASSERT_TRUE(source.open());
+    std::vector<VideoFrame> held(8);
+    for (VideoFrame& frame : held)
+        ASSERT_TRUE(source.read(frame));
+    std::set<const uint8_t*> distinct;
+    for (const VideoFrame& frame : held) {
+        distinct.insert(frame.image->m_data);
+        EXPECT_TRUE(isRed(pixelAt(*frame.image, 60, 60)));
+    }
+    EXPECT_EQ(distinct.size(), held.size());
+    held.clear();
+    VideoFrame again;
+    EXPECT_TRUE(source.read(again));
 }

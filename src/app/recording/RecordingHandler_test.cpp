@@ -184,9 +184,36 @@ TEST_F(RecordingHandlerTest, RecordsTheDesktopAndTheMicrophoneIntoAMovie)
     EXPECT_LT(maxVolume, 0) << "the speech clips";
 
     const std::string pixel = outputOf("ffmpeg -v error -ss 1 -i '" + movie
-                                       + "' -frames:v 1 -vf crop=1:1:80:80 -pix_fmt rgb24 -f rawvideo - | od -An -tu1");
+                                       + "' -frames:v 1 -vf crop=2:2:80:80,format=rgb24 -f rawvideo - | od -An -tu1");
     int red = 0, green = 0, blue = 0;
     ASSERT_EQ(std::sscanf(pixel.c_str(), "%d %d %d", &red, &green, &blue), 3) << pixel;
     EXPECT_GT(red, 180);
     EXPECT_LT(green, 80);
+}
+
+TEST_F(RecordingHandlerTest, DisplayChangeClosesTheSegmentAndRecordsTheNext)
+{
+    QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<QVXCapture::DeviceSourceProvider>());
+    RecordingHandler handler(m_presentation, m_settings);
+    handler.startRecording();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::string first = m_presentation->currentScreenFile()->path().toStdString();
+
+    // Display 0 becomes a 320-pixel-wide part of the screen.
+    ASSERT_EQ(m_server->runClient({"xrandr", "--setmonitor", "left", "320/100x480/100+0+0", "none"}), 0);
+    handler.screenChangeManager().applicationDidChangeScreenParameters();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    handler.recorder().stopRecording();
+    QVXCapture::SourceProvider::setDefaultProvider(nullptr);
+
+    const std::string second = m_presentation->currentScreenFile()->path().toStdString();
+    ASSERT_NE(first, second);
+    EXPECT_EQ(m_presentation->currentScreenFile()->sequence(), 1u);
+    const std::string probe = "ffprobe -v error -select_streams v -show_entries stream=width,height:format=duration "
+                              "-of csv=p=0 '";
+    const std::string firstInfo = outputOf(probe + first + "'");
+    EXPECT_EQ(firstInfo.substr(0, 8), "640,480\n") << firstInfo;
+    EXPECT_GT(std::stod(firstInfo.substr(8)), 1.5) << "the first segment lost what it recorded";
+    EXPECT_EQ(outputOf(probe + second + "'").substr(0, 8), "320,480\n");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(first + ".bif")));
 }

@@ -2,6 +2,7 @@
 
 #include "PulseAudioDevices.h"
 #include "PulseAudioSource.h"
+#include "V4L2CameraSource.h"
 #include "WindowTitleSlideSource.h"
 #include "X11ScreenSource.h"
 
@@ -28,10 +29,14 @@ std::unique_ptr<CaptureSource<VideoFrame>> DeviceSourceProvider::createScreenSou
     return std::make_unique<X11ScreenSource>(m_displayName, pixelRect, width, height, frameRate, drawCursor);
 }
 
-std::unique_ptr<CaptureSource<VideoFrame>> DeviceSourceProvider::createCameraSource(const std::string&, uint32_t,
-                                                                                    uint32_t, double)
+// A camera's unique identifier is its device path.
+std::unique_ptr<CaptureSource<VideoFrame>> DeviceSourceProvider::createCameraSource(const std::string& uniqueID,
+                                                                                    uint32_t width, uint32_t height,
+                                                                                    double frameRate)
 {
-    return nullptr;
+    if (uniqueID.rfind("/dev/video", 0) != 0)
+        return nullptr;
+    return std::make_unique<V4L2CameraSource>(uniqueID, width, height, frameRate);
 }
 
 std::unique_ptr<CaptureSource<AudioChunk>> DeviceSourceProvider::createMicrophoneSource(

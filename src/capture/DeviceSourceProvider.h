@@ -6,9 +6,9 @@
 
 namespace QVXCapture {
 
-// The devices of this computer: an X display for the screen and the slide show, the
-// PulseAudio server's sources for the microphone and, through the default output's monitor,
-// the system audio.
+// The devices of this computer: an X display for the screen and the slide show, a V4L2
+// camera, the PulseAudio server's sources for the microphone and, through the default
+// output's monitor, the system audio.
 class DeviceSourceProvider : public SourceProvider {
 public:
     // Empty display name: $DISPLAY.
@@ -17,7 +17,7 @@ public:
     std::unique_ptr<CaptureSource<VideoFrame>> createScreenSource(const FloatRect& pixelRect, uint32_t width,
                                                                   uint32_t height, double frameRate,
                                                                   bool drawCursor) override;
-    // None: this computer offers no camera source yet.
+    // None unless the identifier is a V4L2 device path.
     std::unique_ptr<CaptureSource<VideoFrame>> createCameraSource(const std::string& uniqueID, uint32_t width,
                                                                   uint32_t height, double frameRate) override;
     std::unique_ptr<CaptureSource<AudioChunk>> createMicrophoneSource(const std::string& uniqueID,

@@ -1,0 +1,318 @@
+#include "AACEncoder.h"
+#include "AACTrack.h"
+#include "BackupRecords.h"
+#include "FileHelpers.h"
+#include "H264Encoder.h"
+#include "H264Track.h"
+#include "Recoverer.h"
+#include "Writer.h"
+
+#include "BackupIndexDump.h"
+#include "MediaProbe.h"
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <vector>
+
+namespace PLOX {
+namespace {
+
+using namespace BackupRecords;
+using ploxtesting::BackupIndexDump;
+using ploxtesting::MediaProbe;
+using ploxtesting::ScratchFolder;
+using Bytes = std::vector<unsigned char>;
+
+constexpr std::uint32_t kWidth = 160;
+constexpr std::uint32_t kHeight = 96;
+
+// Three seconds of video and audio, then the process dies with the writer open.
+std::shared_ptr<void> recordThenCrash(const std::string& path)
+{
+    auto writer = Writer::create(path, CreatorAttributes("Vorlesk", "7.8"));
+    auto video = writer->createH264Track(kWidth, kHeight, 15, TrackTagScreen, -1, false);
+    const auto format = AudioFormat::create16BitSignedInterleaved(44100, 1);
+    AACSettings settings;
+    settings.objectType = AACSettings::kObjectTypeLC;
+    settings.bitsPerSample = 16;
+    settings.numChannels = 1;
+    settings.sampleRate = 44100;
+    auto audio = writer->createAACTrack(format, TrackTagSystemAudio, AACEncoder::create(format, settings));
+    Bytes frame(kWidth * kHeight * 4);
+    std::vector<std::int16_t> block(2940);
+    for (int i = 0; i < 45; ++i) {
+        for (std::size_t p = 0; p < frame.size(); ++p)
+            frame[p] = static_cast<std::uint8_t>(p / 4 % kWidth + i * 5);
+        video->encodeFrame(frame.data(), 1, kPixelFormatBGRA, -1);
+        for (std::size_t s = 0; s < block.size(); ++s)
+            block[s] = static_cast<std::int16_t>((s * 37 + i) % 400 * 50);
+        audio->writeData(reinterpret_cast<const std::uint8_t*>(block.data()), int(block.size() * 2));
+    }
+    return writer;
+}
+
+Bytes fileBytes(const std::string& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), {}};
+}
+
+void writeBytes(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+    stream.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+class ProgressLog : public Recoverer::Observer {
+public:
+    void recovererProgress(double fraction) override { fractions.push_back(fraction); }
+    std::vector<double> fractions;
+};
+
+int packetCount(const std::string& path, int stream)
+{
+    return int(MediaProbe::packets(path, stream).size());
+}
+
+// FFmpeg accepts the file, and decodes it cleanly when it holds any samples.
+void expectSound(const std::string& path)
+{
+    EXPECT_EQ(MediaProbe::probeErrors(path), "");
+    const auto streams = MediaProbe::streams(path);
+    bool hasSamples = false;
+    for (std::size_t s = 0; s < streams.size(); ++s)
+        hasSamples = hasSamples || packetCount(path, int(s)) > 0;
+    if (hasSamples) {
+        EXPECT_EQ(MediaProbe::decodeErrors(path), "");
+    }
+}
+
+// One crashed recording shared by the tests; each works on its own copies.
+class RecovererTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_crash = new ScratchFolder;
+        ploxtesting::runThenCrash(recordThenCrash, s_crash->file("crashed.plox"));
+        s_data = fileBytes(s_crash->file("crashed.plox"));
+        s_index = fileBytes(s_crash->file("crashed.plox.bif"));
+        s_dump = BackupIndexDump::read(s_crash->file("crashed.plox.bif"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_crash;
+        s_crash = nullptr;
+    }
+
+    // Recovers the given data and index; the output path.
+    std::string recoverFrom(const Bytes& data, const Bytes& index, bool* result, ProgressLog* progress = nullptr)
+    {
+        const auto name = "out" + std::to_string(m_count++);
+        writeBytes(m_scratch.file(name + ".data"), data);
+        writeBytes(m_scratch.file(name + ".bif"), index);
+        const auto output = m_scratch.file(name + ".plox");
+        Recoverer recoverer(m_scratch.file(name + ".data"), m_scratch.file(name + ".bif"), output);
+        *result = recoverer.recover(progress);
+        EXPECT_EQ(fileBytes(m_scratch.file(name + ".data")), data) << "the data file was changed";
+        EXPECT_EQ(fileBytes(m_scratch.file(name + ".bif")), index) << "the backup index was changed";
+        EXPECT_FALSE(std::filesystem::exists(output + ".bif")) << "the new file's own index was left behind";
+        return output;
+    }
+
+    // Byte offset in the index where record number n starts.
+    static std::size_t recordStart(std::size_t n)
+    {
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            at += s_dump.records[i].bytes.size();
+        return at;
+    }
+
+    static std::size_t firstOfTag(std::uint32_t tag)
+    {
+        for (std::size_t n = 0; n < s_dump.records.size(); ++n)
+            if (s_dump.records[n].tag == tag)
+                return recordStart(n);
+        throw std::runtime_error("no record of that tag");
+    }
+
+    static std::size_t sampleRecordCount(std::uint32_t trackId) { return s_dump.withTag(kSampleTag, trackId).size(); }
+
+    static ScratchFolder* s_crash;
+    static Bytes s_data;
+    static Bytes s_index;
+    static BackupIndexDump s_dump;
+    ScratchFolder m_scratch;
+    int m_count = 0;
+};
+
+ScratchFolder* RecovererTest::s_crash = nullptr;
+Bytes RecovererTest::s_data;
+Bytes RecovererTest::s_index;
+BackupIndexDump RecovererTest::s_dump;
+
+TEST_F(RecovererTest, RebuildsEveryIndexedSampleIntoAFileFFmpegPlays)
+{
+    ASSERT_GT(sampleRecordCount(1), 15u);
+    ASSERT_GT(sampleRecordCount(2), 40u);
+    bool result = false;
+    ProgressLog progress;
+    const auto output = recoverFrom(s_data, s_index, &result, &progress);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(MediaProbe::probeErrors(output), "");
+    EXPECT_EQ(MediaProbe::decodeErrors(output), "");
+    EXPECT_EQ(packetCount(output, 0), int(sampleRecordCount(1)));
+    EXPECT_EQ(packetCount(output, 1), int(sampleRecordCount(2)));
+
+    // The creator atom at the end names the crashed recording's creator.
+    const Bytes rebuilt = fileBytes(output);
+    const std::string tail(rebuilt.end() - 80, rebuilt.end());
+    EXPECT_EQ(tail.substr(4, 4), "QVXR");
+    EXPECT_NE(tail.find("Vorlesk"), std::string::npos);
+    EXPECT_NE(tail.find("7.8"), std::string::npos);
+
+    ASSERT_EQ(progress.fractions.size(), s_dump.records.size() + (s_dump.trailingBytes ? 1 : 0));
+    EXPECT_TRUE(std::is_sorted(progress.fractions.begin(), progress.fractions.end()));
+    EXPECT_DOUBLE_EQ(progress.fractions.back(), 1.0);
+}
+
+// Whatever a crash cuts off, the rest is rebuilt into a sound file.
+TEST_F(RecovererTest, IndexCutAnywhereGivesASoundFileOfTheWholeRecordsBefore)
+{
+    const std::size_t records = s_dump.records.size();
+    for (const std::size_t record : {std::size_t{1}, std::size_t{2}, std::size_t{4}, records / 3, records / 2,
+                                     records - 1}) {
+        for (const std::size_t extra : {std::size_t{0}, std::size_t{5}}) {
+            const std::size_t cut = recordStart(record) + extra;
+            SCOPED_TRACE("cut at byte " + std::to_string(cut));
+            bool result = false;
+            const auto output = recoverFrom(s_data, Bytes(s_index.begin(), s_index.begin() + long(cut)), &result);
+            ASSERT_TRUE(result);
+            expectSound(output);
+        }
+    }
+}
+
+struct DamageCase {
+    const char* name;
+    std::function<void(Bytes& data, Bytes& index)> damage;
+    // Samples of the video and the audio track expected in the output; -1: any.
+    int videoSamples;
+    int audioSamples;
+};
+
+std::size_t nthSampleRecord(const BackupIndexDump& dump, std::size_t n)
+{
+    std::size_t at = 0;
+    for (const auto& record : dump.records) {
+        if (record.tag == kSampleTag && n-- == 0)
+            return at;
+        at += record.bytes.size();
+    }
+    throw std::runtime_error("no such sample record");
+}
+
+// A damaged index is rebuilt as far as it is sound, never read past.
+TEST_F(RecovererTest, DamagedIndexOrDataIsRecoveredAsFarAsItIsSound)
+{
+    const std::size_t tenth = nthSampleRecord(s_dump, 10);
+    const std::size_t firstSample = nthSampleRecord(s_dump, 0);
+    ASSERT_LT(firstOfTag(kSequenceParameterSetTag), firstSample);
+    const auto store64 = [](Bytes& bytes, std::size_t at, std::uint64_t value) { storeLittleEndian(&bytes[at], value); };
+    const DamageCase cases[] = {
+        {"sample size past the data file", [&](Bytes&, Bytes& i) { store64(i, tenth + 16, s_data.size()); }, -1, -1},
+        {"sample size of 2^64-1", [&](Bytes&, Bytes& i) { store64(i, tenth + 16, ~0ull); }, -1, -1},
+        {"sample offset past the data file", [&](Bytes&, Bytes& i) { store64(i, tenth + 8, ~0ull - 3); }, -1, -1},
+        {"data file cut in half", [&](Bytes& d, Bytes&) { d.resize(d.size() / 2); }, -1, -1},
+        {"data file empty", [&](Bytes& d, Bytes&) { d.clear(); }, 0, 0},
+        {"sample for a track never announced", [&](Bytes&, Bytes& i) { storeLittleEndian(&i[tenth + 4], 77u); },
+         -1, -1},
+        {"parameter set longer than the index",
+         [&](Bytes&, Bytes& i) { storeLittleEndian(&i[firstOfTag(kSequenceParameterSetTag) + 8], 0xFFFFFFF0u); },
+         0, 0},
+        {"header twice", [&](Bytes&, Bytes& i) { i.insert(i.begin() + long(firstSample), i.begin(), i.begin() + 72); },
+         int(sampleRecordCount(1)), int(sampleRecordCount(2))},
+        {"track record before the header",
+         [&](Bytes&, Bytes& i) { std::rotate(i.begin(), i.begin() + 72, i.begin() + 72 + 32); }, 0,
+         int(sampleRecordCount(2))},
+        {"video record of an unknown codec", [&](Bytes&, Bytes& i) { storeLittleEndian(&i[72 + 8], 0x12345678u); },
+         0, int(sampleRecordCount(2))},
+    };
+    for (const auto& damageCase : cases) {
+        SCOPED_TRACE(damageCase.name);
+        Bytes data = s_data;
+        Bytes index = s_index;
+        damageCase.damage(data, index);
+        bool result = false;
+        const auto output = recoverFrom(data, index, &result);
+        ASSERT_TRUE(result);
+        expectSound(output);
+        const auto streams = MediaProbe::streams(output);
+        for (std::size_t s = 0; s < streams.size(); ++s) {
+            const int expected = streams[s].at("codec_type") == "video" ? damageCase.videoSamples
+                                                                         : damageCase.audioSamples;
+            if (expected >= 0) {
+                EXPECT_EQ(packetCount(output, int(s)), expected) << streams[s].at("codec_type");
+            }
+        }
+    }
+}
+
+TEST_F(RecovererTest, UnknownTagStopsWithAClosedFileOfTheRecordsBefore)
+{
+    Bytes index = s_index;
+    const std::size_t tenth = nthSampleRecord(s_dump, 10);
+    storeLittleEndian(&index[tenth], fourBytes("junk"));
+    const auto name = m_scratch.file("tagged");
+    writeBytes(name + ".bif", index);
+    writeBytes(name + ".data", s_data);
+    Recoverer recoverer(name + ".data", name + ".bif", name + ".plox");
+    try {
+        recoverer.recover(nullptr);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Unrecognized tag");
+    }
+    expectSound(name + ".plox");
+    EXPECT_EQ(packetCount(name + ".plox", 0) + packetCount(name + ".plox", 1), 10);
+}
+
+TEST_F(RecovererTest, RefusesMissingOrEmptyInputsAndNeverOverwritesThem)
+{
+    bool result = true;
+    const auto emptyOutput = recoverFrom(s_data, {}, &result);
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(std::filesystem::exists(emptyOutput));
+
+    Recoverer missing(m_scratch.file("none.data"), m_scratch.file("none.bif"), m_scratch.file("none.plox"));
+    EXPECT_FALSE(missing.recover(nullptr));
+    EXPECT_FALSE(std::filesystem::exists(m_scratch.file("none.plox")));
+
+    const auto data = m_scratch.file("same.data");
+    writeBytes(data, s_data);
+    writeBytes(m_scratch.file("same.bif"), s_index);
+    Recoverer ontoItself(data, m_scratch.file("same.bif"), data);
+    EXPECT_THROW(ontoItself.recover(nullptr), std::runtime_error);
+    EXPECT_EQ(fileBytes(data), s_data);
+}
+
+// A crash inside the header record still leaves the creator to rebuild an empty file.
+TEST_F(RecovererTest, HeaderOnlyOrCutHeaderGivesAnEmptyClosedFile)
+{
+    for (const std::size_t length : {std::size_t{72}, std::size_t{30}, std::size_t{4}}) {
+        SCOPED_TRACE(length);
+        bool result = false;
+        const auto output = recoverFrom(s_data, Bytes(s_index.begin(), s_index.begin() + long(length)), &result);
+        EXPECT_TRUE(result);
+        EXPECT_EQ(MediaProbe::probeErrors(output), "");
+        EXPECT_TRUE(MediaProbe::streams(output).empty());
+    }
+}
+
+} // namespace
+} // namespace PLOX

@@ -3,6 +3,9 @@
 #include "CommandLine.h"
 #include "DecodeCommand.h"
 #include "InfoCommand.h"
+#include "RecordCommand.h"
+#include "RecoverCommand.h"
+#include "StreamsCommand.h"
 #include "WriteCommand.h"
 
 extern "C" {
@@ -21,6 +24,9 @@ std::vector<std::unique_ptr<ploxtool::Command>> allCommands()
     commands.push_back(std::make_unique<ploxtool::WriteCommand>());
     commands.push_back(std::make_unique<ploxtool::InfoCommand>());
     commands.push_back(std::make_unique<ploxtool::DecodeCommand>());
+    commands.push_back(std::make_unique<ploxtool::RecordCommand>());
+    commands.push_back(std::make_unique<ploxtool::RecoverCommand>());
+    commands.push_back(std::make_unique<ploxtool::StreamsCommand>());
     return commands;
 }
 

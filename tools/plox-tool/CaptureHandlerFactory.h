@@ -1,0 +1,32 @@
+#pragma once
+
+#include "DefaultMetaDataCaptureHandlerFactory.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class PLOXCaptureHandler;
+
+namespace ploxtool {
+
+// Hands the capture engine one PLOX handler for the screen, the microphone and
+// the system audio (mixed), and one for the camera.
+class CaptureHandlerFactory : public QVXCapture::DefaultMetaDataCaptureHandlerFactory {
+public:
+    CaptureHandlerFactory(const std::string& screenPath, const std::optional<std::string>& cameraPath);
+    ~CaptureHandlerFactory() override;
+
+    QVXCapture::MonolithicHandler* createScreenCaptureHandler() override;
+    QVXCapture::AudioCaptureHandler* createSystemAudioCaptureHandler() override;
+    QVXCapture::VideoCaptureHandler* createCameraCaptureHandler(const QVXCapture::CaptureOptions& options) override;
+
+    PLOXCaptureHandler& screenHandler() { return *m_screen; }
+
+private:
+    std::unique_ptr<PLOXCaptureHandler> m_screen;
+    std::unique_ptr<PLOXCaptureHandler> m_camera;
+    std::optional<std::string> m_cameraPath;
+};
+
+} // namespace ploxtool

@@ -1,0 +1,88 @@
+#include "CaptureSession.h"
+
+#include "CaptureHandlerFactory.h"
+#include "PLOXCaptureHandler.h"
+#include "Recorder.h"
+#include "RecorderBuilder.h"
+#include "SyntheticSourceProvider.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace ploxtool {
+
+namespace {
+
+constexpr int kFramesPerSecond = 15;
+constexpr int kCameraWidth = 1024;
+constexpr int kCameraHeight = 576;
+constexpr auto kPollInterval = std::chrono::milliseconds(5);
+
+QVXCapture::CaptureOptions optionsFor(const CaptureSession::Settings& settings)
+{
+    QVXCapture::CaptureOptions options;
+    options.audioMode = QVXCapture::CaptureOptions::MicrophoneAndSystemAudio;
+    options.systemAudio = true;
+    options.captureRect = {{0, 0}, {float(settings.width), float(settings.height)}};
+    options.frameRate = kFramesPerSecond;
+    options.outputPath = settings.path;
+    if (settings.cameraPath) {
+        options.cameraOutputPath = *settings.cameraPath;
+        options.cameraUniqueID = "synthetic-camera";
+        options.cameraWidth = kCameraWidth;
+        options.cameraHeight = kCameraHeight;
+        options.cameraFrameRate = kFramesPerSecond;
+    }
+    return options;
+}
+
+} // namespace
+
+CaptureSession::CaptureSession(const Settings& settings)
+    : m_factory(std::make_shared<CaptureHandlerFactory>(settings.path, settings.cameraPath))
+{
+    QVXCapture::SyntheticSourceProvider::Options sources;
+    sources.paced = settings.paced;
+    m_recorder = std::make_unique<QVXCapture::Recorder>(
+        std::make_shared<QVXCapture::SyntheticSourceProvider>(sources));
+    QVXCapture::RecorderBuilder::build(*m_recorder, optionsFor(settings), m_factory);
+    m_recorder->prepareRecording();
+    if (m_recorder->state() == QVXCapture::Recorder::PreparationFailed)
+        throw std::runtime_error("the capture engine could not prepare its inputs");
+}
+
+CaptureSession::~CaptureSession() = default;
+
+void CaptureSession::start()
+{
+    m_recorder->startRecording();
+}
+
+void CaptureSession::pause()
+{
+    m_recorder->pauseRecording();
+}
+
+void CaptureSession::resume()
+{
+    m_recorder->unpauseRecording();
+}
+
+void CaptureSession::stop()
+{
+    m_recorder->stopRecording();
+}
+
+double CaptureSession::secondsRecorded() const
+{
+    return m_factory->screenHandler().minSecondsRecorded();
+}
+
+void CaptureSession::waitUntilRecorded(double seconds) const
+{
+    while (secondsRecorded() < seconds)
+        std::this_thread::sleep_for(kPollInterval);
+}
+
+} // namespace ploxtool

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace QVXCapture {
+class Recorder;
+} // namespace QVXCapture
+
+namespace ploxtool {
+
+class CaptureHandlerFactory;
+
+// One recording through the capture engine and the capture handler: the
+// screen with microphone and system audio mixed at path, and the camera at
+// cameraPath when one is given.
+class CaptureSession {
+public:
+    struct Settings {
+        std::string path;
+        std::optional<std::string> cameraPath;
+        int width = 1920;
+        int height = 1080;
+        // In real time, or as fast as the machine goes.
+        bool paced = true;
+    };
+
+    explicit CaptureSession(const Settings& settings);
+    ~CaptureSession();
+
+    void start();
+    void pause();
+    void resume();
+    void stop();
+    // Seconds every input of the screen file has recorded.
+    double secondsRecorded() const;
+    // Returns once the screen file holds at least that many seconds.
+    void waitUntilRecorded(double seconds) const;
+
+private:
+    std::shared_ptr<CaptureHandlerFactory> m_factory;
+    std::unique_ptr<QVXCapture::Recorder> m_recorder;
+};
+
+} // namespace ploxtool

@@ -1,0 +1,106 @@
+#include "RecordCommand.h"
+
+#include "CaptureSession.h"
+#include "CommandLine.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+namespace ploxtool {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPollInterval = std::chrono::milliseconds(5);
+constexpr auto kReportInterval = std::chrono::milliseconds(250);
+
+std::string cameraPathBeside(const std::string& path)
+{
+    std::filesystem::path camera(path);
+    const auto extension = camera.extension().string();
+    camera.replace_extension();
+    return camera.string() + "-camera" + extension;
+}
+
+// Reports the seconds recorded as it goes, so that whoever watches knows what a
+// crash at any moment had captured.
+void recordUntil(const CaptureSession& session, double seconds)
+{
+    auto lastReport = Clock::now();
+    while (session.secondsRecorded() < seconds) {
+        if (Clock::now() - lastReport >= kReportInterval) {
+            std::printf("recorded %.2f s\n", session.secondsRecorded());
+            std::fflush(stdout);
+            lastReport = Clock::now();
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+} // namespace
+
+std::string RecordCommand::usage() const
+{
+    return "record --seconds N [--camera] [--pause-at S --resume-at S] [--size WxH] [--unpaced] OUT\n"
+           "      records N seconds of the capture engine's synthetic sources through the capture handler:\n"
+           "      the screen (default 1920x1080, 15 fps, H.264, tag 100) with microphone and system audio\n"
+           "      mixed (AAC, tag 102) at OUT, its backup index at OUT.bif while it records; with --camera\n"
+           "      a 1024x576 camera file beside it (OUT's name + \"-camera\"). Times are capture times: the\n"
+           "      span from --pause-at to --resume-at is left out. --unpaced runs faster than real time.\n"
+           "      Prints the seconds recorded as it goes.";
+}
+
+int RecordCommand::run(const std::vector<std::string>& arguments)
+{
+    const CommandLine line(arguments, {"--camera", "--unpaced"},
+                           {"--seconds", "--pause-at", "--resume-at", "--size"});
+    if (line.positional().size() != 1)
+        throw CommandLine::UsageError("needs exactly one output file");
+    const auto seconds = line.secondsOption("--seconds");
+    if (!seconds || *seconds <= 0)
+        throw CommandLine::UsageError("needs --seconds greater than 0");
+    const auto pauseAt = line.secondsOption("--pause-at");
+    const auto resumeAt = line.secondsOption("--resume-at");
+    if (pauseAt.has_value() != resumeAt.has_value())
+        throw CommandLine::UsageError("--pause-at and --resume-at go together");
+    if (pauseAt && (*resumeAt <= *pauseAt || *resumeAt >= *seconds))
+        throw CommandLine::UsageError("--resume-at must come after --pause-at and before the end");
+
+    CaptureSession::Settings settings;
+    settings.path = line.positional().front();
+    if (line.hasFlag("--camera"))
+        settings.cameraPath = cameraPathBeside(settings.path);
+    settings.paced = !line.hasFlag("--unpaced");
+    if (const auto size = line.option("--size")) {
+        unsigned width = 0;
+        unsigned height = 0;
+        char end = 0;
+        if (std::sscanf(size->c_str(), "%ux%u%c", &width, &height, &end) != 2 || width < 16 || height < 16 ||
+            width % 2 || height % 2)
+            throw CommandLine::UsageError("--size needs an even WIDTHxHEIGHT of at least 16x16");
+        settings.width = int(width);
+        settings.height = int(height);
+    }
+
+    CaptureSession session(settings);
+    session.start();
+    double recordedTarget = *seconds;
+    if (pauseAt) {
+        recordUntil(session, *pauseAt);
+        session.pause();
+        std::this_thread::sleep_for(std::chrono::duration<double>(*resumeAt - *pauseAt));
+        session.resume();
+        recordedTarget -= *resumeAt - *pauseAt;
+    }
+    recordUntil(session, recordedTarget);
+    session.stop();
+    std::printf("recorded %.2f s into %s\n", session.secondsRecorded(), settings.path.c_str());
+    if (settings.cameraPath)
+        std::printf("camera: %s\n", settings.cameraPath->c_str());
+    return 0;
+}
+
+} // namespace ploxtool

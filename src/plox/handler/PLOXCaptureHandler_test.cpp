@@ -1,1 +1,211 @@
+#include "PLOXCaptureHandler.h"
+
+#include "AVFCameraInput.h"
+#include "AudioInput.h"
+#include "DefaultMetaDataCaptureHandlerFactory.h"
+#include "Recorder.h"
+#include "RecorderBuilder.h"
+#include "ScreenInput.h"
+#include "SyntheticSourceProvider.h"
+#include "ULVOSystemAudioInput.h"
+
+#include "MediaProbe.h"
+#include "ScratchFolder.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace QVXCapture;
+using ploxtesting::MediaProbe;
+using ploxtesting::ScratchFolder;
+
+constexpr double kScreenFramesPerSecond = 15;
+
+// The handler with the encoders left out: it counts the frame periods of the
+// screen and the PCM of the mix-down that would be encoded. Encoding is exact
+// arithmetic on those counts, so they are what decides whether tracks drift.
+class CountingHandler : public PLOXCaptureHandler {
+public:
+    using PLOXCaptureHandler::PLOXCaptureHandler;
+
+    bool processEvent(const ScreenVideoEventInfo& event) override
+    {
+        screenFramePeriods += event.buffer.numFramePeriods;
+        return true;
+    }
+    using PLOXCaptureHandler::processEvent;
+
+    void audioInputOutputtedData(const uint8_t*, uint32_t count,
+                                 const media::AudioStreamDescription& description) override
+    {
+        mixedFrames += count / description.bytesPerFrameAllChannels();
+    }
+
+    double screenSeconds() const { return double(screenFramePeriods) / kScreenFramesPerSecond; }
+    double mixedSeconds() const { return double(mixedFrames) / AudioInputMixer::s_sampleRate; }
+
+    std::atomic<uint64_t> screenFramePeriods{0};
+    std::atomic<uint64_t> mixedFrames{0};
+};
+
+class CountingFactory : public DefaultMetaDataCaptureHandlerFactory {
+public:
+    explicit CountingFactory(const ScratchFolder& scratch)
+        : handler(scratch.file("drift.plox"), scratch.path().string(), "1.0", false, true)
+    {
+    }
+    MonolithicHandler* createScreenCaptureHandler() override { return &handler; }
+    AudioCaptureHandler* createSystemAudioCaptureHandler() override { return &handler; }
+    VideoCaptureHandler* createCameraCaptureHandler(const CaptureOptions&) override { return nullptr; }
+
+    CountingHandler handler;
+};
+
+void recordUntil(const PLOXCaptureHandler& handler, double seconds)
+{
+    while (const_cast<PLOXCaptureHandler&>(handler).minSecondsRecorded() < seconds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// Two hours of synthetic capture as fast as the machine goes, with pauses:
+// the screen and the mixed audio end within one frame of each other.
+TEST(PLOXCaptureHandler, TwoHoursWithPausesEndInStep)
+{
+    ScratchFolder scratch;
+    SyntheticSourceProvider::Options sources;
+    sources.paced = false;
+    sources.audioChunkFrames = 2205; // 50 ms: less than a frame, so stopping cannot part them by more
+    Recorder recorder(std::make_shared<SyntheticSourceProvider>(sources));
+    CaptureOptions options;
+    options.audioMode = CaptureOptions::MicrophoneAndSystemAudio;
+    options.systemAudio = true;
+    options.captureRect = {{0, 0}, {320, 180}};
+    options.frameRate = int(kScreenFramesPerSecond);
+    auto factory = std::make_shared<CountingFactory>(scratch);
+    RecorderBuilder::build(recorder, options, factory);
+    recorder.prepareRecording();
+    recorder.startRecording();
+    for (const double pauseAt : {1800.0, 3600.0, 5400.0}) {
+        recordUntil(factory->handler, pauseAt);
+        recorder.pauseRecording();
+        recorder.unpauseRecording();
+    }
+    recordUntil(factory->handler, 7200);
+    recorder.stopRecording();
+
+    const auto& handler = factory->handler;
+    EXPECT_GE(handler.screenSeconds(), 7200);
+    EXPECT_NEAR(handler.mixedSeconds(), handler.screenSeconds(), 1 / kScreenFramesPerSecond);
+}
+
+// Inputs driven by hand; no source behind them.
+struct HandInputs {
+    DeliveryGate gate;
+    ScreenInput screen{gate, nullptr, QVXRectCreate(0, 0, 5120, 2880), kScreenFramesPerSecond};
+    AVFCameraInput camera{gate, nullptr, QVXRectCreate(0, 0, 64, 48), 10};
+    AudioInput microphone{gate, nullptr};
+    ULVOSystemAudioInput systemAudio{gate, nullptr};
+};
+
+std::vector<uint8_t> tone(uint32_t frames, uint32_t channels)
+{
+    std::vector<int16_t> samples(frames * channels);
+    for (uint32_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(8000 * std::sin(i / channels * 0.05));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(samples.data());
+    return {bytes, bytes + samples.size() * 2};
+}
+
+std::vector<std::string> fieldOfStreams(const std::string& path, const std::string& field)
+{
+    std::vector<std::string> values;
+    for (const auto& stream : MediaProbe::streams(path))
+        values.push_back(stream.count(field) ? stream.at(field) : "");
+    return values;
+}
+
+// Unmixed, each audio input has its own track; a 48 kHz microphone is
+// resampled to 44.1 kHz with one warning; silence fills its input's track.
+TEST(PLOXCaptureHandler, UnmixedInputsGetTracksOfTheirOwn)
+{
+    ScratchFolder scratch;
+    HandInputs inputs;
+    const auto path = scratch.file("unmixed.plox");
+    {
+        PLOXCaptureHandler handler(path, scratch.path().string(), "1.0", false, false);
+        handler.addInput(&inputs.microphone);
+        handler.addInput(&inputs.systemAudio);
+        handler.startCapture();
+        const auto microphoneFormat = media::AudioStreamDescription::linearPCM(48000, 1, 16, false);
+        const auto systemFormat = media::AudioStreamDescription::linearPCM(44100, 2, 16, false);
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 100; ++i) {
+            const auto microphone = tone(480, 1);
+            handler.audioEvent(&inputs.microphone, microphone.data(), uint32_t(microphone.size()), microphoneFormat);
+            const auto system = tone(441, 2);
+            handler.audioEvent(&inputs.systemAudio, system.data(), uint32_t(system.size()), systemFormat);
+        }
+        // 100000 bytes of silence: 25000 more stereo frames.
+        handler.audioEvent(&inputs.systemAudio, nullptr, 100000, systemFormat);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed, "*** WARNING:Adding an audio sample rate convertor! ***\n");
+        handler.stopCapture();
+    }
+    EXPECT_FALSE(std::filesystem::exists(path + ".bif"));
+    EXPECT_EQ(MediaProbe::probeErrors(path), "");
+    EXPECT_EQ(MediaProbe::decodeErrors(path), "");
+    EXPECT_EQ(fieldOfStreams(path, "sample_rate"), (std::vector<std::string>{"44100", "44100"}));
+    EXPECT_EQ(fieldOfStreams(path, "channels"), (std::vector<std::string>{"1", "2"}));
+    const auto durations = fieldOfStreams(path, "duration");
+    EXPECT_NEAR(std::stod(durations[0]), 1.0, 0.05);
+    EXPECT_NEAR(std::stod(durations[1]), 1.0 + 25000 / 44100.0, 0.05);
+}
+
+// A screen over 4096 pixels wide is scaled to fit; a camera frame lasting
+// three periods of 1/30 s is one sample of that length; the cursor streams
+// exist from the start, image stream first.
+TEST(PLOXCaptureHandler, ScalesLargeScreensAndTimesCameraFramesByPeriods)
+{
+    ScratchFolder scratch;
+    HandInputs inputs;
+    const auto screenPath = scratch.file("screen.plox");
+    const auto cameraPath = scratch.file("camera.plox");
+    {
+        PLOXCaptureHandler screen(screenPath, scratch.path().string(), "1.0", false, true);
+        PLOXCaptureHandler camera(cameraPath, scratch.path().string(), "1.0", false, false);
+        screen.addInput(&inputs.screen);
+        camera.addInput(&inputs.camera);
+        screen.startCapture();
+        camera.startCapture();
+        EXPECT_EQ(screen.filenames(), (std::vector<std::string>{scratch.file("cursorImageData.dat"),
+                                                                 scratch.file("cursorOpacityData.dat")}));
+        EXPECT_EQ(std::filesystem::file_size(scratch.file("cursorImageData.dat")), 24u);
+
+        auto big = std::make_shared<QVXImage>(5120, 2880, kQVXPixelFormatBGRA, 4, nullptr);
+        screen.videoEvent(&inputs.screen, CaptureBuffer{big, 2});
+        auto small = std::make_shared<QVXImage>(64, 48, kQVXPixelFormatBGRA, 4, nullptr);
+        camera.videoEvent(&inputs.camera, small, 0, 60, 600);
+        // Out of its promised form: a wrong size, a length that is no whole number of periods.
+        camera.videoEvent(&inputs.camera, big, 60, 20, 600);
+        camera.videoEvent(&inputs.camera, small, 60, 25, 600);
+        screen.stopCapture();
+        camera.stopCapture();
+    }
+    EXPECT_EQ(fieldOfStreams(screenPath, "width"), std::vector<std::string>{"4096"});
+    EXPECT_EQ(fieldOfStreams(screenPath, "height"), std::vector<std::string>{"2304"});
+    EXPECT_NEAR(std::stod(fieldOfStreams(screenPath, "duration")[0]), 2 / kScreenFramesPerSecond, 0.001);
+    const auto packets = MediaProbe::packets(cameraPath, 0);
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(packets[0].at("duration_time"), "0.100000");
+    EXPECT_EQ(MediaProbe::decodeErrors(cameraPath), "");
+}
+
+} // namespace

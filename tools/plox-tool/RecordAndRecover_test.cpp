@@ -1,0 +1,204 @@
+#include "MediaProbe.h"
+#include "ScratchFolder.h"
+#include "Writer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using ploxtesting::MediaProbe;
+using ploxtesting::runCommand;
+using ploxtesting::ScratchFolder;
+
+constexpr double kFrameSeconds = 1.0 / 15;
+// Small enough that encoding keeps up with real time on a busy machine.
+const std::string kSize = " --size 640x360 ";
+
+std::string ploxTool(const std::string& arguments, int* status)
+{
+    return runCommand(std::string(PLOX_TOOL_PATH) + " " + arguments, status);
+}
+
+std::vector<double> durations(const std::string& path)
+{
+    std::vector<double> seconds;
+    for (const auto& stream : MediaProbe::streams(path))
+        seconds.push_back(std::stod(stream.at("duration")));
+    return seconds;
+}
+
+void expectPlaysInStep(const std::string& path, double seconds, double tolerance)
+{
+    EXPECT_EQ(MediaProbe::probeErrors(path), "");
+    EXPECT_EQ(MediaProbe::decodeErrors(path), "");
+    const auto streams = MediaProbe::streams(path);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(streams[0].at("codec_name"), "h264");
+    EXPECT_EQ(streams[1].at("codec_name"), "aac");
+    EXPECT_EQ(streams[1].at("channels"), "2");
+    const auto lengths = durations(path);
+    EXPECT_NEAR(lengths[0], seconds, tolerance);
+    EXPECT_NEAR(lengths[1], seconds, tolerance);
+    EXPECT_NEAR(lengths[0], lengths[1], kFrameSeconds) << "audio and video out of step";
+}
+
+TEST(PloxToolRecord, TenSecondsOfScreenMixedAudioAndCamera)
+{
+    ScratchFolder scratch;
+    const auto path = scratch.file("ten.plox");
+    int status = -1;
+    const auto output = ploxTool("record --seconds 10 --camera" + kSize + path, &status);
+    ASSERT_EQ(status, 0) << output;
+    expectPlaysInStep(path, 10, 0.2);
+    EXPECT_FALSE(std::filesystem::exists(path + ".bif"));
+
+    const auto camera = scratch.file("ten-camera.plox");
+    EXPECT_EQ(MediaProbe::decodeErrors(camera), "");
+    const auto streams = MediaProbe::streams(camera);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].at("width"), "1024");
+    EXPECT_NEAR(durations(camera)[0], 10, 0.2);
+    EXPECT_FALSE(std::filesystem::exists(camera + ".bif"));
+}
+
+TEST(PloxToolRecord, PausedSpanIsLeftOutOfEveryTrack)
+{
+    ScratchFolder scratch;
+    const auto path = scratch.file("paused.plox");
+    int status = -1;
+    const auto output = ploxTool("record --seconds 4 --pause-at 1 --resume-at 2" + kSize + path, &status);
+    ASSERT_EQ(status, 0) << output;
+    expectPlaysInStep(path, 3, 0.2);
+}
+
+// What a recording printed before it was killed, and the seconds it last reported.
+struct KilledRecording {
+    std::string output;
+    double lastReported = 0;
+};
+
+KilledRecording recordThenKill(const std::string& path, double killAfterSeconds)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        execl(PLOX_TOOL_PATH, PLOX_TOOL_PATH, "record", "--seconds", "60", "--size", "640x360", path.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(killAfterSeconds);
+    KilledRecording killed;
+    char buffer[4096];
+    for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
+        pollfd readable{pipeEnds[0], POLLIN, 0};
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+        if (poll(&readable, 1, int(wait) + 1) > 0) {
+            const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            killed.output.append(buffer, size_t(got));
+        }
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(pipeEnds[0]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << killed.output;
+    const auto last = killed.output.rfind("recorded ");
+    if (last != std::string::npos)
+        killed.lastReported = std::stod(killed.output.substr(last + 9));
+    return killed;
+}
+
+// A recording killed at any moment is rebuilt from what it left: a file that
+// plays and holds all but at most the last second of what was captured.
+TEST(PloxToolRecord, KilledRecordingIsRecoveredToItsLastSecond)
+{
+    for (const double killAt : {1.5, 3.2, 5.7}) {
+        SCOPED_TRACE("killed after " + std::to_string(killAt) + " s");
+        ScratchFolder scratch;
+        const auto path = scratch.file("killed.plox");
+        const auto killed = recordThenKill(path, killAt);
+        ASSERT_GT(killed.lastReported, 0) << killed.output;
+        const auto data = runCommand("cat " + path + " | md5sum");
+        const auto index = runCommand("cat " + path + ".bif | md5sum");
+
+        const auto recovered = scratch.file("recovered.plox");
+        int status = -1;
+        const auto output = ploxTool("recover " + path + " " + path + ".bif " + recovered, &status);
+        ASSERT_EQ(status, 0) << output;
+        EXPECT_NE(output.find("progress 100%"), std::string::npos) << output;
+        EXPECT_EQ(runCommand("cat " + path + " | md5sum"), data) << "the data file was changed";
+        EXPECT_EQ(runCommand("cat " + path + ".bif | md5sum"), index) << "the backup index was changed";
+
+        EXPECT_EQ(MediaProbe::probeErrors(recovered), "");
+        EXPECT_EQ(MediaProbe::decodeErrors(recovered), "");
+        // Reports come every quarter second: the kill may have come that much after the last.
+        const double captured = killed.lastReported + 0.25;
+        for (const double seconds : durations(recovered))
+            EXPECT_GE(seconds, captured - 1.0) << killed.output;
+    }
+}
+
+TEST(PloxToolStreams, ListsTheStreamsAppendedToARecording)
+{
+    ScratchFolder scratch;
+    const auto path = scratch.file("streams.plox");
+    int status = -1;
+    ASSERT_EQ((ploxTool("record --seconds 1 --size 64x64 " + path, &status), status), 0);
+    EXPECT_NE(ploxTool("streams " + path, &status).find("0 metadata streams"), std::string::npos);
+
+    PLOX::Writer::appendMetaDataFiles(path, {scratch.file("cursorImageData.dat"),
+                                             scratch.file("cursorOpacityData.dat")});
+    const auto listed = ploxTool("streams " + path, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(listed.find("2b7b6af1-7a1f-11e2-83d0-0017f200be7f (cursor image): offset "), std::string::npos)
+        << listed;
+    EXPECT_NE(listed.find("(cursor opacity)"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("2 metadata streams"), std::string::npos) << listed;
+    EXPECT_EQ(MediaProbe::probeErrors(path), "");
+}
+
+TEST(PloxToolRecord, RefusesBadCommandLines)
+{
+    ScratchFolder scratch;
+    const auto out = scratch.file("x.plox");
+    const std::pair<std::string, std::string> cases[] = {
+        {"record " + out, "needs --seconds greater than 0"},
+        {"record --seconds 2", "needs exactly one output file"},
+        {"record --seconds 2 --resume-at 1 " + out, "--pause-at and --resume-at go together"},
+        {"record --seconds 2 --pause-at 1 --resume-at 3 " + out, "--resume-at must come after --pause-at"},
+        {"record --seconds 2 --size 100 " + out, "--size needs an even WIDTHxHEIGHT"},
+        {"record --seconds 2 --size 101x100 " + out, "--size needs an even WIDTHxHEIGHT"},
+        {"recover a b", "needs a data file, its backup index and an output file"},
+        {"streams", "needs exactly one file"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        int status = -1;
+        const auto output = ploxTool(arguments, &status);
+        EXPECT_EQ(status, 2) << arguments;
+        EXPECT_NE(output.find(message), std::string::npos) << arguments << ": " << output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    int status = -1;
+    const auto missing = ploxTool("recover " + out + " " + out + ".bif " + scratch.file("y.plox"), &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(missing.find("nothing to recover"), std::string::npos) << missing;
+    EXPECT_NE(ploxTool("streams " + out, &status).find("cannot open"), std::string::npos);
+    EXPECT_EQ(status, 1);
+}
+
+} // namespace

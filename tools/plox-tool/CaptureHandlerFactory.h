@@ -22,6 +22,8 @@ public:
     QVXCapture::VideoCaptureHandler* createCameraCaptureHandler(const QVXCapture::CaptureOptions& options) override;
 
     PLOXCaptureHandler& screenHandler() { return *m_screen; }
+    // None without a camera.
+    PLOXCaptureHandler* cameraHandler() { return m_camera.get(); }
 
 private:
     std::unique_ptr<PLOXCaptureHandler> m_screen;

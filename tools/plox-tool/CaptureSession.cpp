@@ -6,9 +6,8 @@
 #include "RecorderBuilder.h"
 #include "SyntheticSourceProvider.h"
 
-#include <chrono>
+#include <algorithm>
 #include <stdexcept>
-#include <thread>
 
 namespace ploxtool {
 
@@ -17,7 +16,6 @@ namespace {
 constexpr int kFramesPerSecond = 15;
 constexpr int kCameraWidth = 1024;
 constexpr int kCameraHeight = 576;
-constexpr auto kPollInterval = std::chrono::milliseconds(5);
 
 QVXCapture::CaptureOptions optionsFor(const CaptureSession::Settings& settings)
 {
@@ -69,8 +67,11 @@ void CaptureSession::resume()
     m_recorder->unpauseRecording();
 }
 
+// Inputs run on threads of their own and may be apart by a few of their pieces
+// when told to stop; a pause first brings every track to one common end.
 void CaptureSession::stop()
 {
+    m_recorder->pauseRecording();
     m_recorder->stopRecording();
 }
 
@@ -79,10 +80,11 @@ double CaptureSession::secondsRecorded() const
     return m_factory->screenHandler().minSecondsRecorded();
 }
 
-void CaptureSession::waitUntilRecorded(double seconds) const
+double CaptureSession::furthestSecondsRecorded() const
 {
-    while (secondsRecorded() < seconds)
-        std::this_thread::sleep_for(kPollInterval);
+    PLOXCaptureHandler* camera = m_factory->cameraHandler();
+    const double screen = m_factory->screenHandler().maxSecondsRecorded();
+    return camera ? std::max(screen, camera->maxSecondsRecorded()) : screen;
 }
 
 } // namespace ploxtool

@@ -35,8 +35,8 @@ public:
     void stop();
     // Seconds every input of the screen file has recorded.
     double secondsRecorded() const;
-    // Returns once the screen file holds at least that many seconds.
-    void waitUntilRecorded(double seconds) const;
+    // Seconds of the longest track of either file.
+    double furthestSecondsRecorded() const;
 
 private:
     std::shared_ptr<CaptureHandlerFactory> m_factory;

@@ -145,10 +145,9 @@ TEST(PloxToolRecord, KilledRecordingIsRecoveredToItsLastSecond)
 
         EXPECT_EQ(MediaProbe::probeErrors(recovered), "");
         EXPECT_EQ(MediaProbe::decodeErrors(recovered), "");
-        // Reports come every quarter second: the kill may have come that much after the last.
-        const double captured = killed.lastReported + 0.25;
+        // What lies in a track's last, unfinished chunk (a second at most) is lost.
         for (const double seconds : durations(recovered))
-            EXPECT_GE(seconds, captured - 1.0) << killed.output;
+            EXPECT_GE(seconds, killed.lastReported - 1.0) << killed.output;
     }
 }
 

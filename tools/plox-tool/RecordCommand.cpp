@@ -25,12 +25,13 @@ std::string cameraPathBeside(const std::string& path)
     return camera.string() + "-camera" + extension;
 }
 
-// Reports the seconds recorded as it goes, so that whoever watches knows what a
-// crash at any moment had captured.
+// Until the furthest input gets there: the pause or stop that follows brings the
+// others to the same time. Reports what every input has recorded as it goes, so
+// that whoever watches knows what a crash at any moment had captured.
 void recordUntil(const CaptureSession& session, double seconds)
 {
     auto lastReport = Clock::now();
-    while (session.secondsRecorded() < seconds) {
+    while (session.furthestSecondsRecorded() < seconds) {
         if (Clock::now() - lastReport >= kReportInterval) {
             std::printf("recorded %.2f s\n", session.secondsRecorded());
             std::fflush(stdout);

@@ -249,7 +249,10 @@ bool Recoverer::readSampleBytes(std::uint64_t offset, std::uint64_t size)
     if (size > std::numeric_limits<std::uint32_t>::max() || offset > m_dataSize || size > m_dataSize - offset)
         return false;
     m_sampleBytes.resize(size);
-    m_data.seekg(static_cast<std::streamoff>(offset));
+    // Samples mostly follow one another in the data file; a seek would throw the read buffer away.
+    if (offset != m_dataPosition)
+        m_data.seekg(static_cast<std::streamoff>(offset));
+    m_dataPosition = offset + size;
     return static_cast<bool>(m_data.read(reinterpret_cast<char*>(m_sampleBytes.data()),
                                          static_cast<std::streamsize>(size)));
 }

@@ -58,6 +58,7 @@ private:
     std::ifstream m_data;
     std::ifstream m_backupIndex;
     std::uint64_t m_dataSize = 0;
+    std::uint64_t m_dataPosition = 0;
     std::uint64_t m_backupIndexSize = 0;
     bool m_dataFailed = false;
     std::vector<std::uint8_t> m_sampleBytes;

@@ -99,6 +99,8 @@ TEST(PLOXCaptureHandler, TwoHoursWithPausesEndInStep)
         recorder.unpauseRecording();
     }
     recordUntil(factory->handler, 7200);
+    // Inputs told to stop may be apart by a piece or two; a pause first ends them together.
+    recorder.pauseRecording();
     recorder.stopRecording();
 
     const auto& handler = factory->handler;

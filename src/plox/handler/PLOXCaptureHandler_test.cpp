@@ -82,7 +82,7 @@ TEST(PLOXCaptureHandler, TwoHoursWithPausesEndInStep)
     ScratchFolder scratch;
     SyntheticSourceProvider::Options sources;
     sources.paced = false;
-    sources.audioChunkFrames = 2205; // 50 ms: less than a frame, so stopping cannot part them by more
+    sources.audioChunkFrames = 441; // 10 ms, as devices deliver it
     Recorder recorder(std::make_shared<SyntheticSourceProvider>(sources));
     CaptureOptions options;
     options.audioMode = CaptureOptions::MicrophoneAndSystemAudio;

@@ -217,3 +217,32 @@ TEST_F(RecordingHandlerTest, DisplayChangeClosesTheSegmentAndRecordsTheNext)
     EXPECT_EQ(outputOf(probe + second + "'").substr(0, 8), "320,480\n");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(first + ".bif")));
 }
+
+TEST_F(RecordingHandlerTest, LostMicrophoneClosesTheSegmentWithWhatItHeard)
+{
+    ASSERT_TRUE(m_pulse->isRunning());
+    QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<QVXCapture::DeviceSourceProvider>());
+    const auto speech = m_pulse->play(TAVRIN_MEDIA_DIR "/speech-44100-mono.wav", PulseServer::microphoneSink);
+    RecordingHandler handler(m_presentation, m_settings);
+    handler.startRecording();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const std::string first = m_presentation->currentScreenFile()->path().toStdString();
+
+    // The chosen microphone goes; another one is the default from then on.
+    ASSERT_EQ(m_pulse->control({"unload-module", "module-remap-source"}), 0);
+    m_pulse->control({"load-module", "module-remap-source", "source_name=spare_mic", "master=mic_feed.monitor"});
+    m_pulse->control({"set-default-source", "spare_mic"});
+    handler.microphoneChangeManager().checkDevices();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    handler.recorder().stopRecording();
+    QVXCapture::SourceProvider::setDefaultProvider(nullptr);
+
+    EXPECT_EQ(m_settings->audioDeviceID(), "spare_mic");
+    EXPECT_EQ(m_presentation->currentScreenFile()->sequence(), 1u);
+    const std::string streams = outputOf("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + first + "'");
+    EXPECT_EQ(streams, "video\naudio\n") << "the first segment lost its sound";
+    const std::string volume = outputOf("ffmpeg -v info -i '" + first + "' -af volumedetect -f null - 2>&1");
+    const auto at = volume.find("max_volume: ");
+    ASSERT_NE(at, std::string::npos) << volume;
+    EXPECT_GT(std::stod(volume.substr(at + 12)), -40);
+}

@@ -2,6 +2,7 @@
 
 #include "CaptureSession.h"
 #include "CommandLine.h"
+#include "DesktopRecording.h"
 
 #include <chrono>
 #include <cstdio>
@@ -51,18 +52,29 @@ std::string RecordCommand::usage() const
            "      mixed (AAC, tag 102) at OUT, its backup index at OUT.bif while it records; with --camera\n"
            "      a 1024x576 camera file beside it (OUT's name + \"-camera\"). Times are capture times: the\n"
            "      span from --pause-at to --resume-at is left out. --unpaced runs faster than real time.\n"
-           "      Prints the seconds recorded as it goes.";
+           "      Prints the seconds recorded as it goes.\n"
+           "record --source x11 [--display :N] [--mic] [--system-audio] --seconds N OUT\n"
+           "      records N seconds of the X display's first monitor, with its cursor, through the recorder\n"
+           "      facade as a recording segment does; --mic adds the default microphone (PulseAudio),\n"
+           "      --system-audio the default output's monitor, mixed into one audio track.";
 }
 
 int RecordCommand::run(const std::vector<std::string>& arguments)
 {
-    const CommandLine line(arguments, {"--camera", "--unpaced"},
-                           {"--seconds", "--pause-at", "--resume-at", "--size"});
+    const CommandLine line(arguments, {"--camera", "--unpaced", "--mic", "--system-audio"},
+                           {"--seconds", "--pause-at", "--resume-at", "--size", "--source", "--display"});
     if (line.positional().size() != 1)
         throw CommandLine::UsageError("needs exactly one output file");
     const auto seconds = line.secondsOption("--seconds");
     if (!seconds || *seconds <= 0)
         throw CommandLine::UsageError("needs --seconds greater than 0");
+    if (const auto source = line.option("--source")) {
+        if (*source != "x11")
+            throw CommandLine::UsageError("--source knows only x11");
+        DesktopRecording::record({line.positional().front(), line.option("--display").value_or(""),
+                                  line.hasFlag("--mic"), line.hasFlag("--system-audio"), *seconds});
+        return 0;
+    }
     const auto pauseAt = line.secondsOption("--pause-at");
     const auto resumeAt = line.secondsOption("--resume-at");
     if (pauseAt.has_value() != resumeAt.has_value())

@@ -53,10 +53,7 @@ void TavrinRealTimeRecorder::prepareRecording(std::optional<QRectF> rect, double
                                               bool captureCursor, bool systemAudioEnabled,
                                               bool systemAudioAvailable)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_audioDeviceID = audioID.value_or(QString());
-    }
+    set(m_audioDeviceID, audioID.value_or(QString()));
     CaptureOptions options = captureOptions(rect, scale, audioID, cameraID, cameraAspect, captureCursor,
                                             systemAudioEnabled, systemAudioAvailable);
     m_systemAudioEnabled = systemAudioEnabled;
@@ -236,46 +233,4 @@ QStringList TavrinRealTimeRecorder::audioDevices()
 QString TavrinRealTimeRecorder::currentDateString()
 {
     return QDateTime::currentDateTime().toString(LocalizedString::fromTable(s_stringTable, "yyyy-MM-dd_HH-mm-ss"));
-}
-
-QString TavrinRealTimeRecorder::filePath() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_filePath;
-}
-
-void TavrinRealTimeRecorder::setFilePath(const QString& path)
-{
-    std::lock_guard lock(m_mutex);
-    m_filePath = path;
-}
-
-std::optional<QString> TavrinRealTimeRecorder::cameraFilePath() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_cameraFilePath;
-}
-
-void TavrinRealTimeRecorder::setCameraFilePath(const QString& path)
-{
-    std::lock_guard lock(m_mutex);
-    m_cameraFilePath = path;
-}
-
-std::optional<QString> TavrinRealTimeRecorder::tocFilePath() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_tocFilePath;
-}
-
-void TavrinRealTimeRecorder::setTocFilePath(const QString& path)
-{
-    std::lock_guard lock(m_mutex);
-    m_tocFilePath = path;
-}
-
-QString TavrinRealTimeRecorder::audioDeviceID() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_audioDeviceID;
 }

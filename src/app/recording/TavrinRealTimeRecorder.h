@@ -1,13 +1,13 @@
 #pragma once
 
 #include "CaptureOptions.h"
+#include "LockedFields.h"
 #include "TavrinRecorderProtocol.h"
 
 #include <QStringList>
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 class QVXCaptureErrorHandler;
 class TavrinCaptureHandler;
@@ -19,7 +19,7 @@ class Recorder;
 
 // Turns one segment's choices into the capture engine's options and drives the engine recorder
 // built for it, whose inputs go to the system's PLOX files.
-class TavrinRealTimeRecorder : public TavrinRecorderProtocol {
+class TavrinRealTimeRecorder : public TavrinRecorderProtocol, private LockedFields {
 public:
     TavrinRealTimeRecorder();
     ~TavrinRealTimeRecorder() override;
@@ -55,13 +55,13 @@ public:
 
     void setFps(int fps) { m_fps = fps; }
     int fps() const { return m_fps; }
-    QString filePath() const;
-    void setFilePath(const QString& path);
-    std::optional<QString> cameraFilePath() const;
-    void setCameraFilePath(const QString& path);
-    std::optional<QString> tocFilePath() const;
-    void setTocFilePath(const QString& path);
-    QString audioDeviceID() const;
+    QString filePath() const { return get(m_filePath); }
+    void setFilePath(const QString& path) { set(m_filePath, path); }
+    std::optional<QString> cameraFilePath() const { return get(m_cameraFilePath); }
+    void setCameraFilePath(const QString& path) { set(m_cameraFilePath, std::optional<QString>(path)); }
+    std::optional<QString> tocFilePath() const { return get(m_tocFilePath); }
+    void setTocFilePath(const QString& path) { set(m_tocFilePath, std::optional<QString>(path)); }
+    QString audioDeviceID() const { return get(m_audioDeviceID); }
     int state() const;
 
 protected:
@@ -77,7 +77,6 @@ private:
     std::unique_ptr<QVXCaptureErrorHandler> m_errorHandler;
     int m_fps = 30;
     std::atomic<bool> m_systemAudioEnabled{false};
-    mutable std::mutex m_mutex; // guards the paths and the microphone
     QString m_audioDeviceID;
     QString m_filePath;
     std::optional<QString> m_cameraFilePath;

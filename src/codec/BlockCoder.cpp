@@ -55,6 +55,15 @@ void writeRawPlane(const uint8_t* plane, BitStreamWriter* writer)
 }
 
 
+// Bit p set for each non-zero AC level at scan position p; most are zero.
+uint32_t acMask(const int16_t levels[16])
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels)), zero);
+    const __m128i high = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + 8)), zero);
+    return ~uint32_t(_mm_movemask_epi8(_mm_packs_epi16(low, high))) & 0xFFFE;
+}
+
 // A plane of one value always codes flat; screens are full of them, and
 // knowing it up front spares their transform.
 bool isUniform(const uint8_t* plane)
@@ -94,14 +103,11 @@ void compressPlane(const uint8_t* plane, const QvxDCT4x4Settings* settings, BitS
             }
             previousDC = dc;
             int32_t symbols[15];
-            int count = 0, run = 0;
-            for (int p = 1; p < 16; ++p) {
-                if (levels[s][p] == 0) {
-                    ++run;
-                    continue;
-                }
-                symbols[count++] = levelByte(levels[s][p]) * 16 + run;
-                run = 0;
+            int count = 0, previous = 0;
+            for (uint32_t nonZero = acMask(levels[s]); nonZero != 0; nonZero &= nonZero - 1) {
+                const int p = __builtin_ctz(nonZero);
+                symbols[count++] = levelByte(levels[s][p]) * 16 + (p - previous - 1);
+                previous = p;
             }
             flat = flat && count == 0;
             writeSymbol(writer, countCode, count);

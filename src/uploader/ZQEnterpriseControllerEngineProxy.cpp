@@ -9,6 +9,14 @@ ZQEnterpriseControllerEngineProxy::ZQEnterpriseControllerEngineProxy(ZQEnterpris
 {
 }
 
+ZQEnterpriseControllerEngineProxy::ZQEnterpriseControllerEngineProxy(std::unique_ptr<ZQEnterpriseControllerProxy> server,
+                                                                     std::optional<QString> uploaderVersion)
+    : m_ownServer(std::move(server)), m_server(*m_ownServer), m_uploaderVersion(std::move(uploaderVersion))
+{
+}
+
+ZQEnterpriseControllerEngineProxy::~ZQEnterpriseControllerEngineProxy() = default;
+
 bool ZQEnterpriseControllerEngineProxy::fileAppendData(const QString& fileId, int64_t offset, const char* data,
                                                        int64_t size, bool& isComplete)
 {

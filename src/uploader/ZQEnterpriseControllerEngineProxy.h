@@ -2,14 +2,19 @@
 
 #include "ZQEnterpriseControllerProtocol.h"
 
+#include <memory>
 #include <optional>
 
 class ZQEnterpriseControllerProxy;
 
-// The engine's interface forwarded to the service's one server client.
+// The engine's interface forwarded to a server client.
 class ZQEnterpriseControllerEngineProxy final : public ZQEnterpriseControllerProtocol {
 public:
     ZQEnterpriseControllerEngineProxy(ZQEnterpriseControllerProxy& server, std::optional<QString> uploaderVersion);
+    // Forwards to a client of its own, which it keeps.
+    ZQEnterpriseControllerEngineProxy(std::unique_ptr<ZQEnterpriseControllerProxy> server,
+                                      std::optional<QString> uploaderVersion);
+    ~ZQEnterpriseControllerEngineProxy();
 
     bool fileAppendData(const QString& fileId, int64_t offset, const char* data, int64_t size,
                         bool& isComplete) override;
@@ -38,6 +43,7 @@ public:
     QString clientVersion() override;
 
 private:
+    std::unique_ptr<ZQEnterpriseControllerProxy> m_ownServer;
     ZQEnterpriseControllerProxy& m_server;
     std::optional<QString> m_uploaderVersion;
 };

@@ -84,6 +84,30 @@ ZQEnterpriseControllerProxy::ZQEnterpriseControllerProxy(const UploaderConfigura
     setCertificateAuthorityFile(configuration.sslCertificateAuthorityFile());
 }
 
+ZQEnterpriseControllerProxy::ZQEnterpriseControllerProxy(const ZQEnterpriseControllerProxy& shared, WorkerCopy)
+    : QVXRESTSignedServer(shared.url()),
+      m_controllerList(shared.controllerList()),
+      m_clientInfo(shared.m_clientInfo),
+      m_computerName(shared.m_computerName),
+      m_maxGridCalls(shared.m_maxGridCalls),
+      m_chunkRetryDelayUnit(shared.m_chunkRetryDelayUnit),
+      m_configurationPath(shared.m_configurationPath)
+{
+    setApiKey(shared.apiKey());
+    setSecretKey(shared.secretKey());
+    setCommonParameters(shared.commonParameters());
+    setSignatureName(shared.signatureName());
+    setMaxNumberOfAttempts(shared.maxNumberOfAttempts());
+    setTimeOut(shared.timeOut());
+    setIgnoreSSLCertificateErrors(shared.ignoreSSLCertificateErrors());
+    setCertificateAuthorityFile(shared.certificateAuthorityFile());
+}
+
+std::unique_ptr<ZQEnterpriseControllerProxy> ZQEnterpriseControllerProxy::workerClient() const
+{
+    return std::unique_ptr<ZQEnterpriseControllerProxy>(new ZQEnterpriseControllerProxy(*this, WorkerCopy{}));
+}
+
 // Authentication ------------------------------------------------------------
 
 std::optional<QVariantMap> ZQEnterpriseControllerProxy::authenticate(const QString& method,

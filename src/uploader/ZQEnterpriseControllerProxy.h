@@ -17,12 +17,19 @@ class UploaderConfiguration;
 // The uploader service's client of the Tavrin server: one method per server
 // call, signed, over https. It keeps the current authorisation code and the
 // server's list of alternative endpoints, which calls marked for failover walk
-// when they fail for transport reasons. Shared by all of the service's threads.
+// when they fail for transport reasons. Its state is guarded, but a caller
+// that sets the code or the address and then calls must own the client:
+// workers take a client of their own from the shared one.
 class ZQEnterpriseControllerProxy : public QVXRESTSignedServer {
 public:
     static constexpr int kChunkNotTakenWhole = 2000;
 
     explicit ZQEnterpriseControllerProxy(const UploaderConfiguration& configuration);
+
+    // A client set up like this one (keys, common parameters, attempts,
+    // time-out, certificate settings, address, endpoint list) without its
+    // authorisation code, so that what its owner sets reaches no other caller.
+    std::unique_ptr<ZQEnterpriseControllerProxy> workerClient() const;
 
     // Authentication: the stored code is replaced by the answer's (or cleared).
     std::optional<QVariantMap> authenticateUser(const QString& userName, const QString& password,
@@ -92,6 +99,9 @@ public:
     void setConfigurationPath(const QString& path) { m_configurationPath = path; }
 
 private:
+    struct WorkerCopy {};
+    ZQEnterpriseControllerProxy(const ZQEnterpriseControllerProxy& shared, WorkerCopy);
+
     std::optional<QVariantMap> authenticate(const QString& method, const QVariantMap& parameters,
                                             std::optional<TavrinError>* error);
     void storeAuthCodeFrom(const QVXRESTResponse* response);

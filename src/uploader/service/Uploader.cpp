@@ -81,7 +81,7 @@ int turnSecondsOf(const UploaderConfiguration& configuration)
 
 Uploader::Uploader(const UploaderConfiguration& configuration)
     : m_Server(configuration),
-      m_engineServer(m_Server, configuration.uploaderVersion()),
+      m_uploaderVersion(configuration.uploaderVersion()),
       m_QueueDirectory(configuration.spoolDirectory()),
       m_FileDirectory(configuration.fileDirectory()),
       m_FinishedDirectory(configuration.finishedDirectory()),
@@ -386,7 +386,8 @@ bool Uploader::newTavrinUploadFiles(const QVariantList& files, const QVariantMap
         jobFiles.append(file.toMap());
     JobHandle job(std::make_shared<UploadJob>(tags, jobFiles));
     int errorCode = 0;
-    makeEngine()->completeJobFile(job, errorCode);
+    const auto server = workerServer();
+    makeEngine(*server)->completeJobFile(job, errorCode);
     if (!m_jobSpool.addJob(job.job())) {
         qWarning("uploader: cannot write the job into the queue spool; its files stay in the Recordings folder");
         *error = UploaderErrors::uploaderFileCopyFailedError();
@@ -456,9 +457,14 @@ std::optional<QString> Uploader::flexibleAPIVersion() const
     return configuration ? configuration->flexibleAPIVersion() : std::nullopt;
 }
 
-std::unique_ptr<JobUploader> Uploader::makeEngine()
+std::unique_ptr<ZQEnterpriseControllerEngineProxy> Uploader::workerServer() const
 {
-    return std::make_unique<JobUploader>(m_engineServer, m_jobSpool, &m_finishedJobSpool, m_NumberOfAttemptsPerChunk,
+    return std::make_unique<ZQEnterpriseControllerEngineProxy>(m_Server.workerClient(), m_uploaderVersion);
+}
+
+std::unique_ptr<JobUploader> Uploader::makeEngine(ZQEnterpriseControllerProtocol& server)
+{
+    return std::make_unique<JobUploader>(server, m_jobSpool, &m_finishedJobSpool, m_NumberOfAttemptsPerChunk,
                                          m_NumberOfAttemptsBeforeRedirection, m_DefaultChunkSize, m_PauseTime,
                                          m_MaxChunkSize);
 }
@@ -485,7 +491,8 @@ void Uploader::controlUploadThread()
 
 void Uploader::runUploadEngineOnce()
 {
-    std::unique_ptr<JobUploader> engine = makeEngine();
+    const auto server = workerServer();
+    std::unique_ptr<JobUploader> engine = makeEngine(*server);
     {
         std::lock_guard engineLock(m_engineMutex);
         m_JobUploader = engine.get();
@@ -503,8 +510,9 @@ void Uploader::checkCompletedJobsThread()
     std::vector<std::unique_ptr<JobHandle>> jobs;
     m_finishedJobSpool.getCurrentJobs(jobs);
     while (!jobs.empty()) {
+        const auto server = workerServer();
         for (const auto& job : jobs)
-            JobUploader::handleFinishedJob(m_engineServer, m_jobSpool, m_finishedJobSpool, *job);
+            JobUploader::handleFinishedJob(*server, m_jobSpool, m_finishedJobSpool, *job);
         if (waitForStop(finishedJobsCheckSeconds))
             return;
         jobs.clear();

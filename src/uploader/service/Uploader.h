@@ -20,10 +20,12 @@
 
 class JobUploader;
 
-// The uploader service: serves the channel's operations through its one
-// server client, keeps the two job spools, runs the upload engine on the
-// upload thread and the finished-jobs check on a second thread, and ends
-// after a turn in which neither thread was busy.
+// The uploader service: serves the channel's operations through its server
+// client, keeps the two job spools, runs the upload engine on the upload
+// thread and the finished-jobs check on a second thread, and ends after a turn
+// in which neither thread was busy. Every engine run, and the upload call that
+// completes a job, works with a client of its own taken from the shared one,
+// so that no caller's authorisation code or address reaches another's calls.
 class Uploader
 {
 public:
@@ -77,7 +79,8 @@ public:
     void myUsage(float own, float others);
 
 private:
-    std::unique_ptr<JobUploader> makeEngine();
+    std::unique_ptr<ZQEnterpriseControllerEngineProxy> workerServer() const;
+    std::unique_ptr<JobUploader> makeEngine(ZQEnterpriseControllerProtocol& server);
     void runUploadEngineOnce();
     bool reachable() const;
     static QString hostOf(const QString& address);
@@ -85,7 +88,7 @@ private:
     bool waitForStop(int seconds);
 
     ZQEnterpriseControllerProxy m_Server;
-    ZQEnterpriseControllerEngineProxy m_engineServer;
+    std::optional<QString> m_uploaderVersion;
     QString m_QueueDirectory;
     QString m_FileDirectory;
     QString m_FinishedDirectory;

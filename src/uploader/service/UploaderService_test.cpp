@@ -305,6 +305,36 @@ TEST_F(UploaderServiceTest, TransferRecoversFromServerFaults)
     }
 }
 
+TEST_F(UploaderServiceTest, LoginsDuringAnUploadLeaveTheUploadsAuthorisationAlone)
+{
+    // A chunk that fails here is tried again only after this pause, far beyond the wait below.
+    writeConfiguration({{QStringLiteral("PauseBetweenUploads"), 600}});
+    const QString authCode = logIn();
+    ASSERT_FALSE(authCode.isEmpty());
+    // The second chunk waits at the server, so that logins surely fall between the upload's calls.
+    ASSERT_TRUE(s_server->control(
+        R"({"faults":[{"kind":"stall","method":"Tavrin.File.AppendData","seconds":2,"nth":2}]})"));
+    const QByteArray content = patterned(2'000'000);
+    const auto reply = upload(captured(QStringLiteral("lecture.mp4"), content), userAttributes(authCode));
+    ASSERT_TRUE(reply && reply->value(0) == true);
+
+    // Every refused login clears the code its client keeps; good logins hand out other codes.
+    const QVariantList refusedLogin{QStringLiteral("demo"), QStringLiteral("wrong password")};
+    QString serverCopy;
+    int logins = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        const auto answer = call(Op::newTavrinAuthenticateUser, refusedLogin);
+        EXPECT_TRUE(answer && IpcErrorValue::toError(answer->value(1)));
+        EXPECT_NE(logIn(), authCode);
+        ++logins;
+        if (serverCopy.isEmpty())
+            serverCopy = serverCopyOfJobFile();
+        return jobsIn(queueFolder()).isEmpty() && jobsIn(finishedFolder()).size() == 1;
+    }));
+    EXPECT_GT(logins, 2);
+    EXPECT_EQ(contentOf(serverCopy), content);
+}
+
 TEST_F(UploaderServiceTest, UploadCallsWithoutIdentityOrWithForeignFilesAreRefused)
 {
     const QString outsideFolder = m_root.filePath(QStringLiteral("elsewhere"));

@@ -7,6 +7,7 @@
 #include "FileHelpers.h"
 #include "H264Track.h"
 #include "PLOXHeader.h"
+#include "RawQVX2Track.h"
 #include "Writer.h"
 
 #include <array>
@@ -173,14 +174,30 @@ bool Recoverer::handleVideoTrack()
     if (!readRecord(record.data(), record.size()))
         return false;
     const auto trackId = loadLittleEndian<std::uint32_t>(&record[4]);
-    const auto codec = loadLittleEndian<std::uint32_t>(&record[8]);
-    if (!m_writer || codec != kH264Codec || m_tracks.count(trackId))
+    if (!m_writer || m_tracks.count(trackId))
         return true;
-    const auto tag = static_cast<TrackTagType>(loadLittleEndian<std::uint32_t>(&record[12]));
-    rememberTrack(trackId, m_writer->createH264Track(loadLittleEndian<std::uint32_t>(&record[16]),
-                                                     loadLittleEndian<std::uint32_t>(&record[20]),
-                                                     loadLittleEndian<double>(&record[24]), tag, -1, false));
+    auto track = createVideoTrack(record);
+    if (track)
+        rememberTrack(trackId, std::move(track));
     return true;
+}
+
+// None for a codec this system does not record, or a time scale no track can have.
+std::shared_ptr<PLOXTrack> Recoverer::createVideoTrack(const VideoTrackRecord& record)
+{
+    const auto codec = loadLittleEndian<std::uint32_t>(&record[8]);
+    const auto tag = static_cast<TrackTagType>(loadLittleEndian<std::uint32_t>(&record[12]));
+    const auto width = loadLittleEndian<std::uint32_t>(&record[16]);
+    const auto height = loadLittleEndian<std::uint32_t>(&record[20]);
+    const auto rate = loadLittleEndian<double>(&record[24]);
+    if (codec == kH264Codec)
+        return m_writer->createH264Track(width, height, rate, tag, -1, false);
+    // A damaged index may hold any double; converting one out of range is undefined.
+    const bool validTimeScale = rate >= 1 && rate <= std::numeric_limits<std::uint32_t>::max();
+    if (codec == kQVX2Codec && validTimeScale)
+        return m_writer->createRawQVX2Track(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
+                                            static_cast<std::uint32_t>(rate), tag);
+    return nullptr;
 }
 
 bool Recoverer::handleAudioTrack()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BackupRecords.h"
+
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -44,6 +46,7 @@ private:
     bool readRecord(unsigned char* bytes, std::size_t size);
     bool handleHeader();
     bool handleVideoTrack();
+    std::shared_ptr<PLOXTrack> createVideoTrack(const BackupRecords::VideoTrackRecord& record);
     bool handleAudioTrack();
     bool handleParameterSet(std::uint32_t tag);
     bool handleSample();

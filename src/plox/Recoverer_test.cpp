@@ -1,9 +1,11 @@
 #include "AACEncoder.h"
 #include "AACTrack.h"
 #include "BackupRecords.h"
+#include "FenwaH263.h"
 #include "FileHelpers.h"
 #include "H264Encoder.h"
 #include "H264Track.h"
+#include "QVX2Track.h"
 #include "Recoverer.h"
 #include "Writer.h"
 
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -311,6 +314,81 @@ TEST_F(RecovererTest, HeaderOnlyOrCutHeaderGivesAnEmptyClosedFile)
         EXPECT_TRUE(result);
         EXPECT_EQ(MediaProbe::probeErrors(output), "");
         EXPECT_TRUE(MediaProbe::streams(output).empty());
+    }
+}
+
+constexpr int kScreenWidth = 64;
+constexpr int kScreenHeight = 48;
+constexpr std::uint32_t kScreenTimeScale = 12;
+
+Bytes screenFrame(int index)
+{
+    Bytes frame(kScreenWidth * kScreenHeight * 4);
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<unsigned char>(30 + (i / 4 % kScreenWidth * 2 + index * 9) % 190);
+    return frame;
+}
+
+std::shared_ptr<void> recordScreenAsQVX2ThenCrash(const std::string& path)
+{
+    auto writer = Writer::create(path, CreatorAttributes("Vorlesk", "1.0.0.0"));
+    auto track = writer->createQVX2Track(kScreenWidth, kScreenHeight, kScreenTimeScale, TrackTagScreen);
+    for (int f = 0; f < 30; ++f)
+        track->encodeFrame(screenFrame(f).data(), f % 2 + 1, kPixelFormatBGRA, -1);
+    return writer;
+}
+
+// A screen recorded in the screen codec comes back with its time scale, durations and
+// pictures; a time scale no track can have is refused.
+TEST(RecovererQVX2Test, RebuildsTheScreenCodecTrackWithItsFramesAndTimes)
+{
+    ScratchFolder scratch;
+    const auto crashed = scratch.file("crashed.plox");
+    ploxtesting::runThenCrash(recordScreenAsQVX2ThenCrash, crashed);
+    const auto output = scratch.file("rebuilt.plox");
+    Recoverer recoverer(crashed, crashed + ".bif", output);
+    ASSERT_TRUE(recoverer.recover(nullptr));
+
+    const auto streams = MediaProbe::streams(output);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].at("codec_tag_string"), "qvx2");
+    EXPECT_EQ(streams[0].at("width"), std::to_string(kScreenWidth));
+    EXPECT_EQ(streams[0].at("time_base"), "1/" + std::to_string(kScreenTimeScale));
+    // Samples reach the index chunk by chunk (a second each), so a crash loses the last chunk.
+    const auto packets = MediaProbe::packets(output, 0);
+    ASSERT_EQ(packets.size(), BackupIndexDump::read(crashed + ".bif").withTag(kSampleTag, 1).size());
+    ASSERT_GE(packets.size(), 10u);
+    const std::string data = ploxtesting::runCommand("ffmpeg -v error -i '" + output + "' -map 0:v:0 -c copy -f data -");
+    FenwaH263 decoder(2, 8, true);
+    decoder.init(kScreenWidth, kScreenHeight, kScreenWidth * 4, ::kPixelFormatBGRA);
+    std::size_t at = 0;
+    for (std::size_t f = 0; f < packets.size(); ++f) {
+        EXPECT_EQ(packets[f].at("duration"), std::to_string(f % 2 + 1));
+        EXPECT_EQ(packets[f].at("flags").substr(0, 1), "K");
+        const std::size_t size = std::stoul(packets[f].at("size"));
+        ASSERT_LE(at + size, data.size());
+        Bytes picture(kScreenWidth * kScreenHeight * 4);
+        ASSERT_EQ(decoder.tryDecompressFrame(reinterpret_cast<const std::uint8_t*>(data.data()) + at, size,
+                                             picture.data(), picture.size()),
+                  0);
+        at += size;
+        const Bytes original = screenFrame(int(f));
+        double squared = 0;
+        for (std::size_t i = 0; i < picture.size(); ++i)
+            if (i % 4 != 3)
+                squared += std::pow(double(picture[i]) - original[i], 2);
+        EXPECT_LT(squared / double(picture.size()), 4.0) << "frame " << f;
+    }
+
+    Bytes index = fileBytes(crashed + ".bif");
+    for (const double timeScale : {0.0, -5.0, std::nan(""), 1e20}) {
+        SCOPED_TRACE(timeScale);
+        storeLittleEndian(&index[kHeaderRecordSize + 24], timeScale);
+        writeBytes(scratch.file("damaged.bif"), index);
+        std::filesystem::remove(scratch.file("damaged.plox"));
+        Recoverer damaged(crashed, scratch.file("damaged.bif"), scratch.file("damaged.plox"));
+        ASSERT_TRUE(damaged.recover(nullptr));
+        EXPECT_TRUE(MediaProbe::streams(scratch.file("damaged.plox")).empty());
     }
 }
 

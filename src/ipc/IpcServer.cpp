@@ -37,13 +37,37 @@ void IpcServer::start()
     m_acceptThread = std::thread([this] { acceptLoop(); });
 }
 
-void IpcServer::stop()
+void IpcServer::endAcceptLoop()
 {
     if (!m_acceptThread.joinable())
         return;
     const std::uint64_t one = 1;
     (void)!::write(m_stopEvent, &one, sizeof(one));
     m_acceptThread.join();
+    std::uint64_t count = 0;
+    (void)!::read(m_stopEvent, &count, sizeof(count));
+}
+
+void IpcServer::stopAccepting(std::chrono::milliseconds patience)
+{
+    endAcceptLoop();
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        joinFinishedConnections();
+        {
+            std::lock_guard lock(m_connectionsMutex);
+            if (m_connections.empty())
+                return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void IpcServer::stop()
+{
+    endAcceptLoop();
     std::lock_guard lock(m_connectionsMutex);
     for (auto& connection : m_connections)
         connection->socket.shutdown();

@@ -6,6 +6,7 @@
 #include <QVariantList>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <list>
 #include <memory>
@@ -38,7 +39,12 @@ public:
     IpcServer(const IpcServer&) = delete;
     IpcServer& operator=(const IpcServer&) = delete;
 
+    // Starts accepting, or accepts again after stopAccepting.
     void start();
+    // Leaves new connections waiting in the socket's queue, for whoever
+    // listens next, and lets the accepted ones finish their calls (for at most
+    // the given time).
+    void stopAccepting(std::chrono::milliseconds patience);
     // Stops accepting, disconnects every client and waits for their threads.
     void stop();
 
@@ -48,6 +54,7 @@ private:
     void acceptLoop();
     void serve(Connection& connection);
     void joinFinishedConnections();
+    void endAcceptLoop();
 
     int m_listeningDescriptor;
     int m_stopEvent;

@@ -188,3 +188,32 @@ TEST_F(IpcServerTest, CallWaitsNoLongerThanItsTimeOut)
     EXPECT_FALSE(IpcClient(socketPath(), 200ms).call(QStringLiteral("block"), {}));
     EXPECT_FALSE(IpcClient(m_folder.filePath(QStringLiteral("absent.sock"))).call(QStringLiteral("echo"), {}));
 }
+
+// A service that stops accepting still answers the call it has taken, and a
+// connection that arrives meanwhile waits in the queue for the next listener.
+TEST_F(IpcServerTest, StoppingToAcceptAnswersTakenCallsAndLeavesNewOnesQueued)
+{
+    startServer();
+    std::optional<QVariantList> takenReply;
+    std::thread taken([&] { takenReply = IpcClient(socketPath()).call(QStringLiteral("block"), {}); });
+    ASSERT_TRUE(waitForOperations(1));
+    std::thread stopping([&] { m_server->stopAccepting(5s); });
+
+    std::optional<QVariantList> queuedReply;
+    std::thread queued([&] { queuedReply = IpcClient(socketPath()).call(QStringLiteral("echo"), {qint64(7)}); });
+    std::this_thread::sleep_for(200ms);
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+    }
+    m_changed.notify_all();
+    stopping.join();
+    taken.join();
+    EXPECT_TRUE(takenReply);
+    EXPECT_EQ(operations().size(), 1);  // the queued call was not taken
+
+    m_server->start();
+    queued.join();
+    ASSERT_TRUE(queuedReply);
+    EXPECT_EQ(queuedReply->value(0).toLongLong(), 7);
+}

@@ -137,12 +137,20 @@ void Uploader::run(int listeningDescriptor)
     QTimer cpuTimer;
     QObject::connect(&cpuTimer, &QTimer::timeout, [this] { m_Monitor->takeSample(); });
     cpuTimer.start(std::chrono::seconds(cpuSamplingSeconds));
-    do {
+    for (;;) {
         startThread(&Uploader::checkCompletedJobsThread);
         QEventLoop turn;
         QTimer::singleShot(std::chrono::seconds(m_turnSeconds), &turn, &QEventLoop::quit);
         turn.exec();
-    } while (isUploadThreadBusy() || isCheckCompletedJobsThreadBusy());
+        if (isUploadThreadBusy() || isCheckCompletedJobsThreadBusy())
+            continue;
+        // Calls already taken are answered before the service ends; calls
+        // still waiting in the socket's queue go to the next start.
+        server.stopAccepting(std::chrono::seconds(callPatienceSeconds));
+        if (!isUploadThreadBusy() && !isCheckCompletedJobsThreadBusy())
+            break;
+        server.start();
+    }
     qInfo("uploader: a turn passed without work; ending");
 
     server.stop();

@@ -32,6 +32,8 @@ public:
     static constexpr int defaultTurnSeconds = 600;
     static constexpr int cpuSamplingSeconds = 15;
     static constexpr int finishedJobsCheckSeconds = 300;
+    // How long an ending service waits for the calls it has taken to be answered.
+    static constexpr int callPatienceSeconds = 30;
 
     explicit Uploader(const UploaderConfiguration& configuration);
     ~Uploader();

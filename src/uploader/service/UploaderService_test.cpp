@@ -134,7 +134,15 @@ protected:
             m_service.waitForFinished(10000);
             activateOnDemand();
         }
-        return IpcClient(FilePaths::uploaderSocketPath()).call(QString::fromLatin1(operation), arguments);
+        auto reply = IpcClient(FilePaths::uploaderSocketPath()).call(QString::fromLatin1(operation), arguments);
+        // A call that reached the socket's queue just as the service ended its
+        // idle turn was never taken; socket activation would hand it to the
+        // next start, which this tool does not make, so it is made here.
+        if (!reply && m_service.waitForFinished(10000)) {
+            activateOnDemand();
+            reply = IpcClient(FilePaths::uploaderSocketPath()).call(QString::fromLatin1(operation), arguments);
+        }
+        return reply;
     }
 
     QString logIn()

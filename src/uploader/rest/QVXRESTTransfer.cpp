@@ -82,6 +82,11 @@ HeaderList buildHeaders(const QVXRESTTransfer::Request& request)
         list = curl_slist_append(list, header.constData());
     // Large bodies would otherwise wait for a 100-continue round trip.
     list = curl_slist_append(list, "Expect:");
+    // Every transfer has a connection of its own, closed once it ends. Said
+    // to the server, it closes its side at once and so flushes its answer;
+    // otherwise a server that writes the answer in two pieces holds the second
+    // until our delayed acknowledgement, some 40 ms on every call.
+    list = curl_slist_append(list, "Connection: close");
     return HeaderList(list);
 }
 

@@ -17,7 +17,8 @@ struct CaptureOptions {
     int captureFrontMostWindow = 0;
     int captureCursorData = 0;
 
-    std::string codec = "avc1"; // "avc1": frames go to handlers uncompressed
+    // "avc1": screen frames go to handlers uncompressed; "qvx2": compressed as QVX2 samples.
+    std::string codec = "avc1";
     FloatRect captureRect{{0, 0}, {1024, 768}}; // in points
     int frameRate = 30;
     float scaleToFit = 1; // applied to the rectangle's pixel size

@@ -14,6 +14,9 @@ namespace QVXCapture {
 
 namespace {
 
+// The codec option that asks for the screen compressed by the engine.
+constexpr const char* kQVX2Codec = "qvx2";
+
 template <typename Input, typename HandlerType>
 void connect(Recorder& recorder, std::unique_ptr<Input> input, HandlerType* handler)
 {
@@ -37,8 +40,10 @@ void addScreenAndMicrophone(Recorder& recorder, const CaptureOptions& options,
     const tagQVXRect rect = QVXRectCreate(static_cast<int>(pixels.origin.x), static_cast<int>(pixels.origin.y),
                                           width, height);
     MonolithicHandler* handler = factory.createScreenCaptureHandler();
-    connect(recorder, std::make_unique<ScreenInput>(recorder.gate(), std::move(source), rect, options.frameRate),
-            static_cast<VideoCaptureHandler*>(handler));
+    auto screen = std::make_unique<ScreenInput>(recorder.gate(), std::move(source), rect, options.frameRate);
+    if (options.codec == kQVX2Codec)
+        screen->compressFramesFor(handler);
+    connect(recorder, std::move(screen), static_cast<VideoCaptureHandler*>(handler));
     if (options.audioMode == CaptureOptions::NoAudio)
         return;
     auto microphone = recorder.sources().createMicrophoneSource(options.microphoneUniqueID, options.microphoneFormat);

@@ -1,12 +1,63 @@
 #include "ScreenInput.h"
 
+#include "CompressedVideoCaptureHandler.h"
+#include "ScreenCompressor.h"
 #include "VideoCaptureHandler.h"
 
 namespace QVXCapture {
 
+ScreenInput::ScreenInput(DeliveryGate& gate, std::unique_ptr<CaptureSource<VideoFrame>> source,
+                         const tagQVXRect& captureRect, double frameRate)
+    : VideoEventIssuer(gate, std::move(source), captureRect, frameRate)
+{
+}
+
+ScreenInput::~ScreenInput() = default;
+
+void ScreenInput::compressFramesFor(CompressedVideoCaptureHandler* handler)
+{
+    m_compressedHandler = handler;
+}
+
 void ScreenInput::deliverRead()
 {
-    handler()->videoEvent(this, CaptureBuffer{frame().image, frame().framePeriods});
+    if (m_compressedHandler != nullptr)
+        deliverCompressed();
+    else
+        handler()->videoEvent(this, CaptureBuffer{frame().image, frame().framePeriods});
+}
+
+// A frame the codec cannot take is dropped: the next one stands in for it.
+void ScreenInput::deliverCompressed()
+{
+    if (!frame().image)
+        return;
+    if (!m_compressor)
+        m_compressor = std::make_unique<ScreenCompressor>(static_cast<uint32_t>(captureRect().width),
+                                                          static_cast<uint32_t>(captureRect().height));
+    auto sample = m_compressor->compress(*frame().image);
+    if (!sample)
+        return;
+    m_compressedHandler->videoEvent(this, CompressedCaptureBuffer{std::move(sample), frame().framePeriods,
+                                                                  frameRate(), true, cursorIfChanged()});
+}
+
+// The cursor travels only when its image or its visibility changed since the last one sent.
+std::shared_ptr<CursorImageInfo> ScreenInput::cursorIfChanged()
+{
+    const auto& cursor = frame().cursor;
+    if (!cursor || !cursor->image)
+        return nullptr;
+    const bool changed = !m_lastCursor || m_lastCursor->identifier != cursor->identifier ||
+                         m_lastCursor->isVisible != cursor->isVisible ||
+                         m_lastCursor->isOnScreen != cursor->isOnScreen;
+    if (!changed)
+        return nullptr;
+    m_lastCursor = cursor;
+    // The receiver may turn the image over in place; what is kept for comparison stays whole.
+    auto delivered = std::make_shared<CursorImageInfo>(*cursor);
+    delivered->image = std::make_shared<QVXImage>(*cursor->image);
+    return delivered;
 }
 
 } // namespace QVXCapture

@@ -1,16 +1,35 @@
 #pragma once
 
+#include "CompressedCaptureBuffer.h"
 #include "VideoEventIssuer.h"
+
+#include <cstdint>
+#include <memory>
 
 namespace QVXCapture {
 
-// The screen (or a part of it), delivered as capture buffers.
+class CompressedVideoCaptureHandler;
+class ScreenCompressor;
+
+// The screen (or a part of it), delivered as capture buffers, or compressed as QVX2 samples
+// with the cursor whenever it changed.
 class ScreenInput : public VideoEventIssuer {
 public:
-    using VideoEventIssuer::VideoEventIssuer;
+    ScreenInput(DeliveryGate& gate, std::unique_ptr<CaptureSource<VideoFrame>> source, const tagQVXRect& captureRect,
+                double frameRate);
+    ~ScreenInput() override;
+
+    // From now on frames are compressed and go to this handler instead.
+    void compressFramesFor(CompressedVideoCaptureHandler* handler);
 
 private:
     void deliverRead() override;
+    void deliverCompressed();
+    std::shared_ptr<CursorImageInfo> cursorIfChanged();
+
+    CompressedVideoCaptureHandler* m_compressedHandler = nullptr;
+    std::unique_ptr<ScreenCompressor> m_compressor;
+    std::shared_ptr<CursorImageInfo> m_lastCursor;
 };
 
 } // namespace QVXCapture

@@ -18,6 +18,33 @@ void putPixel(uint8_t* pixel, uint8_t blue, uint8_t green, uint8_t red)
     pixel[3] = 0xFF;
 }
 
+bool isArrowPixel(uint32_t dx, uint32_t dy)
+{
+    return dx <= dy && dy < s_cursorSize;
+}
+
+uint8_t arrowShade(uint32_t dx, uint32_t dy)
+{
+    return dx == 0 || dx == dy || dy + 1 == s_cursorSize ? 0x00 : 0xFF;
+}
+
+// The arrow on its own, transparent around it, its tip the hotspot.
+std::shared_ptr<CursorImageInfo> makeArrowCursor()
+{
+    auto image = std::make_shared<QVXImage>(s_cursorSize, s_cursorSize, kQVXPixelFormatBGRA, 4, nullptr);
+    for (uint32_t dy = 0; dy < s_cursorSize; ++dy)
+        for (uint32_t dx = 0; dx < s_cursorSize; ++dx)
+            if (isArrowPixel(dx, dy))
+                putPixel(image->m_data + dy * image->getNumRowBytes() + dx * 4, arrowShade(dx, dy), arrowShade(dx, dy),
+                         arrowShade(dx, dy));
+    auto cursor = std::make_shared<CursorImageInfo>();
+    cursor->image = std::move(image);
+    cursor->identifier = 1;
+    cursor->isVisible = true;
+    cursor->isOnScreen = true;
+    return cursor;
+}
+
 } // namespace
 
 SyntheticScreenSource::SyntheticScreenSource(Pattern pattern, uint32_t width, uint32_t height, double frameRate,
@@ -27,6 +54,7 @@ SyntheticScreenSource::SyntheticScreenSource(Pattern pattern, uint32_t width, ui
     , m_width(width)
     , m_height(height)
     , m_drawCursor(drawCursor)
+    , m_cursor(makeArrowCursor())
     , m_pacer(paced, frameRate > 0 ? 1.0 / frameRate : 0, std::move(clock))
 {
 }
@@ -46,6 +74,7 @@ bool SyntheticScreenSource::read(VideoFrame& frame)
         drawCursor(image->m_data, image->getNumRowBytes());
     frame.image = std::move(image);
     frame.framePeriods = 1;
+    frame.cursor = m_pattern == Pattern::Screen ? m_cursor : nullptr;
     ++m_frameIndex;
     return true;
 }
@@ -77,7 +106,7 @@ void SyntheticScreenSource::drawCursor(uint8_t* pixels, uint32_t rowBytes) const
     const uint32_t top = m_height > s_cursorSize ? static_cast<uint32_t>(m_frameIndex * 5 % (m_height - s_cursorSize)) : 0;
     for (uint32_t dy = 0; dy < std::min(s_cursorSize, m_height - top); ++dy) {
         for (uint32_t dx = 0; dx <= std::min(dy, m_width - left - 1); ++dx) {
-            const uint8_t shade = dx == 0 || dx == dy || dy + 1 == s_cursorSize ? 0x00 : 0xFF;
+            const uint8_t shade = arrowShade(dx, dy);
             putPixel(pixels + static_cast<size_t>(top + dy) * rowBytes + (left + dx) * 4, shade, shade, shade);
         }
     }

@@ -11,7 +11,8 @@
 namespace QVXCapture {
 
 // A moving test pattern in 'BGRA', with an arrow cursor drawn over it when asked; frame n is
-// always the same picture. Also serves as the synthetic camera, with a pattern of its own.
+// always the same picture. Screen frames also carry the arrow apart from the picture. Also
+// serves as the synthetic camera, with a pattern of its own.
 class SyntheticScreenSource : public CaptureSource<VideoFrame> {
 public:
     enum class Pattern { Screen, Camera };
@@ -31,6 +32,7 @@ private:
     const uint32_t m_width;
     const uint32_t m_height;
     const bool m_drawCursor;
+    const std::shared_ptr<CursorImageInfo> m_cursor;
     Pacer m_pacer;
     uint64_t m_frameIndex = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CursorImageInfo.h"
 #include "QVXImage.h"
 
 #include <cstdint>
@@ -11,6 +12,8 @@ namespace QVXCapture {
 struct VideoFrame {
     std::shared_ptr<QVXImage> image;
     uint32_t framePeriods = 1;
+    // The cursor over the frame, from sources that know it apart from the picture.
+    std::shared_ptr<CursorImageInfo> cursor;
 };
 
 } // namespace QVXCapture

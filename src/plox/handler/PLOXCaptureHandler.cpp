@@ -7,6 +7,7 @@
 #include "CursorWriter.h"
 #include "H264Encoder.h"
 #include "H264Track.h"
+#include "RawQVX2Track.h"
 #include "ULVOSystemAudioInput.h"
 #include "VideoEventIssuer.h"
 #include "Writer.h"
@@ -70,8 +71,6 @@ PLOXCaptureHandler::PLOXCaptureHandler(const std::string& path, const std::strin
     , m_useAudioMixer(useAudioMixer)
     , m_silence(kSilenceBufferBytes, 0)
 {
-    if (m_recordScreenAsQVX2)
-        throw std::runtime_error("PLOXCaptureHandler: recording the screen as QVX2 is not available");
     m_writer = PLOX::Writer::create(path, PLOX::CreatorAttributes(kCreatorName, version));
     m_cursorStreamPaths = {joinPath(metaDataFolder, "cursorImageData.dat"),
                            joinPath(metaDataFolder, "cursorOpacityData.dat")};
@@ -93,11 +92,14 @@ template <typename Action>
 void PLOXCaptureHandler::forEachPauser(Action action)
 {
     std::unique_lock lock(m_mutex);
+    auto* compressedScreen = m_compressedScreenPauser.get();
     auto* screen = m_screenPauser.get();
     auto* camera = m_cameraPauser.get();
     auto* microphone = m_microphonePauser.get();
     auto* systemAudio = m_systemAudioPauser.get();
     lock.unlock();
+    if (compressedScreen)
+        action(*compressedScreen);
     if (screen)
         action(*screen);
     if (camera)
@@ -131,10 +133,15 @@ void PLOXCaptureHandler::addCameraInput(VideoEventIssuer* issuer)
 
 void PLOXCaptureHandler::addScreenInput(VideoEventIssuer* issuer)
 {
+    m_screenFramePeriodsWritten = 0;
+    m_screenIsFlipped = issuer->isFlipped();
+    if (m_recordScreenAsQVX2) {
+        addQVX2ScreenInput(issuer);
+        return;
+    }
     const tagQVXRect& rect = issuer->captureRect();
     auto width = static_cast<std::uint32_t>(rect.width);
     auto height = static_cast<std::uint32_t>(rect.height);
-    m_screenIsFlipped = issuer->isFlipped();
     prepareScreenScaling(width, height);
     auto track = m_writer->createH264Track(width, height, issuer->frameRate(), PLOX::TrackTagScreen, -1, false);
     std::lock_guard lock(m_mutex);
@@ -142,6 +149,20 @@ void PLOXCaptureHandler::addScreenInput(VideoEventIssuer* issuer)
     m_screenTrack = track;
     m_tracks.push_back(track);
     m_screenPauser = std::make_unique<Pauser<ScreenVideoEventInfo>>(*this, kVideoTolerance);
+}
+
+// The engine compressed the frames at the rectangle's size; one frame period is one unit of
+// the track's time.
+void PLOXCaptureHandler::addQVX2ScreenInput(VideoEventIssuer* issuer)
+{
+    const tagQVXRect& rect = issuer->captureRect();
+    auto track = m_writer->createRawQVX2Track(rect.width, rect.height, static_cast<std::uint32_t>(issuer->frameRate()),
+                                              PLOX::TrackTagScreen);
+    std::lock_guard lock(m_mutex);
+    m_screenInput = issuer;
+    m_qvx2ScreenTrack = track;
+    m_tracks.push_back(track);
+    m_compressedScreenPauser = std::make_unique<Pauser<CompressedCaptureBuffer>>(*this, kVideoTolerance);
 }
 
 // H.264 takes no side over 4096 here: larger screens are scaled down whole.
@@ -186,8 +207,14 @@ void PLOXCaptureHandler::videoEvent(VideoEventIssuer* issuer, const std::shared_
         pauser->event(VideoEventInfo{issuer, pixelBuffer, displayTime, displayDuration, timeScale});
 }
 
-// Compressed screen frames belong to the QVX2 screen, which this handler does not record.
-void PLOXCaptureHandler::videoEvent(VideoEventIssuer* /*issuer*/, const CompressedCaptureBuffer& /*buffer*/) {}
+void PLOXCaptureHandler::videoEvent(VideoEventIssuer* issuer, const CompressedCaptureBuffer& buffer)
+{
+    std::unique_lock lock(m_mutex);
+    auto* pauser = issuer == m_screenInput ? m_compressedScreenPauser.get() : nullptr;
+    lock.unlock();
+    if (pauser)
+        pauser->event(buffer);
+}
 
 void PLOXCaptureHandler::audioEvent(AudioInput* input, const uint8_t* bytes, uint32_t count,
                                     const media::AudioStreamDescription& description)
@@ -366,6 +393,39 @@ double PLOXCaptureHandler::pauseBufferLength()
 std::vector<std::string> PLOXCaptureHandler::filenames() const
 {
     return m_cursorStreamPaths;
+}
+
+// The cursor is timed by the frame periods written before its frame, so pauses leave no gap
+// in it either.
+bool PLOXCaptureHandler::processEvent(const CompressedCaptureBuffer& event)
+{
+    if (!m_qvx2ScreenTrack || !event.sample)
+        return false;
+    m_qvx2ScreenTrack->addCompressedSample(event.sample->data(), static_cast<std::uint32_t>(event.sample->size()),
+                                           event.numFramePeriods, 0, event.isSync);
+    if (event.cursor && event.cursor->image)
+        writeCursor(*event.cursor, event.frameRate);
+    m_screenFramePeriodsWritten += event.numFramePeriods;
+    return true;
+}
+
+// Cursor streams count rows from the bottom. A frame without a rate cannot place its cursor in
+// time; the cursor is then left out rather than written at a made-up time.
+void PLOXCaptureHandler::writeCursor(CursorImageInfo& cursor, double frameRate)
+{
+    if (!(frameRate >= 1))
+        return;
+    const auto rate = static_cast<std::uint64_t>(frameRate);
+    QVXImage& image = *cursor.image;
+    if (m_screenIsFlipped)
+        image.flipInPlace();
+    else
+        cursor.hotspotY = static_cast<float>(image.m_height) - cursor.hotspotY;
+    const double time = static_cast<double>(m_screenFramePeriodsWritten) / static_cast<double>(rate);
+    m_cursorWriter->writeCursorData(time, cursor.identifier, image.m_width, static_cast<std::int32_t>(image.m_height),
+                                    image.getNumRowBytes(), image.m_data, static_cast<std::int32_t>(cursor.hotspotX),
+                                    static_cast<std::int32_t>(cursor.hotspotY), 0);
+    m_cursorWriter->writeCursorOpacity(time, cursor.isVisible && cursor.isOnScreen ? 1.0 : 0.0);
 }
 
 bool PLOXCaptureHandler::processEvent(const ScreenVideoEventInfo& event)

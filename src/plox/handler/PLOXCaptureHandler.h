@@ -27,17 +27,20 @@ class AACTrack;
 class CursorWriter;
 class H264Track;
 class PLOXTrack;
+class RawQVX2Track;
 class Writer;
 } // namespace PLOX
 
 // Turns the capture engine's events into one PLOX file: screen or camera video
-// as H.264, microphone and system audio as AAC (mixed into one track when asked),
+// as H.264 (or the screen as the engine's own QVX2 samples, with the cursor kept
+// in two metadata streams beside the file), microphone and system audio as AAC (mixed into one track when asked),
 // each input run through a pauser so that every track stops at one common
 // pause time. Track time comes from frame periods and PCM written, never from
 // capture timestamps, so pauses leave no gaps and tracks cannot drift apart.
 // Events may arrive from several threads at once.
 class PLOXCaptureHandler : public QVXCapture::MonolithicHandler,
                            public PLOXMetaDataHandlerInterface,
+                           public QVXCapture::GenericPauserHandler<QVXCapture::CompressedCaptureBuffer>,
                            public QVXCapture::GenericPauserHandler<QVXCapture::ScreenVideoEventInfo>,
                            public QVXCapture::GenericPauserHandler<QVXCapture::VideoEventInfo>,
                            public QVXCapture::GenericPauserHandler<QVXCapture::AudioEventInfo>,
@@ -49,8 +52,7 @@ public:
     static constexpr double kCameraFramesPerSecond = 30;
 
     // Creates the PLOX file at path and its backup index at path + ".bif";
-    // throws when the file cannot be created. The screen as QVX2 is not
-    // available yet: asking for it throws.
+    // throws when the file cannot be created.
     PLOXCaptureHandler(const std::string& path, const std::string& metaDataFolder, const std::string& version,
                        bool recordScreenAsQVX2, bool useAudioMixer);
     ~PLOXCaptureHandler() override;
@@ -89,6 +91,7 @@ public:
     std::vector<std::string> filenames() const override;
 
     // Pausers call these with the events they let through.
+    bool processEvent(const QVXCapture::CompressedCaptureBuffer& event) override;
     bool processEvent(const QVXCapture::ScreenVideoEventInfo& event) override;
     bool processEvent(const QVXCapture::VideoEventInfo& event) override;
     bool processEvent(const QVXCapture::AudioEventInfo& event) override;
@@ -101,6 +104,8 @@ private:
     void forEachPauser(Action action);
     void addCameraInput(QVXCapture::VideoEventIssuer* issuer);
     void addScreenInput(QVXCapture::VideoEventIssuer* issuer);
+    void addQVX2ScreenInput(QVXCapture::VideoEventIssuer* issuer);
+    void writeCursor(QVXCapture::CursorImageInfo& cursor, double frameRate);
     void prepareScreenScaling(std::uint32_t& width, std::uint32_t& height);
     Pauser<QVXCapture::AudioEventInfo>* microphonePauserFor(const media::AudioStreamDescription& description);
     Pauser<QVXCapture::AudioEventInfo>* systemAudioPauserFor(const media::AudioStreamDescription& description);
@@ -122,11 +127,13 @@ private:
     // while a pauser or the writer works.
     mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<PLOX::PLOXTrack>> m_tracks;
+    std::shared_ptr<PLOX::RawQVX2Track> m_qvx2ScreenTrack;
     std::shared_ptr<PLOX::H264Track> m_screenTrack;
     std::shared_ptr<PLOX::H264Track> m_cameraTrack;
     std::shared_ptr<PLOX::AACTrack> m_microphoneTrack;
     std::shared_ptr<PLOX::AACTrack> m_systemAudioTrack;
     std::shared_ptr<PLOX::AACTrack> m_mixDownTrack;
+    std::unique_ptr<Pauser<QVXCapture::CompressedCaptureBuffer>> m_compressedScreenPauser;
     std::unique_ptr<Pauser<QVXCapture::ScreenVideoEventInfo>> m_screenPauser;
     std::unique_ptr<Pauser<QVXCapture::VideoEventInfo>> m_cameraPauser;
     std::unique_ptr<Pauser<QVXCapture::AudioEventInfo>> m_microphonePauser;
@@ -138,6 +145,7 @@ private:
 
     // Used only on the screen input's thread.
     bool m_screenIsFlipped = false;
+    std::uint64_t m_screenFramePeriodsWritten = 0; // QVX2 screen: times the cursor
     float m_scaleFactor = 1;
     std::unique_ptr<QVXImage> m_scaledImage;
     media::ImageScaler m_scaler;

@@ -2,10 +2,13 @@
 
 #include "AVFCameraInput.h"
 #include "AudioInput.h"
+#include "CursorReader.h"
 #include "DefaultMetaDataCaptureHandlerFactory.h"
+#include "FenwaH263.h"
 #include "Recorder.h"
 #include "RecorderBuilder.h"
 #include "ScreenInput.h"
+#include "SyntheticScreenSource.h"
 #include "SyntheticSourceProvider.h"
 #include "ULVOSystemAudioInput.h"
 
@@ -208,6 +211,84 @@ TEST(PLOXCaptureHandler, ScalesLargeScreensAndTimesCameraFramesByPeriods)
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0].at("duration_time"), "0.100000");
     EXPECT_EQ(MediaProbe::decodeErrors(cameraPath), "");
+}
+
+class QVX2Factory : public DefaultMetaDataCaptureHandlerFactory {
+public:
+    QVX2Factory(const std::string& path, const std::string& folder)
+        : handler(path, folder, "1.0", true, true)
+    {
+    }
+    MonolithicHandler* createScreenCaptureHandler() override { return &handler; }
+    AudioCaptureHandler* createSystemAudioCaptureHandler() override { return nullptr; }
+    VideoCaptureHandler* createCameraCaptureHandler(const CaptureOptions&) override { return nullptr; }
+
+    PLOXCaptureHandler handler;
+};
+
+// The engine compresses the synthetic screen, the handler stores its samples as they came:
+// every frame decodes on its own to the picture the source drew, and the arrow goes once into
+// the cursor streams, its hotspot counted from the bottom.
+TEST(PLOXCaptureHandler, RecordsTheEnginesQVX2ScreenWithItsCursor)
+{
+    constexpr uint32_t kWidth = 96, kHeight = 64;
+    ScratchFolder scratch;
+    const auto path = scratch.file("qvx2.plox");
+    {
+        SyntheticSourceProvider::Options sources;
+        sources.paced = false;
+        Recorder recorder(std::make_shared<SyntheticSourceProvider>(sources));
+        CaptureOptions options;
+        options.audioMode = CaptureOptions::NoAudio;
+        options.codec = "qvx2";
+        options.captureRect = {{0, 0}, {kWidth, kHeight}};
+        options.frameRate = int(kScreenFramesPerSecond);
+        auto factory = std::make_shared<QVX2Factory>(path, scratch.path().string());
+        RecorderBuilder::build(recorder, options, factory);
+        recorder.prepareRecording();
+        recorder.startRecording();
+        recordUntil(factory->handler, 1);
+        recorder.stopRecording();
+    }
+    EXPECT_EQ(fieldOfStreams(path, "codec_tag_string"), std::vector<std::string>{"qvx2"});
+    EXPECT_EQ(fieldOfStreams(path, "time_base"), std::vector<std::string>{"1/15"});
+    const auto packets = MediaProbe::packets(path, 0);
+    ASSERT_GE(packets.size(), size_t(kScreenFramesPerSecond));
+    const std::string data = ploxtesting::runCommand("ffmpeg -v error -i '" + path + "' -map 0:v:0 -c copy -f data -");
+    FenwaH263 decoder(2, 8, true);
+    decoder.init(kWidth, kHeight, kWidth * 4, kPixelFormatBGRA);
+    SyntheticScreenSource source(SyntheticScreenSource::Pattern::Screen, kWidth, kHeight, kScreenFramesPerSecond, true,
+                                 false, nullptr);
+    ASSERT_TRUE(source.open());
+    std::size_t at = 0;
+    for (std::size_t f = 0; f < packets.size(); ++f) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(packets[f].at("flags").substr(0, 1), "K");
+        EXPECT_EQ(packets[f].at("duration"), "1");
+        const std::size_t size = std::stoul(packets[f].at("size"));
+        ASSERT_LE(at + size, data.size());
+        std::vector<uint8_t> picture(kWidth * kHeight * 4);
+        ASSERT_EQ(decoder.tryDecompressFrame(reinterpret_cast<const uint8_t*>(data.data()) + at, size, picture.data(),
+                                             picture.size()),
+                  0);
+        at += size;
+        VideoFrame drawn;
+        ASSERT_TRUE(source.read(drawn));
+        double squared = 0;
+        for (std::size_t i = 0; i < picture.size(); ++i)
+            if (i % 4 != 3)
+                squared += std::pow(double(picture[i]) - drawn.image->m_data[i], 2);
+        EXPECT_LT(squared / double(picture.size()), 16.0);
+    }
+
+    const auto cursors = PLOX::CursorReader::create(scratch.file("cursorImageData.dat"))->allCursorData();
+    ASSERT_EQ(cursors->size(), 1u);
+    const auto& arrow = *cursors->begin()->second;
+    EXPECT_EQ(arrow.identifier, 1u);
+    EXPECT_EQ(arrow.hotspotX, 0);
+    EXPECT_EQ(arrow.hotspotY, 12);
+    ASSERT_TRUE(arrow.bitmap);
+    EXPECT_GT(std::filesystem::file_size(scratch.file("cursorOpacityData.dat")), 24u);
 }
 
 } // namespace

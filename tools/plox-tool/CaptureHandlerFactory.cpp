@@ -20,8 +20,9 @@ std::string folderOf(const std::string& path)
 } // namespace
 
 CaptureHandlerFactory::CaptureHandlerFactory(const std::string& screenPath,
-                                             const std::optional<std::string>& cameraPath)
-    : m_screen(std::make_unique<PLOXCaptureHandler>(screenPath, folderOf(screenPath), kVersion, false, true))
+                                             const std::optional<std::string>& cameraPath, bool screenAsQVX2)
+    : m_screen(
+          std::make_unique<PLOXCaptureHandler>(screenPath, folderOf(screenPath), kVersion, screenAsQVX2, true))
     , m_cameraPath(cameraPath)
 {
 }

@@ -11,10 +11,12 @@ class PLOXCaptureHandler;
 namespace ploxtool {
 
 // Hands the capture engine one PLOX handler for the screen, the microphone and
-// the system audio (mixed), and one for the camera.
+// the system audio (mixed), and one for the camera. The screen handler keeps its
+// cursor streams in the screen file's folder.
 class CaptureHandlerFactory : public QVXCapture::DefaultMetaDataCaptureHandlerFactory {
 public:
-    CaptureHandlerFactory(const std::string& screenPath, const std::optional<std::string>& cameraPath);
+    CaptureHandlerFactory(const std::string& screenPath, const std::optional<std::string>& cameraPath,
+                          bool screenAsQVX2);
     ~CaptureHandlerFactory() override;
 
     QVXCapture::MonolithicHandler* createScreenCaptureHandler() override;

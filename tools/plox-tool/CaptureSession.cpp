@@ -24,6 +24,8 @@ QVXCapture::CaptureOptions optionsFor(const CaptureSession::Settings& settings)
     options.systemAudio = true;
     options.captureRect = {{0, 0}, {float(settings.width), float(settings.height)}};
     options.frameRate = kFramesPerSecond;
+    if (settings.screenAsQVX2)
+        options.codec = "qvx2";
     options.outputPath = settings.path;
     if (settings.cameraPath) {
         options.cameraOutputPath = *settings.cameraPath;
@@ -38,7 +40,8 @@ QVXCapture::CaptureOptions optionsFor(const CaptureSession::Settings& settings)
 } // namespace
 
 CaptureSession::CaptureSession(const Settings& settings)
-    : m_factory(std::make_shared<CaptureHandlerFactory>(settings.path, settings.cameraPath))
+    : m_factory(std::make_shared<CaptureHandlerFactory>(settings.path, settings.cameraPath,
+                                                      settings.screenAsQVX2))
 {
     QVXCapture::SyntheticSourceProvider::Options sources;
     sources.paced = settings.paced;

@@ -13,7 +13,7 @@ namespace ploxtool {
 class CaptureHandlerFactory;
 
 // One recording through the capture engine and the capture handler: the
-// screen with microphone and system audio mixed at path, and the camera at
+// screen (H.264, or QVX2 with cursor streams) with microphone and system audio mixed at path, and the camera at
 // cameraPath when one is given.
 class CaptureSession {
 public:
@@ -24,6 +24,8 @@ public:
         int height = 1080;
         // In real time, or as fast as the machine goes.
         bool paced = true;
+        // The screen compressed by the engine as QVX2, its cursor in streams beside the file.
+        bool screenAsQVX2 = false;
     };
 
     explicit CaptureSession(const Settings& settings);

@@ -1,12 +1,19 @@
 #include "MediaProbe.h"
+#include "PngData.h"
+#include "PngDecoder.h"
 #include "ScratchFolder.h"
+#include "SyntheticScreenSource.h"
+#include "VideoFrame.h"
 #include "Writer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,7 +91,7 @@ struct KilledRecording {
     double lastReported = 0;
 };
 
-KilledRecording recordThenKill(const std::string& path, double killAfterSeconds)
+KilledRecording recordThenKill(const std::string& path, double killAfterSeconds, bool screenAsQVX2 = false)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -93,8 +100,12 @@ KilledRecording recordThenKill(const std::string& path, double killAfterSeconds)
     if (child == 0) {
         dup2(pipeEnds[1], STDOUT_FILENO);
         close(pipeEnds[0]);
-        execl(PLOX_TOOL_PATH, PLOX_TOOL_PATH, "record", "--seconds", "60", "--size", "640x360", path.c_str(),
-              static_cast<char*>(nullptr));
+        if (screenAsQVX2)
+            execl(PLOX_TOOL_PATH, PLOX_TOOL_PATH, "record", "--seconds", "60", "--size", "320x240", "--qvx2",
+                  path.c_str(), static_cast<char*>(nullptr));
+        else
+            execl(PLOX_TOOL_PATH, PLOX_TOOL_PATH, "record", "--seconds", "60", "--size", "640x360", path.c_str(),
+                  static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipeEnds[1]);
@@ -168,6 +179,113 @@ TEST(PloxToolStreams, ListsTheStreamsAppendedToARecording)
     EXPECT_NE(listed.find("(cursor opacity)"), std::string::npos) << listed;
     EXPECT_NE(listed.find("2 metadata streams"), std::string::npos) << listed;
     EXPECT_EQ(MediaProbe::probeErrors(path), "");
+}
+
+constexpr std::uint32_t kQVX2Width = 320;
+constexpr std::uint32_t kQVX2Height = 240;
+
+std::size_t filesIn(const std::string& folder)
+{
+    const std::filesystem::directory_iterator entries(folder);
+    return std::size_t(std::distance(begin(entries), end(entries)));
+}
+
+// Mean squared difference, colours only, between a decoded PNG (RGBA) and the synthetic
+// screen's frame (BGRA).
+double differenceFromPattern(const std::string& pngPath, const QVXImage& drawn)
+{
+    std::ifstream file(pngPath, std::ios::binary);
+    auto png = std::make_shared<PLOX::PngData>(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {}));
+    const auto image = PLOX::PngDecoder::decode(png);
+    if (!image || image->pixels().size() != std::size_t(drawn.m_width) * drawn.m_height * 4)
+        return 1e9;
+    const std::uint8_t* rgba = image->pixels().data();
+    double squared = 0;
+    for (std::size_t p = 0; p < std::size_t(drawn.m_width) * drawn.m_height; ++p)
+        for (const int channel : {0, 1, 2})
+            squared += std::pow(double(rgba[p * 4 + std::size_t(channel)]) -
+                                    drawn.m_data[p * 4 + std::size_t(2 - channel)],
+                                2);
+    return squared / double(drawn.m_width * drawn.m_height * 3);
+}
+
+// plox-tool decode gives one PNG for each frame of the screen track, showing the
+// synthetic screen's picture of that frame.
+void expectEveryFrameDecodesToThePattern(const std::string& path, const std::string& frames)
+{
+    int status = -1;
+    const auto decoded = ploxTool("decode " + path + " " + frames, &status);
+    ASSERT_EQ(status, 0) << decoded;
+    const auto packets = MediaProbe::packets(path, 0);
+    ASSERT_FALSE(packets.empty());
+    ASSERT_EQ(filesIn(frames), packets.size());
+    QVXCapture::SyntheticScreenSource pattern(QVXCapture::SyntheticScreenSource::Pattern::Screen, kQVX2Width,
+                                              kQVX2Height, 15, true, false, nullptr);
+    ASSERT_TRUE(pattern.open());
+    for (std::size_t f = 0; f < packets.size(); ++f) {
+        QVXCapture::VideoFrame drawn;
+        ASSERT_TRUE(pattern.read(drawn));
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame%06zu.png", f);
+        EXPECT_LT(differenceFromPattern(frames + name, *drawn.image), 16.0) << name;
+    }
+}
+
+// Every frame the engine compressed decodes to the picture the synthetic screen drew.
+TEST(PloxToolRecordQVX2, EveryFrameDecodesToTheScreenPattern)
+{
+    ScratchFolder scratch;
+    const auto path = scratch.file("qvx2.plox");
+    int status = -1;
+    const auto output = ploxTool("record --seconds 3 --size 320x240 --qvx2 " + path, &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_FALSE(std::filesystem::exists(path + ".bif"));
+    EXPECT_EQ(MediaProbe::probeErrors(path), "");
+    const auto streams = MediaProbe::streams(path);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(streams[0].at("codec_tag_string"), "qvx2");
+    EXPECT_EQ(streams[1].at("codec_name"), "aac");
+    EXPECT_NEAR(durations(path)[0], 3, 0.2);
+    expectEveryFrameDecodesToThePattern(path, scratch.file("frames"));
+}
+
+// The cursor goes into two stream files beside the recording.
+TEST(PloxToolRecordQVX2, CursorStreamsLieBesideTheRecording)
+{
+    ScratchFolder scratch;
+    int status = -1;
+    const auto output =
+        ploxTool("record --seconds 1 --size 64x64 --unpaced --qvx2 " + scratch.file("c.plox"), &status);
+    ASSERT_EQ(status, 0) << output;
+    const auto images = ploxTool("streams " + scratch.file("cursorImageData.dat"), &status);
+    EXPECT_EQ(status, 0) << images;
+    EXPECT_NE(images.find("(cursor image)"), std::string::npos) << images;
+    const auto opacity = ploxTool("streams " + scratch.file("cursorOpacityData.dat"), &status);
+    EXPECT_EQ(status, 0) << opacity;
+    EXPECT_NE(opacity.find("(cursor opacity)"), std::string::npos) << opacity;
+
+    PLOX::Writer::appendMetaDataFiles(scratch.file("c.plox"), {scratch.file("cursorImageData.dat"),
+                                                               scratch.file("cursorOpacityData.dat")});
+    const auto listed = ploxTool("streams " + scratch.file("c.plox"), &status);
+    EXPECT_NE(listed.find("2 metadata streams"), std::string::npos) << listed;
+}
+
+TEST(PloxToolRecordQVX2, KilledRecordingIsRecoveredWithFramesThatDecode)
+{
+    ScratchFolder scratch;
+    const auto path = scratch.file("killed.plox");
+    const auto killed = recordThenKill(path, 2.5, true);
+    ASSERT_GT(killed.lastReported, 0) << killed.output;
+    const auto recovered = scratch.file("recovered.plox");
+    int status = -1;
+    const auto output = ploxTool("recover " + path + " " + path + ".bif " + recovered, &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(MediaProbe::probeErrors(recovered), "");
+    const auto streams = MediaProbe::streams(recovered);
+    ASSERT_FALSE(streams.empty());
+    EXPECT_EQ(streams[0].at("codec_tag_string"), "qvx2");
+    EXPECT_GE(durations(recovered)[0], killed.lastReported - 1.0) << killed.output;
+    expectEveryFrameDecodesToThePattern(recovered, scratch.file("frames"));
 }
 
 TEST(PloxToolRecord, RefusesBadCommandLines)

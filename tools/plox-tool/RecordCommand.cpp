@@ -46,12 +46,14 @@ void recordUntil(const CaptureSession& session, double seconds)
 
 std::string RecordCommand::usage() const
 {
-    return "record --seconds N [--camera] [--pause-at S --resume-at S] [--size WxH] [--unpaced] OUT\n"
+    return "record --seconds N [--camera] [--pause-at S --resume-at S] [--size WxH] [--unpaced] [--qvx2] OUT\n"
            "      records N seconds of the capture engine's synthetic sources through the capture handler:\n"
            "      the screen (default 1920x1080, 15 fps, H.264, tag 100) with microphone and system audio\n"
            "      mixed (AAC, tag 102) at OUT, its backup index at OUT.bif while it records; with --camera\n"
            "      a 1024x576 camera file beside it (OUT's name + \"-camera\"). Times are capture times: the\n"
            "      span from --pause-at to --resume-at is left out. --unpaced runs faster than real time.\n"
+           "      --qvx2 records the screen as QVX2 compressed by the capture engine, with the cursor in\n"
+           "      cursorImageData.dat and cursorOpacityData.dat in OUT's folder.\n"
            "      Prints the seconds recorded as it goes.\n"
            "record --source x11 [--display :N] [--mic] [--system-audio] --seconds N OUT\n"
            "      records N seconds of the X display's first monitor, with its cursor, through the recorder\n"
@@ -61,7 +63,7 @@ std::string RecordCommand::usage() const
 
 int RecordCommand::run(const std::vector<std::string>& arguments)
 {
-    const CommandLine line(arguments, {"--camera", "--unpaced", "--mic", "--system-audio"},
+    const CommandLine line(arguments, {"--camera", "--unpaced", "--mic", "--system-audio", "--qvx2"},
                            {"--seconds", "--pause-at", "--resume-at", "--size", "--source", "--display"});
     if (line.positional().size() != 1)
         throw CommandLine::UsageError("needs exactly one output file");
@@ -87,6 +89,7 @@ int RecordCommand::run(const std::vector<std::string>& arguments)
     if (line.hasFlag("--camera"))
         settings.cameraPath = cameraPathBeside(settings.path);
     settings.paced = !line.hasFlag("--unpaced");
+    settings.screenAsQVX2 = line.hasFlag("--qvx2");
     if (const auto size = line.option("--size")) {
         unsigned width = 0;
         unsigned height = 0;

@@ -299,6 +299,7 @@ TEST(PloxToolRecord, RefusesBadCommandLines)
         {"record --seconds 2 --pause-at 1 --resume-at 3 " + out, "--resume-at must come after --pause-at"},
         {"record --seconds 2 --size 100 " + out, "--size needs an even WIDTHxHEIGHT"},
         {"record --seconds 2 --size 101x100 " + out, "--size needs an even WIDTHxHEIGHT"},
+        {"record --source x11 --qvx2 --seconds 2 " + out, "--qvx2 records only the synthetic screen"},
         {"recover a b", "needs a data file, its backup index and an output file"},
         {"streams", "needs exactly one file"},
     };

@@ -73,6 +73,8 @@ int RecordCommand::run(const std::vector<std::string>& arguments)
     if (const auto source = line.option("--source")) {
         if (*source != "x11")
             throw CommandLine::UsageError("--source knows only x11");
+        if (line.hasFlag("--qvx2"))
+            throw CommandLine::UsageError("--qvx2 records only the synthetic screen");
         DesktopRecording::record({line.positional().front(), line.option("--display").value_or(""),
                                   line.hasFlag("--mic"), line.hasFlag("--system-audio"), *seconds});
         return 0;

@@ -2,6 +2,7 @@
 // server over loopback HTTP, through the server client's signed append call,
 // and the same chunks with the curl command line to the same call of the same
 // server; prints the client's throughput as a share of curl's.
+#include "CurlChunkUpload.h"
 #include "DevServerProcess.h"
 #include "FilePaths.h"
 #include "PropertyList.h"
@@ -13,7 +14,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -120,30 +120,16 @@ void BM_ServerClientAppend(benchmark::State& state)
 }
 
 // The same signed multipart bodies the client sends, made ahead for curl.
-QString writeCurlConfig(const QString& fileId, const QString& folder)
+void writeCurlBodies(CurlChunkUpload& curl, const QString& fileId)
 {
     Setup& s = setup();
-    QFile config(folder + QStringLiteral("/curl.config"));
-    config.open(QIODevice::WriteOnly);
     for (qint64 offset = 0; offset < kFileSize; offset += kChunkSize) {
         auto call = s.client->postCall(kAppend);
         call->addParameters(appendParameters(fileId, offset));
         call->addParameters(s.client->generatedParameters(call->parameters()));
-        const QString bodyPath = folder + QStringLiteral("/body-%1").arg(offset);
-        QFile body(bodyPath);
-        body.open(QIODevice::WriteOnly);
-        body.write(QVXRESTMultipartBody::build(call->parameters(), {{QStringLiteral("fileData"), s.chunk}}));
-        if (offset > 0)
-            config.write("next\n");
-        config.write("url = \"http://" + s.server->address().toUtf8() + "/\"\n");
-        config.write("data-binary = \"@" + bodyPath.toUtf8() + "\"\n");
-        config.write("header = \"Content-Type: " + QVXRESTMultipartBody::contentType() + "\"\n");
-        // One connection per chunk, as the client makes: a connection reused
-        // between curl and this server stalls on delayed acknowledgements.
-        config.write("header = \"Expect:\"\nheader = \"Connection: close\"\n");
-        config.write("output = \"/dev/null\"\nsilent\nfail\n");
+        curl.addBody(QVXRESTMultipartBody::build(call->parameters(), {{QStringLiteral("fileData"), s.chunk}}),
+                     QVXRESTMultipartBody::contentType());
     }
-    return config.fileName();
 }
 
 void BM_CurlCommandLineAppend(benchmark::State& state)
@@ -152,15 +138,15 @@ void BM_CurlCommandLineAppend(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir bodies;
-        const QString config = writeCurlConfig(createFile(), bodies.path());
+        CurlChunkUpload curl(bodies.path(), QStringLiteral("http://") + setup().server->address() + u'/');
+        writeCurlBodies(curl, createFile());
         state.ResumeTiming();
-        const auto started = std::chrono::steady_clock::now();
-        const int status = QProcess::execute(QStringLiteral("curl"), {QStringLiteral("--config"), config});
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        if (status != 0) {
+        const double taken = curl.run();
+        if (taken < 0) {
             state.SkipWithError("curl failed");
             return;
         }
+        seconds += taken;
     }
     recordThroughput(state, seconds, g_curlBytesPerSecond);
 }

@@ -2,6 +2,7 @@
 // over its socket) to the development server over loopback HTTPS, and sends
 // the same file in the same chunks with the curl command line to the same
 // call of the same server; prints the service's throughput as a share of curl's.
+#include "CurlChunkUpload.h"
 #include "DevServerProcess.h"
 #include "FilePaths.h"
 #include "HalvornTavrinUploaderProtocol.h"
@@ -155,11 +156,9 @@ void BM_ServiceUpload(benchmark::State& state)
 }
 
 // The same signed multipart bodies the service sends, made ahead for curl.
-QString writeCurlConfig(const QString& fileId, const QString& folder)
+void writeCurlBodies(CurlChunkUpload& curl, const QString& fileId)
 {
     Setup& s = setup();
-    QFile config(folder + QStringLiteral("/curl.config"));
-    config.open(QIODevice::WriteOnly);
     const std::vector<qint64> offsets = serviceChunkOffsets();
     for (std::size_t i = 0; i < offsets.size(); ++i) {
         const qint64 end = i + 1 < offsets.size() ? offsets[i + 1] : kFileSize;
@@ -168,21 +167,10 @@ QString writeCurlConfig(const QString& fileId, const QString& folder)
                              {QStringLiteral("offset"), QString::number(offsets[i])},
                              {QStringLiteral("authCode"), s.authCode}});
         call->addParameters(s.client->generatedParameters(call->parameters()));
-        const QString bodyPath = folder + QStringLiteral("/body-%1").arg(i);
-        QFile body(bodyPath);
-        body.open(QIODevice::WriteOnly);
-        body.write(QVXRESTMultipartBody::build(call->parameters(),
-                                               {{QStringLiteral("fileData"), s.content.mid(offsets[i], end - offsets[i])}}));
-        if (i > 0)
-            config.write("next\n");
-        config.write("url = \"https://" + s.server->address().toUtf8() + "/\"\n");
-        config.write("cacert = \"" + s.server->certificatePath().toUtf8() + "\"\n");
-        config.write("data-binary = \"@" + bodyPath.toUtf8() + "\"\n");
-        config.write("header = \"Content-Type: " + QVXRESTMultipartBody::contentType() + "\"\n");
-        config.write("header = \"Expect:\"\nheader = \"Connection: close\"\n");
-        config.write("output = \"/dev/null\"\nsilent\nfail\n");
+        curl.addBody(QVXRESTMultipartBody::build(call->parameters(),
+                                                 {{QStringLiteral("fileData"), s.content.mid(offsets[i], end - offsets[i])}}),
+                     QVXRESTMultipartBody::contentType());
     }
-    return config.fileName();
 }
 
 void BM_CurlCommandLineUpload(benchmark::State& state)
@@ -194,15 +182,16 @@ void BM_CurlCommandLineUpload(benchmark::State& state)
         QTemporaryDir bodies;
         const auto created = s.client->createFileNamed(QStringLiteral("lecture.mp4"), 0, kFileSize, s.presentationId,
                                                        1, 0, 0, 0);
-        const QString config = writeCurlConfig(created.value_or(QString()), bodies.path());
+        CurlChunkUpload curl(bodies.path(), QStringLiteral("https://") + s.server->address() + u'/',
+                             s.server->certificatePath());
+        writeCurlBodies(curl, created.value_or(QString()));
         state.ResumeTiming();
-        const auto started = std::chrono::steady_clock::now();
-        const int status = QProcess::execute(QStringLiteral("curl"), {QStringLiteral("--config"), config});
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        if (status != 0) {
+        const double taken = curl.run();
+        if (taken < 0) {
             state.SkipWithError("curl failed");
             return;
         }
+        seconds += taken;
     }
     recordThroughput(state, seconds, g_curlBytesPerSecond);
 }

@@ -197,6 +197,8 @@ TEST_F(IpcServerTest, StoppingToAcceptAnswersTakenCallsAndLeavesNewOnesQueued)
     std::optional<QVariantList> takenReply;
     std::thread taken([&] { takenReply = IpcClient(socketPath()).call(QStringLiteral("block"), {}); });
     ASSERT_TRUE(waitForOperations(1));
+    // Without patience the listener is closed before the next client connects.
+    m_server->stopAccepting(0ms);
     std::thread stopping([&] { m_server->stopAccepting(5s); });
 
     std::optional<QVariantList> queuedReply;

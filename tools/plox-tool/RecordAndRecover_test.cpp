@@ -109,10 +109,14 @@ KilledRecording recordThenKill(const std::string& path, double killAfterSeconds,
         _exit(127);
     }
     close(pipeEnds[1]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(killAfterSeconds);
+    // The time to kill counts from the first report, as a busy machine may take
+    // long to start the recording at all.
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + std::chrono::seconds(60);
+    bool reporting = false;
     KilledRecording killed;
     char buffer[4096];
-    for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
+    for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
         pollfd readable{pipeEnds[0], POLLIN, 0};
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
         if (poll(&readable, 1, int(wait) + 1) > 0) {
@@ -120,6 +124,11 @@ KilledRecording recordThenKill(const std::string& path, double killAfterSeconds,
             if (got <= 0)
                 break;
             killed.output.append(buffer, size_t(got));
+            if (!reporting && killed.output.find("recorded ") != std::string::npos) {
+                reporting = true;
+                deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(killAfterSeconds));
+            }
         }
     }
     kill(child, SIGKILL);

@@ -26,11 +26,32 @@ struct Image {
 // Decoded frames of both captures, converted once to each source format.
 std::map<AVPixelFormat, std::vector<Image>> g_frames;
 
+// The frame reader sizes its rows in whole bytes per pixel, which a 15-bit
+// format does not have, so the BGR555 frames are packed here from RGB24 ones.
+std::vector<Image> packedBGR555(const std::vector<Image>& rgbFrames)
+{
+    std::vector<Image> all;
+    for (const Image& rgb : rgbFrames) {
+        Image image{std::vector<uint8_t>(size_t(kWidth) * 2 * kHeight), kWidth * 2};
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const uint8_t* pixel = rgb.bytes.data() + size_t(y) * rgb.rowBytes + 3 * x;
+                const int word = (pixel[0] >> 3) << 10 | (pixel[1] >> 3) << 5 | pixel[2] >> 3;
+                image.bytes[size_t(y) * image.rowBytes + 2 * x] = uint8_t(word);
+                image.bytes[size_t(y) * image.rowBytes + 2 * x + 1] = uint8_t(word >> 8);
+            }
+        all.push_back(std::move(image));
+    }
+    return all;
+}
+
 const std::vector<Image>& frames(AVPixelFormat format)
 {
     auto found = g_frames.find(format);
     if (found != g_frames.end())
         return found->second;
+    if (format == AV_PIX_FMT_RGB555LE)
+        return g_frames[format] = packedBGR555(frames(AV_PIX_FMT_RGB24));
     std::vector<Image> all;
     for (const char* name : {"screen-browser.mkv", "screen-terminal.mkv"})
         media::MediaFileReader::forEachVideoFrame(std::string(TAVRIN_MEDIA_DIR) + "/" + name, format, kWidth, kHeight, 1,

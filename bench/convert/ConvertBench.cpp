@@ -157,38 +157,38 @@ struct EncoderSubject {
     const char* name;
     AVPixelFormat format;
     int bytesPerPixel;
-    YUVEncoder plain, vector;
+    YUVEncoder plain, vector, avx2;
     void (*reference)(benchmark::State&);
 };
 
 const EncoderSubject kEncoders[] = {
-    {"RGBAtoYUV", AV_PIX_FMT_RGBA, 4, RGBAtoYUV16x8, RGBAtoYUV16x8_SSE2,
+    {"RGBAtoYUV", AV_PIX_FMT_RGBA, 4, RGBAtoYUV16x8, RGBAtoYUV16x8_SSE2, RGBAtoYUV16x8_AVX2,
      [](benchmark::State& s) { libyuvEncode(s, AV_PIX_FMT_RGBA, TO_I444(ARGBToI444)); }},
-    {"BGRAtoYUV", AV_PIX_FMT_BGRA, 4, BGRAtoYUV16x8, BGRAtoYUV16x8_SSE2,
+    {"BGRAtoYUV", AV_PIX_FMT_BGRA, 4, BGRAtoYUV16x8, BGRAtoYUV16x8_SSE2, BGRAtoYUV16x8_AVX2,
      [](benchmark::State& s) { libyuvEncode(s, AV_PIX_FMT_BGRA, TO_I444(ARGBToI444)); }},
-    {"RGBtoYUV", AV_PIX_FMT_RGB24, 3, RGBtoYUV16x8, RGBtoYUV16x8_SSSE3,
+    {"RGBtoYUV", AV_PIX_FMT_RGB24, 3, RGBtoYUV16x8, RGBtoYUV16x8_SSSE3, RGBtoYUV16x8_AVX2,
      [](benchmark::State& s) { libyuvEncode(s, AV_PIX_FMT_RGB24, TO_I420(RAWToI420)); }},
-    {"BGRtoYUV", AV_PIX_FMT_BGR24, 3, BGRtoYUV16x8, BGRtoYUV16x8_SSSE3,
+    {"BGRtoYUV", AV_PIX_FMT_BGR24, 3, BGRtoYUV16x8, BGRtoYUV16x8_SSSE3, BGRtoYUV16x8_AVX2,
      [](benchmark::State& s) { libyuvEncode(s, AV_PIX_FMT_BGR24, TO_I420(RGB24ToI420)); }},
-    {"RGB565toYUV", AV_PIX_FMT_BGR565LE, 2, RGB565toYUV16x8, RGB565toYUV16x8_SSE2,
+    {"RGB565toYUV", AV_PIX_FMT_BGR565LE, 2, RGB565toYUV16x8, RGB565toYUV16x8_SSE2, RGB565toYUV16x8_AVX2,
      [](benchmark::State& s) { libyuvEncode(s, AV_PIX_FMT_BGR565LE, TO_I420(RGB565ToI420)); }},
-    {"BGR555toYUV", AV_PIX_FMT_RGB555LE, 2, BGR555toYUV16x8, BGR555toYUV16x8_SSE2,
+    {"BGR555toYUV", AV_PIX_FMT_RGB555LE, 2, BGR555toYUV16x8, BGR555toYUV16x8_SSE2, BGR555toYUV16x8_AVX2,
      [](benchmark::State& s) { libyuvEncode(s, AV_PIX_FMT_RGB555LE, TO_I420(ARGB1555ToI420)); }},
 };
 
 struct DecoderSubject {
     const char* name;
     int bytesPerPixel;
-    YUVDecoder plain, vector;
+    YUVDecoder plain, vector, avx2;
     void (*reference)(benchmark::State&);
 };
 
 const DecoderSubject kDecoders[] = {
-    {"YUVtoRGBA", 4, YUVtoRGBA16x8, YUVtoRGBA16x8_SSE2, [](benchmark::State& s) { libyuvDecode(s, 4, I444_OUT(I444ToABGR)); }},
-    {"YUVtoARGB", 4, YUVtoARGB16x8, YUVtoARGB16x8_SSE2, [](benchmark::State& s) { libyuvDecode(s, 4, I444_OUT(I444ToARGB)); }},
-    {"YUVtoBGRA", 4, YUVtoBGRA16x8, YUVtoBGRA16x8_SSE2, [](benchmark::State& s) { libyuvDecode(s, 4, I444_OUT(I444ToARGB)); }},
-    {"YUVtoRGB", 3, YUVtoRGB16x8, YUVtoRGB16x8_SSSE3, [](benchmark::State& s) { libyuvDecode(s, 3, I444_OUT(I444ToRAW)); }},
-    {"YUVtoBGR", 3, YUVtoBGR16x8, YUVtoBGR16x8_SSSE3, [](benchmark::State& s) { libyuvDecode(s, 3, I444_OUT(I444ToRGB24)); }},
+    {"YUVtoRGBA", 4, YUVtoRGBA16x8, YUVtoRGBA16x8_SSE2, YUVtoRGBA16x8_AVX2, [](benchmark::State& s) { libyuvDecode(s, 4, I444_OUT(I444ToABGR)); }},
+    {"YUVtoARGB", 4, YUVtoARGB16x8, YUVtoARGB16x8_SSE2, YUVtoARGB16x8_AVX2, [](benchmark::State& s) { libyuvDecode(s, 4, I444_OUT(I444ToARGB)); }},
+    {"YUVtoBGRA", 4, YUVtoBGRA16x8, YUVtoBGRA16x8_SSE2, YUVtoBGRA16x8_AVX2, [](benchmark::State& s) { libyuvDecode(s, 4, I444_OUT(I444ToARGB)); }},
+    {"YUVtoRGB", 3, YUVtoRGB16x8, YUVtoRGB16x8_SSSE3, YUVtoRGB16x8_AVX2, [](benchmark::State& s) { libyuvDecode(s, 3, I444_OUT(I444ToRAW)); }},
+    {"YUVtoBGR", 3, YUVtoBGR16x8, YUVtoBGR16x8_SSSE3, YUVtoBGR16x8_AVX2, [](benchmark::State& s) { libyuvDecode(s, 3, I444_OUT(I444ToRGB24)); }},
 };
 
 // Collects MP/s per run so the ratios can be printed after all have run.
@@ -211,17 +211,27 @@ void withLibyuvUpToSSSE3(benchmark::State& state, void (*reference)(benchmark::S
     libyuv::MaskCpuFlags(-1);
 }
 
+bool hasAVX2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
 void registerAll()
 {
     for (const EncoderSubject& e : kEncoders) {
         benchmark::RegisterBenchmark((std::string(e.name) + "/plain").c_str(), [&e](benchmark::State& s) { encodeFrames(s, e.plain, e.format, e.bytesPerPixel); });
         benchmark::RegisterBenchmark((std::string(e.name) + "/vector").c_str(), [&e](benchmark::State& s) { encodeFrames(s, e.vector, e.format, e.bytesPerPixel); });
+        if (hasAVX2())
+            benchmark::RegisterBenchmark((std::string(e.name) + "/avx2").c_str(), [&e](benchmark::State& s) { encodeFrames(s, e.avx2, e.format, e.bytesPerPixel); });
         benchmark::RegisterBenchmark((std::string(e.name) + "/libyuv").c_str(), e.reference);
         benchmark::RegisterBenchmark((std::string(e.name) + "/libyuv-ssse3").c_str(), withLibyuvUpToSSSE3, e.reference);
     }
     for (const DecoderSubject& d : kDecoders) {
         benchmark::RegisterBenchmark((std::string(d.name) + "/plain").c_str(), [&d](benchmark::State& s) { decodeFrames(s, d.plain, d.bytesPerPixel); });
         benchmark::RegisterBenchmark((std::string(d.name) + "/vector").c_str(), [&d](benchmark::State& s) { decodeFrames(s, d.vector, d.bytesPerPixel); });
+        if (hasAVX2())
+            benchmark::RegisterBenchmark((std::string(d.name) + "/avx2").c_str(), [&d](benchmark::State& s) { decodeFrames(s, d.avx2, d.bytesPerPixel); });
         benchmark::RegisterBenchmark((std::string(d.name) + "/libyuv").c_str(), d.reference);
         benchmark::RegisterBenchmark((std::string(d.name) + "/libyuv-ssse3").c_str(), withLibyuvUpToSSSE3, d.reference);
     }
@@ -235,8 +245,11 @@ int main(int argc, char** argv)
     registerAll();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nMP/s           %10s %10s %10s %13s %14s %14s\n", "plain", "vector", "libyuv", "libyuv-ssse3",
-                "vs libyuv", "vs ssse3");
+    // "vector" is the SSE2 or SSSE3 kernel and is set against libyuv held to
+    // SSSE3; "best" is the AVX2 kernel where the processor has it, set
+    // against libyuv with all its instruction sets.
+    std::printf("\nMP/s           %10s %10s %10s %10s %13s %13s %13s\n", "plain", "vector", "avx2", "libyuv",
+                "libyuv-ssse3", "best/libyuv", "vector/ssse3");
     std::vector<std::string> names;
     for (const auto& e : kEncoders) names.push_back(e.name);
     for (const auto& d : kDecoders) names.push_back(d.name);
@@ -245,10 +258,11 @@ int main(int argc, char** argv)
             auto found = reporter.rates.find(name + "/" + variant);
             return found == reporter.rates.end() ? 0.0 : found->second;
         };
-        if (rate("vector") > 0)
-            std::printf("%-14s %10.0f %10.0f %10.0f %13.0f %13.2fx %13.2fx\n", name.c_str(), rate("plain"), rate("vector"),
-                        rate("libyuv"), rate("libyuv-ssse3"), rate("vector") / std::max(rate("libyuv"), 1.0),
-                        rate("vector") / std::max(rate("libyuv-ssse3"), 1.0));
+        const double best = std::max(rate("vector"), rate("avx2"));
+        if (best > 0)
+            std::printf("%-14s %10.0f %10.0f %10.0f %10.0f %13.0f %12.2fx %12.2fx\n", name.c_str(), rate("plain"),
+                        rate("vector"), rate("avx2"), rate("libyuv"), rate("libyuv-ssse3"),
+                        best / std::max(rate("libyuv"), 1.0), rate("vector") / std::max(rate("libyuv-ssse3"), 1.0));
     }
     benchmark::Shutdown();
     return 0;

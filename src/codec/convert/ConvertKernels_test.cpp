@@ -18,6 +18,8 @@ constexpr int kRounds = 400;
 bool cpuHas(const char* feature)
 {
     __builtin_cpu_init();
+    if (std::string(feature) == "avx2")
+        return __builtin_cpu_supports("avx2");
     if (std::string(feature) == "ssse3")
         return __builtin_cpu_supports("ssse3");
     return __builtin_cpu_supports("sse2");
@@ -93,6 +95,12 @@ const EncoderCase kEncoders[] = {
     {"BGR SSSE3", BGRtoYUV16x8, BGRtoYUV16x8_SSSE3, 3, "ssse3"},
     {"RGB565 SSE2", RGB565toYUV16x8, RGB565toYUV16x8_SSE2, 2, "sse2"},
     {"BGR555 SSE2", BGR555toYUV16x8, BGR555toYUV16x8_SSE2, 2, "sse2"},
+    {"RGBA AVX2", RGBAtoYUV16x8, RGBAtoYUV16x8_AVX2, 4, "avx2"},
+    {"BGRA AVX2", BGRAtoYUV16x8, BGRAtoYUV16x8_AVX2, 4, "avx2"},
+    {"RGB AVX2", RGBtoYUV16x8, RGBtoYUV16x8_AVX2, 3, "avx2"},
+    {"BGR AVX2", BGRtoYUV16x8, BGRtoYUV16x8_AVX2, 3, "avx2"},
+    {"RGB565 AVX2", RGB565toYUV16x8, RGB565toYUV16x8_AVX2, 2, "avx2"},
+    {"BGR555 AVX2", BGR555toYUV16x8, BGR555toYUV16x8_AVX2, 2, "avx2"},
 };
 
 TEST(ConvertKernels, EncodersMatchReference)
@@ -121,7 +129,7 @@ TEST(ConvertKernels, EncodersMatchReference)
 TEST(ConvertKernels, SixteenBitEncodersMatchOnEveryWord)
 {
     for (const EncoderCase& c : kEncoders) {
-        if (c.bytesPerPixel != 2)
+        if (c.bytesPerPixel != 2 || !cpuHas(c.feature))
             continue;
         std::vector<uint8_t> words(65536 * 2);
         for (uint32_t w = 0; w < 65536; ++w) {
@@ -156,6 +164,11 @@ const DecoderCase kDecoders[] = {
     {"BGR SSE2", YUVtoBGR16x8, YUVtoBGR16x8_SSE2, 3, "sse2"},
     {"RGB SSSE3", YUVtoRGB16x8, YUVtoRGB16x8_SSSE3, 3, "ssse3"},
     {"BGR SSSE3", YUVtoBGR16x8, YUVtoBGR16x8_SSSE3, 3, "ssse3"},
+    {"RGBA AVX2", YUVtoRGBA16x8, YUVtoRGBA16x8_AVX2, 4, "avx2"},
+    {"ARGB AVX2", YUVtoARGB16x8, YUVtoARGB16x8_AVX2, 4, "avx2"},
+    {"BGRA AVX2", YUVtoBGRA16x8, YUVtoBGRA16x8_AVX2, 4, "avx2"},
+    {"RGB AVX2", YUVtoRGB16x8, YUVtoRGB16x8_AVX2, 3, "avx2"},
+    {"BGR AVX2", YUVtoBGR16x8, YUVtoBGR16x8_AVX2, 3, "avx2"},
 };
 
 TEST(ConvertKernels, DecodersMatchReferenceAndStayInsideTheirRows)

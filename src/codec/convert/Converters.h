@@ -6,7 +6,9 @@
 
 // Block converters between the codec's pixel formats and YUV blocks.
 // The plain converters are the reference; the _SSE2 and _SSSE3 variants write
-// the same bytes (the vector decoders raise luma below 16 to 16 first).
+// the same bytes (the vector decoders raise luma below 16 to 16 first). The
+// _AVX2 variants convert two rows per step and may only be called where the
+// processor has AVX2.
 
 // Pixels to YUV.
 void RGBAtoYUV16x8(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block);
@@ -25,6 +27,13 @@ void BGR555toYUV16x8_SSE2(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8*
 
 void RGBtoYUV16x8_SSSE3(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block);
 void BGRtoYUV16x8_SSSE3(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block);
+
+void RGBAtoYUV16x8_AVX2(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block);
+void BGRAtoYUV16x8_AVX2(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block);
+void RGBtoYUV16x8_AVX2(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block);
+void BGRtoYUV16x8_AVX2(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block);
+void RGB565toYUV16x8_AVX2(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block);
+void BGR555toYUV16x8_AVX2(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block);
 
 // Shared vector steps of the encoders.
 void RR_GG_BB_to_Y_U_V_SSE2(const __m128i& R_lo, const __m128i& R_hi, const __m128i& G_lo,
@@ -52,6 +61,12 @@ void YUVtoBGR16x8_SSE2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* bl
 
 void YUVtoRGB16x8_SSSE3(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
 void YUVtoBGR16x8_SSSE3(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
+
+void YUVtoRGBA16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
+void YUVtoARGB16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
+void YUVtoBGRA16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
+void YUVtoRGB16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
+void YUVtoBGR16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
 
 // One row of 16 pixels; sample i of each vector belongs to pixel i.
 void YUVtoRGBA16Pixels(__m128i Y, __m128i U, __m128i V, uint8_t* pixels);

@@ -1,0 +1,151 @@
+#include "Converters.h"
+#include "PackingMasks.h"
+
+#include <immintrin.h>
+
+// Built for AVX2 function by function, so that nothing else in the program
+// picks up instructions that older processors lack.
+#define QVX_AVX2 __attribute__((target("avx2")))
+
+// Two block rows are converted together: plane rows r and r + 1 are 32
+// contiguous bytes, so the low 128 bits of every vector belong to row r and
+// the high 128 bits to row r + 1, and each half does what the SSE2 kernels do
+// for one row.
+
+namespace {
+
+using PackingMasks::PairSource;
+
+// The 16 bytes of one channel of each of the two rows.
+struct Channels {
+    __m256i r, g, b;
+};
+
+QVX_AVX2 inline __m256i loadPlaneRows(const uint8_t* plane, int row)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plane + 16 * row));
+}
+
+// Samples scaled by 128 make the signed high half of the product the product
+// divided by 512 and floored, as in the plain arithmetic. y, u and v hold
+// eight pixels of each row in 16-bit lanes; the results are in eighths of an
+// output level.
+QVX_AVX2 inline Channels colourHalf(__m256i y, __m256i u, __m256i v)
+{
+    const __m256i centre = _mm256_set1_epi16(-128);
+    y = _mm256_slli_epi16(y, 7);
+    u = _mm256_slli_epi16(_mm256_add_epi16(u, centre), 7);
+    v = _mm256_slli_epi16(_mm256_add_epi16(v, centre), 7);
+    const __m256i L = _mm256_add_epi16(_mm256_mulhi_epi16(y, _mm256_set1_epi16(4769)), _mm256_set1_epi16(4));
+    const __m256i r = _mm256_adds_epi16(L, _mm256_mulhi_epi16(v, _mm256_set1_epi16(6537)));
+    const __m256i g = _mm256_adds_epi16(_mm256_adds_epi16(L, _mm256_mulhi_epi16(u, _mm256_set1_epi16(-1605))),
+                                        _mm256_mulhi_epi16(v, _mm256_set1_epi16(-3330)));
+    const __m256i b = _mm256_adds_epi16(L, _mm256_mulhi_epi16(u, _mm256_set1_epi16(8263)));
+    return {_mm256_srai_epi16(r, 3), _mm256_srai_epi16(g, 3), _mm256_srai_epi16(b, 3)};
+}
+
+QVX_AVX2 inline Channels colourRowPair(const YUVBlock16x8* block, int row)
+{
+    const __m256i Y = _mm256_subs_epu8(loadPlaneRows(block->Y, row), _mm256_set1_epi8(16));
+    const __m256i U = loadPlaneRows(block->U, row);
+    const __m256i V = loadPlaneRows(block->V, row);
+    const __m256i zero = _mm256_setzero_si256();
+    const Channels lo = colourHalf(_mm256_unpacklo_epi8(Y, zero), _mm256_unpacklo_epi8(U, zero),
+                                   _mm256_unpacklo_epi8(V, zero));
+    const Channels hi = colourHalf(_mm256_unpackhi_epi8(Y, zero), _mm256_unpackhi_epi8(U, zero),
+                                   _mm256_unpackhi_epi8(V, zero));
+    return {_mm256_packus_epi16(lo.r, hi.r), _mm256_packus_epi16(lo.g, hi.g), _mm256_packus_epi16(lo.b, hi.b)};
+}
+
+QVX_AVX2 inline void storeBytes(uint8_t* at, __m256i bytes)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), bytes);
+}
+
+QVX_AVX2 inline void storeBytes(uint8_t* at, __m128i bytes)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
+}
+
+// Bytes 0-15 of both rows in one vector and bytes 16-31 in another become
+// bytes 0-31 of row 0 and of row 1.
+QVX_AVX2 inline void storeHalves(uint8_t* row0, uint8_t* row1, __m256i first, __m256i second)
+{
+    storeBytes(row0, _mm256_permute2x128_si256(first, second, 0x20));
+    storeBytes(row1, _mm256_permute2x128_si256(first, second, 0x31));
+}
+
+// Two byte pairs per pixel, then four pixels per 128-bit half.
+QVX_AVX2 inline void store32(uint8_t* row0, uint8_t* row1, __m256i first, __m256i second, __m256i third, __m256i fourth)
+{
+    const __m256i pairsA_lo = _mm256_unpacklo_epi8(first, second), pairsA_hi = _mm256_unpackhi_epi8(first, second);
+    const __m256i pairsB_lo = _mm256_unpacklo_epi8(third, fourth), pairsB_hi = _mm256_unpackhi_epi8(third, fourth);
+    storeHalves(row0, row1, _mm256_unpacklo_epi16(pairsA_lo, pairsB_lo), _mm256_unpackhi_epi16(pairsA_lo, pairsB_lo));
+    storeHalves(row0 + 32, row1 + 32, _mm256_unpacklo_epi16(pairsA_hi, pairsB_hi),
+                _mm256_unpackhi_epi16(pairsA_hi, pairsB_hi));
+}
+
+QVX_AVX2 inline __m256i shuffled(__m256i bytes, const ByteMask& mask)
+{
+    const __m256i broadcastMask =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(mask.bytes)));
+    return _mm256_shuffle_epi8(bytes, broadcastMask);
+}
+
+constexpr ByteMask kChunk0Pairs = PackingMasks::packedThreeBytePixels(0, PairSource::FirstPairs);
+constexpr ByteMask kChunk0Thirds = PackingMasks::packedThreeBytePixels(0, PairSource::Thirds);
+constexpr ByteMask kChunk1FirstPairs = PackingMasks::packedThreeBytePixels(1, PairSource::FirstPairs);
+constexpr ByteMask kChunk1SecondPairs = PackingMasks::packedThreeBytePixels(1, PairSource::SecondPairs);
+constexpr ByteMask kChunk1Thirds = PackingMasks::packedThreeBytePixels(1, PairSource::Thirds);
+constexpr ByteMask kChunk2Pairs = PackingMasks::packedThreeBytePixels(2, PairSource::SecondPairs);
+constexpr ByteMask kChunk2Thirds = PackingMasks::packedThreeBytePixels(2, PairSource::Thirds);
+
+// The 48 packed bytes of each row are shuffled together from the byte pairs
+// of the first two channels and the bytes of the third; only those 48 bytes
+// of each row are stored.
+QVX_AVX2 inline void store24(uint8_t* row0, uint8_t* row1, __m256i first, __m256i second, __m256i third)
+{
+    const __m256i pairs_lo = _mm256_unpacklo_epi8(first, second), pairs_hi = _mm256_unpackhi_epi8(first, second);
+    const __m256i chunk0 = _mm256_or_si256(shuffled(pairs_lo, kChunk0Pairs), shuffled(third, kChunk0Thirds));
+    const __m256i chunk1 = _mm256_or_si256(
+        _mm256_or_si256(shuffled(pairs_lo, kChunk1FirstPairs), shuffled(pairs_hi, kChunk1SecondPairs)),
+        shuffled(third, kChunk1Thirds));
+    const __m256i chunk2 = _mm256_or_si256(shuffled(pairs_hi, kChunk2Pairs), shuffled(third, kChunk2Thirds));
+    storeHalves(row0, row1, chunk0, chunk1);
+    storeBytes(row0 + 32, _mm256_castsi256_si128(chunk2));
+    storeBytes(row1 + 32, _mm256_extracti128_si256(chunk2, 1));
+}
+
+enum { RGBA, ARGB, BGRA, RGB, BGR };
+
+template <int Format>
+QVX_AVX2 inline void storeRowPair(uint8_t* row0, uint8_t* row1, const Channels& c)
+{
+    const __m256i alpha = _mm256_set1_epi8(char(0xFF));
+    if constexpr (Format == RGBA)
+        store32(row0, row1, c.r, c.g, c.b, alpha);
+    else if constexpr (Format == ARGB)
+        store32(row0, row1, alpha, c.r, c.g, c.b);
+    else if constexpr (Format == BGRA)
+        store32(row0, row1, c.b, c.g, c.r, alpha);
+    else if constexpr (Format == RGB)
+        store24(row0, row1, c.r, c.g, c.b);
+    else
+        store24(row0, row1, c.b, c.g, c.r);
+}
+
+template <int Format>
+QVX_AVX2 inline void convertBlock(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block)
+{
+#pragma GCC unroll 4
+    for (int row = 0; row < 8; row += 2)
+        storeRowPair<Format>(pixels + row * rowBytes, pixels + (row + 1) * rowBytes, colourRowPair(block, row));
+}
+
+}
+
+QVX_AVX2 void YUVtoRGBA16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block) { convertBlock<RGBA>(pixels, rowBytes, block); }
+QVX_AVX2 void YUVtoARGB16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block) { convertBlock<ARGB>(pixels, rowBytes, block); }
+QVX_AVX2 void YUVtoBGRA16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block) { convertBlock<BGRA>(pixels, rowBytes, block); }
+QVX_AVX2 void YUVtoRGB16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block) { convertBlock<RGB>(pixels, rowBytes, block); }
+QVX_AVX2 void YUVtoBGR16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block) { convertBlock<BGR>(pixels, rowBytes, block); }

@@ -14,12 +14,14 @@ TEST(BlockFunctionTable, ColumnsFollowTheProcessorClass)
     const BlockFunctionRow* rgb = findBlockFunctionRow(kPixelFormatRGB);
     const BlockFunctionRow* rgba = findBlockFunctionRow(kPixelFormatRGBA);
     ASSERT_TRUE(rgb && rgba);
-    EXPECT_EQ(rgb->encoder(ProcessorClass::SSSE3), &RGBtoYUV16x8_SSSE3);
-    EXPECT_EQ(rgb->decoder(ProcessorClass::SSSE3), &YUVtoRGB16x8_SSSE3);
+    // The SSSE3 class takes the AVX2 converters where the processor has AVX2.
+    const bool avx2 = has_avx2();
+    EXPECT_EQ(rgb->encoder(ProcessorClass::SSSE3), avx2 ? &RGBtoYUV16x8_AVX2 : &RGBtoYUV16x8_SSSE3);
+    EXPECT_EQ(rgb->decoder(ProcessorClass::SSSE3), avx2 ? &YUVtoRGB16x8_AVX2 : &YUVtoRGB16x8_SSSE3);
     EXPECT_EQ(rgb->encoder(ProcessorClass::SSE2), &RGBtoYUV16x8_SSE2);
     EXPECT_EQ(rgb->decoder(ProcessorClass::SSE2), &YUVtoRGB16x8_SSE2);
     EXPECT_EQ(rgb->encoder(ProcessorClass::Plain), &RGBtoYUV16x8);
-    EXPECT_EQ(rgba->encoder(ProcessorClass::SSSE3), &RGBAtoYUV16x8_SSE2);
+    EXPECT_EQ(rgba->encoder(ProcessorClass::SSSE3), avx2 ? &RGBAtoYUV16x8_AVX2 : &RGBAtoYUV16x8_SSE2);
     EXPECT_EQ(rgba->encoder(ProcessorClass::SSE2), &RGBAtoYUV16x8_SSE2);
 }
 
@@ -49,6 +51,9 @@ TEST(BlockFunctionTable, EnvironmentCapsTheProcessorClass)
         EXPECT_EQ(currentProcessorClass(), ProcessorClass::SSSE3);
     }
     EXPECT_EQ(has_sse2() == 1, (!cap || std::strcmp(cap, "plain") != 0) && __builtin_cpu_supports("sse2"));
+    const bool capAllowsAVX2 =
+        !cap || (std::strcmp(cap, "plain") != 0 && std::strcmp(cap, "sse2") != 0 && std::strcmp(cap, "ssse3") != 0);
+    EXPECT_EQ(has_avx2() == 1, capAllowsAVX2 && __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2"));
 }
 
 TEST(PixelFormat, SizesAndPlanarity)

@@ -23,6 +23,15 @@ ProcessorClass allowedClass()
     return allowed;
 }
 
+bool avx2Allowed()
+{
+    static const bool allowed = [] {
+        const char* value = std::getenv("QVX_CPU_FEATURES");
+        return !value || std::strcmp(value, "ssse3") != 0;
+    }();
+    return allowed;
+}
+
 }
 
 void qvx_cpuid(uint32_t registers[4], int32_t leaf)
@@ -49,6 +58,12 @@ int32_t has_sse2()
 int32_t has_ssse3()
 {
     return allowedClass() >= ProcessorClass::SSSE3 && test_cpuid_flag(ECX, 9);
+}
+
+int32_t has_avx2()
+{
+    __builtin_cpu_init();
+    return has_ssse3() && avx2Allowed() && __builtin_cpu_supports("avx2");
 }
 
 ProcessorClass currentProcessorClass()

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080;
 
 // A few frames of a capture as BGRA, decoded by the ffmpeg command line.
-std::vector<std::vector<uint8_t>> captureFrames(const std::string& name)
+std::vector<std::vector<uint8_t>> decodeCapture(const std::string& name)
 {
     const std::string command = "ffmpeg -v error -i '" + std::string(TAVRIN_MEDIA_DIR) + "/" + name
         + "' -vf \"select='not(mod(n\\,37))'\" -vsync 0 -frames:v 4 -f rawvideo -pix_fmt bgra -";
@@ -27,6 +28,16 @@ std::vector<std::vector<uint8_t>> captureFrames(const std::string& name)
         frames.push_back(frame);
     pclose(pipe);
     return frames;
+}
+
+// Decoded once per capture: several tests share the same frames.
+const std::vector<std::vector<uint8_t>>& captureFrames(const std::string& name)
+{
+    static std::map<std::string, std::vector<std::vector<uint8_t>>> decoded;
+    auto found = decoded.find(name);
+    if (found == decoded.end())
+        found = decoded.emplace(name, decodeCapture(name)).first;
+    return found->second;
 }
 
 double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int bytesPerPixel)
@@ -65,7 +76,7 @@ RoundTrip roundTrip(FenwaH263& encoder, FenwaH263& decoder, const std::vector<ui
 TEST(FenwaRoundTrip, RealCapturesStayAboveTheQualityBound)
 {
     for (const char* name : {"screen-browser.mkv", "screen-terminal.mkv"}) {
-        const auto frames = captureFrames(name);
+        const auto& frames = captureFrames(name);
         ASSERT_EQ(frames.size(), 4u) << "could not decode " << name;
         FenwaH263 encoder(2, 8, true), decoder(2, 8, true);
         encoder.init(kWidth, kHeight, kWidth * 4, kPixelFormatBGRA);
@@ -85,10 +96,61 @@ TEST(FenwaRoundTrip, RealCapturesStayAboveTheQualityBound)
     }
 }
 
+uint64_t fnv1a(uint64_t hash, const uint8_t* bytes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+    return hash;
+}
+
+// The samples are the stored format: however the coder gets faster, every
+// byte it writes must stay the same. A digest of all samples of a few real
+// frames, recorded once, holds them to that.
+TEST(FenwaRoundTrip, SamplesOfRealCapturesKeepTheirBytes)
+{
+    enum class Sequence { KeyFrames, Successive };
+    const struct {
+        const char* capture;
+        Sequence sequence;
+        bool lookAhead;
+        int32_t hi, lo;
+        uint64_t digest;
+    } cases[] = {
+        {"screen-browser.mkv", Sequence::KeyFrames, true, 2, 8, 0xa1d23694396006ae},
+        {"screen-terminal.mkv", Sequence::KeyFrames, true, 2, 8, 0x8b8d594037187619},
+        {"screen-browser.mkv", Sequence::Successive, true, 2, 8, 0x88df610a387efd22},
+        {"screen-terminal.mkv", Sequence::Successive, false, 3, 14, 0x79e018d3eff64952},
+    };
+    for (const auto& c : cases) {
+        const auto& frames = captureFrames(c.capture);
+        ASSERT_EQ(frames.size(), 4u) << "could not decode " << c.capture;
+        FenwaH263 codec(c.hi, c.lo, c.lookAhead);
+        codec.init(kWidth, kHeight, kWidth * 4, kPixelFormatBGRA);
+        std::vector<uint8_t> sample(size_t(FenwaH263::requiredEncodeBufferSize(kWidth, kHeight)));
+        uint64_t digest = 0xCBF29CE484222325ull;
+        for (size_t k = 0; k < frames.size(); ++k) {
+            const uint8_t* latest = nullptr;
+            const uint8_t* previous = nullptr;
+            if (c.sequence == Sequence::KeyFrames)
+                (c.lookAhead ? previous : latest) = frames[k].data();
+            else if (c.lookAhead)
+                latest = k + 1 < frames.size() ? frames[k + 1].data() : nullptr, previous = frames[k].data();
+            else
+                latest = frames[k].data(), previous = k > 0 ? frames[k - 1].data() : nullptr;
+            const int32_t length = codec.compressFrame(latest, frames[k].size(), previous, sample.data(), sample.size());
+            ASSERT_GT(length, 1);
+            digest = fnv1a(digest, sample.data(), size_t(length));
+            if (c.sequence == Sequence::KeyFrames)
+                codec.forceNextFrameToBeAKeyframe();
+        }
+        EXPECT_EQ(digest, c.digest) << c.capture << " levels " << c.hi << "," << c.lo << std::hex << ": digest 0x" << digest;
+    }
+}
+
 // Normal mode codes only what changed against the picture the decoder shows.
 TEST(FenwaRoundTrip, SuccessiveFramesUpdateOnlyChangedBlocks)
 {
-    const auto frames = captureFrames("screen-terminal.mkv");
+    const auto& frames = captureFrames("screen-terminal.mkv");
     ASSERT_GE(frames.size(), 2u);
     FenwaH263 encoder(2, 8, false), decoder(2, 8, false);
     encoder.init(kWidth, kHeight, kWidth * 4, kPixelFormatBGRA);

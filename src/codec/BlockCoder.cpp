@@ -1,5 +1,6 @@
 #include "BlockCoder.h"
 
+#include "BitPacker.h"
 #include "HuffmanCodec.h"
 
 #include <algorithm>
@@ -9,10 +10,10 @@
 namespace {
 
 template <int N, int L>
-void writeSymbol(BitStreamWriter* writer, const HuffmanCodec<N, L>& codec, int32_t symbol)
+void putSymbol(BitPacker& packer, const HuffmanCodec<N, L>& codec, int32_t symbol)
 {
-    if (codec.lengths[symbol] > 0)
-        writer->write(codec.codes[symbol], uint32_t(codec.lengths[symbol]));
+    // Symbols without a code have length 0 and code 0, so they put nothing.
+    packer.put(codec.codes[symbol], uint32_t(codec.lengths[symbol]));
 }
 
 // -1 when the peeked bits match no code, which complete codes never allow.
@@ -33,27 +34,59 @@ int32_t levelByte(int32_t level)
     return std::clamp(level, -128, 127) & 0xFF;
 }
 
-void writeFlatPlane(const uint8_t* plane, BitStreamWriter* writer)
+// Mode bits 1 and 1, then the value.
+void putFlatPlane(uint32_t value, BitPacker& packer)
 {
-    uint32_t sum = 0;
-    for (int i = 0; i < 128; ++i)
-        sum += plane[i];
-    writer->write(1, 1);
-    writer->write(1, 1);
-    writer->write((sum + 64) / 128, 8);
+    packer.put(0x3 | value << 2, 10);
 }
 
-void writeRawPlane(const uint8_t* plane, BitStreamWriter* writer)
+// The rounded mean of the 128 samples.
+uint32_t planeAverage(const uint8_t* plane)
 {
-    writer->write(1, 1);
-    writer->write(0, 1);
+    __m128i sums = _mm_setzero_si128();
+    for (int row = 0; row < 8; ++row)
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_load_si128(reinterpret_cast<const __m128i*>(plane + 16 * row)),
+                                                _mm_setzero_si128()));
+    const uint32_t sum = uint32_t(_mm_cvtsi128_si32(sums)) + uint32_t(_mm_extract_epi16(sums, 4));
+    return (sum + 64) / 128;
+}
+
+// Mode bits 1 and 0, then the samples as little-endian words.
+void putRawPlane(const uint8_t* plane, BitPacker& packer)
+{
+    packer.put(0x1, 2);
     for (int i = 0; i < 32; ++i) {
         uint32_t word;
         std::memcpy(&word, plane + 4 * i, 4);
-        writer->write(word, 32);
+        packer.put(word, 32);
     }
 }
 
+// Where each scan position's level sits among the levels by frequency.
+struct ScanOrderTables {
+    uint8_t frequencyAt[16];
+    // Scan-order bits of the frequency-order bits of one byte.
+    uint16_t scanBitsOfLowByte[256], scanBitsOfHighByte[256];
+};
+
+ScanOrderTables makeScanOrderTables()
+{
+    ScanOrderTables tables{};
+    uint16_t scanBitOf[16];
+    for (int p = 0; p < 16; ++p) {
+        tables.frequencyAt[p] = uint8_t(4 * kScanOrder[p].h + kScanOrder[p].v);
+        scanBitOf[tables.frequencyAt[p]] = uint16_t(1 << p);
+    }
+    for (int byte = 0; byte < 256; ++byte)
+        for (int bit = 0; bit < 8; ++bit)
+            if (byte >> bit & 1) {
+                tables.scanBitsOfLowByte[byte] |= scanBitOf[bit];
+                tables.scanBitsOfHighByte[byte] |= scanBitOf[8 + bit];
+            }
+    return tables;
+}
+
+const ScanOrderTables kScanOrderTables = makeScanOrderTables();
 
 // Bit p set for each non-zero AC level at scan position p; most are zero.
 uint32_t acMask(const int16_t levels[16])
@@ -61,7 +94,10 @@ uint32_t acMask(const int16_t levels[16])
     const __m128i zero = _mm_setzero_si128();
     const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels)), zero);
     const __m128i high = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + 8)), zero);
-    return ~uint32_t(_mm_movemask_epi8(_mm_packs_epi16(low, high))) & 0xFFFE;
+    const uint32_t byFrequency = ~uint32_t(_mm_movemask_epi8(_mm_packs_epi16(low, high))) & 0xFFFF;
+    const uint32_t byScan = uint32_t(kScanOrderTables.scanBitsOfLowByte[byFrequency & 0xFF])
+        | kScanOrderTables.scanBitsOfHighByte[byFrequency >> 8];
+    return byScan & 0xFFFE;
 }
 
 // A plane of one value always codes flat; screens are full of them, and
@@ -76,52 +112,82 @@ bool isUniform(const uint8_t* plane)
     return _mm_movemask_epi8(_mm_cmpeq_epi8(differences, _mm_setzero_si128())) == 0xFFFF;
 }
 
+int32_t dcByte(const int16_t levels[16])
+{
+    return levels[0] & 0xFF;
+}
+
+// The eight sub-blocks of a plane, quantised, with their AC masks.
+struct QuantisedPlane {
+    alignas(16) int16_t levels[8][16];
+    uint32_t acMasks[8];
+
+    // No AC level anywhere and one DC: the plane codes flat.
+    bool isFlat() const
+    {
+        uint32_t anyAC = 0;
+        bool oneDC = true;
+        for (int s = 0; s < 8; ++s) {
+            anyAC |= acMasks[s];
+            oneDC = oneDC && dcByte(levels[s]) == dcByte(levels[0]);
+        }
+        return anyAC == 0 && oneDC;
+    }
+};
+
+template <QuantizeStripFunction QuantizeStrip>
+void quantisePlane(const uint8_t* plane, const QvxDCT4x4Settings* settings, QuantisedPlane& quantised)
+{
+    QuantizeStrip(plane, settings, quantised.levels);
+    QuantizeStrip(plane + 64, settings, quantised.levels + 4);
+    for (int s = 0; s < 8; ++s)
+        quantised.acMasks[s] = acMask(quantised.levels[s]);
+}
+
+// Mode bit 0 and the eight sub-block records.
+void putTransformCoded(const QuantisedPlane& quantised, const QvxDCT4x4Settings* settings, BitPacker& packer)
+{
+    const ACPairCodec& acCode = g_ACPair_intra[settings->quantLevel];
+    const NumCoefsCodec& countCode = g_numCoefs_intra[settings->quantLevel];
+    packer.put(0, 1);
+    for (int s = 0; s < 8; ++s) {
+        const int16_t* levels = quantised.levels[s];
+        if (s == 0)
+            packer.put(uint32_t(dcByte(levels)), 8);
+        else
+            putSymbol(packer, g_deltaDCQ2, (dcByte(levels) - dcByte(quantised.levels[s - 1])) & 0xFF);
+        const uint32_t nonZero = quantised.acMasks[s];
+        putSymbol(packer, countCode, __builtin_popcount(nonZero));
+        int previous = 0;
+        for (uint32_t left = nonZero; left != 0; left &= left - 1) {
+            const int p = __builtin_ctz(left);
+            putSymbol(packer, acCode, levelByte(levels[kScanOrderTables.frequencyAt[p]]) * 16 + (p - previous - 1));
+            previous = p;
+        }
+    }
+}
+
 template <QuantizeStripFunction QuantizeStrip>
 void compressPlane(const uint8_t* plane, const QvxDCT4x4Settings* settings, BitStreamWriter* writer)
 {
+    BitPacker packer(*writer);
     if (isUniform(plane)) {
-        writeFlatPlane(plane, writer);
-        return;
-    }
-    const int64_t start = writer->bitsFromBase();
-    const ACPairCodec& acCode = g_ACPair_intra[settings->quantLevel];
-    const NumCoefsCodec& countCode = g_numCoefs_intra[settings->quantLevel];
-    writer->write(0, 1);
-    bool flat = true;
-    int32_t previousDC = 0;
-    for (int strip = 0; strip < 2; ++strip) {
-        int16_t levels[4][16];
-        QuantizeStrip(plane + 64 * strip, settings, levels);
-        for (int s = 0; s < 4; ++s) {
-            const int32_t dc = levels[s][0] & 0xFF;
-            if (strip == 0 && s == 0) {
-                writer->write(uint32_t(dc), 8);
-            } else {
-                const int32_t difference = (dc - previousDC) & 0xFF;
-                flat = flat && difference == 0;
-                writeSymbol(writer, g_deltaDCQ2, difference);
+        putFlatPlane(plane[0], packer);
+    } else {
+        QuantisedPlane quantised;
+        quantisePlane<QuantizeStrip>(plane, settings, quantised);
+        if (quantised.isFlat()) {
+            putFlatPlane(planeAverage(plane), packer);
+        } else {
+            const int64_t start = packer.bitsFromBase();
+            putTransformCoded(quantised, settings, packer);
+            if (packer.bitsFromBase() - start >= kRawPlaneBits) {
+                packer.rewind(start);
+                putRawPlane(plane, packer);
             }
-            previousDC = dc;
-            int32_t symbols[15];
-            int count = 0, previous = 0;
-            for (uint32_t nonZero = acMask(levels[s]); nonZero != 0; nonZero &= nonZero - 1) {
-                const int p = __builtin_ctz(nonZero);
-                symbols[count++] = levelByte(levels[s][p]) * 16 + (p - previous - 1);
-                previous = p;
-            }
-            flat = flat && count == 0;
-            writeSymbol(writer, countCode, count);
-            for (int i = 0; i < count; ++i)
-                writeSymbol(writer, acCode, symbols[i]);
         }
     }
-    if (flat) {
-        writer->rewind(start);
-        writeFlatPlane(plane, writer);
-    } else if (writer->bitsFromBase() - start >= kRawPlaneBits) {
-        writer->rewind(start);
-        writeRawPlane(plane, writer);
-    }
+    packer.finish();
 }
 
 template <InverseStripFunction InverseStrip>

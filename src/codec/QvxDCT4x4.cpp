@@ -129,10 +129,8 @@ void quantizeStrip_C(const uint8_t* strip, const QvxDCT4x4Settings* settings, in
     for (int subBlock = 0; subBlock < 4; ++subBlock) {
         int32_t transformed[16];
         dct_8s_32s_C(strip + 4 * subBlock, transformed);
-        for (int p = 0; p < 16; ++p) {
-            const auto [v, h] = kScanOrder[p];
-            levels[subBlock][p] = int16_t(quantizeCoefficient(transformed[4 * h + v], v, h, settings));
-        }
+        for (int i = 0; i < 16; ++i)
+            levels[subBlock][i] = int16_t(quantizeCoefficient(transformed[i], i % 4, i / 4, settings));
     }
 }
 

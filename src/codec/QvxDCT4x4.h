@@ -41,7 +41,8 @@ void dct_8s_32s_C(const uint8_t* subBlock, int32_t coefficients[16]);
 int32_t quantizeCoefficient(int32_t transformed, int v, int h, const QvxDCT4x4Settings* settings);
 
 // Transform and quantisation of a strip (4 rows of a 16-wide plane, four
-// sub-blocks side by side): levels of each sub-block in scan order.
+// sub-blocks side by side): levels of each sub-block by frequency, element
+// 4h+v as the transform gives them; the coder takes them in scan order.
 void quantizeStrip_C(const uint8_t* strip, const QvxDCT4x4Settings* settings, int16_t levels[4][16]);
 void quantizeStrip_SSE2(const uint8_t* strip, const QvxDCT4x4Settings* settings, int16_t levels[4][16]);
 using QuantizeStripFunction = void (*)(const uint8_t*, const QvxDCT4x4Settings*, int16_t[4][16]);

@@ -100,8 +100,10 @@ TEST(QvxDCT4x4, VectorKernelsMatchThePlainOnes)
             ASSERT_EQ(0, std::memcmp(plain, vector, sizeof plain)) << "level " << level << " seed " << seed;
             int8_t coefficients[64];
             for (int sb = 0; sb < 4; ++sb)
-                for (int p = 0; p < 16; ++p)
-                    coefficients[16 * sb + p] = int8_t(p == 0 ? (plain[sb][0] & 0xFF) - 128 : std::clamp<int>(plain[sb][p], -128, 127));
+                for (int p = 0; p < 16; ++p) {
+                    const int16_t level = plain[sb][4 * kScanOrder[p].h + kScanOrder[p].v];
+                    coefficients[16 * sb + p] = int8_t(p == 0 ? (level & 0xFF) - 128 : std::clamp<int>(level, -128, 127));
+                }
             alignas(16) uint8_t fromPlain[64], fromVector[64];
             idct_4x_16s_8s_zig_C(fromPlain, coefficients, s.get());
             idct_4x_16s_8s_zig_SSE2(fromVector, coefficients, s.get());

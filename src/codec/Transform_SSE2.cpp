@@ -75,16 +75,19 @@ void quantizeStrip_SSE2(const uint8_t* strip, const QvxDCT4x4Settings* settings,
         in[4 + row].vector = _mm_unpackhi_epi8(bytes, zero);
     }
     dct_4x_16s_16s_SSE2(in, transformed);
-    alignas(16) int16_t byFrequency[8][8];  // [4 * group + h][4 * (sub-block % 2) + v]
-    for (int i = 0; i < 8; ++i) {
-        const V16& q = (i % 2 == 0) ? settings->sse2QuantEvenH : settings->sse2QuantOddH;
-        _mm_store_si128(reinterpret_cast<__m128i*>(byFrequency[i]), roundedScale(transformed[i].vector, q));
-    }
-    for (int subBlock = 0; subBlock < 4; ++subBlock)
-        for (int p = 0; p < 16; ++p) {
-            const ScanPosition at = kScanOrder[p];
-            levels[subBlock][p] = byFrequency[4 * (subBlock / 2) + at.h][4 * (subBlock % 2) + at.v];
+    for (int group = 0; group < 2; ++group) {
+        __m128i byH[4];  // lanes: v of sub-block 2 * group, then of the next one
+        for (int h = 0; h < 4; ++h) {
+            const V16& q = (h % 2 == 0) ? settings->sse2QuantEvenH : settings->sse2QuantOddH;
+            byH[h] = roundedScale(transformed[4 * group + h].vector, q);
         }
+        auto* left = reinterpret_cast<__m128i*>(levels[2 * group]);
+        auto* right = reinterpret_cast<__m128i*>(levels[2 * group + 1]);
+        _mm_storeu_si128(left, _mm_unpacklo_epi64(byH[0], byH[1]));
+        _mm_storeu_si128(left + 1, _mm_unpacklo_epi64(byH[2], byH[3]));
+        _mm_storeu_si128(right, _mm_unpackhi_epi64(byH[0], byH[1]));
+        _mm_storeu_si128(right + 1, _mm_unpackhi_epi64(byH[2], byH[3]));
+    }
 }
 
 void clampPixelValues_8u_SSE2(uint8_t* rows)

@@ -4,10 +4,11 @@
 
 // Writes fields for a BitStreamWriter with the bits gathered in a register
 // and stored a whole word at a time, instead of a load and store per field.
-// The stream bits are the writer's; finish() hands the position back.
+// A small value: passed and returned by value, the compiler keeps it in
+// registers. finish() hands the position back to the writer.
 class BitPacker {
 public:
-    explicit BitPacker(BitStreamWriter& writer) : m_writer(writer) { rewind(writer.bitsFromBase()); }
+    explicit BitPacker(const BitStreamWriter& writer) : m_base(writer.base) { rewind(writer.bitsFromBase()); }
 
     // n is 0..32 and value has no bits at or above n.
     void put(uint32_t value, uint32_t n)
@@ -21,27 +22,27 @@ public:
         }
     }
 
-    int64_t bitsFromBase() const { return int64_t(m_word - m_writer.base) * 32 + m_count; }
+    int64_t bitsFromBase() const { return int64_t(m_word - m_base) * 32 + m_count; }
 
     // Back to an earlier position of this stream; the bits below it stay.
     void rewind(int64_t bits)
     {
-        m_word = m_writer.base + bits / 32;
+        m_word = m_base + bits / 32;
         m_count = uint32_t(bits % 32);
         m_pending = BitStreamWriter::loadWord(m_word) & ((uint64_t(1) << m_count) - 1);
     }
 
     // Stores the partial word, zero above the stream's end, and moves the
     // writer after the fields put.
-    void finish()
+    void finish(BitStreamWriter& writer) const
     {
         BitStreamWriter::storeWord(m_word, uint32_t(m_pending));
-        m_writer.current = m_word;
-        m_writer.bitPosition = m_count;
+        writer.current = m_word;
+        writer.bitPosition = m_count;
     }
 
 private:
-    BitStreamWriter& m_writer;
+    uint32_t* m_base;
     uint32_t* m_word = nullptr;
     uint64_t m_pending = 0;
     uint32_t m_count = 0;

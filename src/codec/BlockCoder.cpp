@@ -67,6 +67,8 @@ struct ScanOrderTables {
     uint8_t frequencyAt[16];
     // Scan-order bits of the frequency-order bits of one byte.
     uint16_t scanBitsOfLowByte[256], scanBitsOfHighByte[256];
+    // Set bits of a byte; the processors the codec targets lack a count instruction.
+    uint8_t bitCount[256];
 };
 
 ScanOrderTables makeScanOrderTables()
@@ -82,6 +84,7 @@ ScanOrderTables makeScanOrderTables()
             if (byte >> bit & 1) {
                 tables.scanBitsOfLowByte[byte] |= scanBitOf[bit];
                 tables.scanBitsOfHighByte[byte] |= scanBitOf[8 + bit];
+                ++tables.bitCount[byte];
             }
     return tables;
 }
@@ -145,7 +148,7 @@ void quantisePlane(const uint8_t* plane, const QvxDCT4x4Settings* settings, Quan
 }
 
 // Mode bit 0 and the eight sub-block records.
-void putTransformCoded(const QuantisedPlane& quantised, const QvxDCT4x4Settings* settings, BitPacker& packer)
+BitPacker putTransformCoded(const QuantisedPlane& quantised, const QvxDCT4x4Settings* settings, BitPacker packer)
 {
     const ACPairCodec& acCode = g_ACPair_intra[settings->quantLevel];
     const NumCoefsCodec& countCode = g_numCoefs_intra[settings->quantLevel];
@@ -157,7 +160,7 @@ void putTransformCoded(const QuantisedPlane& quantised, const QvxDCT4x4Settings*
         else
             putSymbol(packer, g_deltaDCQ2, (dcByte(levels) - dcByte(quantised.levels[s - 1])) & 0xFF);
         const uint32_t nonZero = quantised.acMasks[s];
-        putSymbol(packer, countCode, __builtin_popcount(nonZero));
+        putSymbol(packer, countCode, kScanOrderTables.bitCount[nonZero & 0xFF] + kScanOrderTables.bitCount[nonZero >> 8]);
         int previous = 0;
         for (uint32_t left = nonZero; left != 0; left &= left - 1) {
             const int p = __builtin_ctz(left);
@@ -165,6 +168,7 @@ void putTransformCoded(const QuantisedPlane& quantised, const QvxDCT4x4Settings*
             previous = p;
         }
     }
+    return packer;
 }
 
 template <QuantizeStripFunction QuantizeStrip>
@@ -180,14 +184,14 @@ void compressPlane(const uint8_t* plane, const QvxDCT4x4Settings* settings, BitS
             putFlatPlane(planeAverage(plane), packer);
         } else {
             const int64_t start = packer.bitsFromBase();
-            putTransformCoded(quantised, settings, packer);
+            packer = putTransformCoded(quantised, settings, packer);
             if (packer.bitsFromBase() - start >= kRawPlaneBits) {
                 packer.rewind(start);
                 putRawPlane(plane, packer);
             }
         }
     }
-    packer.finish();
+    packer.finish(*writer);
 }
 
 template <InverseStripFunction InverseStrip>

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -112,13 +111,11 @@ int32_t FenwaH263::compressFrame(const DirtyRects& rects, const uint8_t* latestF
     if (keyframe && !m_requiresUpcoming)
         previousFrame = nullptr;
 
-    std::array<std::thread, 4> workers;
-    for (size_t i = 0; i < 4; ++i)
-        workers[i] = std::thread([this, i, latestFrame, previousFrame, rectsCopy = rects] {
-            m_compressorSessions[i]->encodeFrame(latestFrame, previousFrame, rectsCopy);
-        });
-    for (std::thread& worker : workers)
-        worker.join();
+    std::array<DirtyRects, 4> rectsCopies{rects, rects, rects, rects};
+    auto encode = [&](int i) {
+        m_compressorSessions[size_t(i)]->encodeFrame(latestFrame, previousFrame, rectsCopies[size_t(i)]);
+    };
+    m_workers.run(encode);
     return assembleFrame(out);
 }
 
@@ -210,14 +207,11 @@ int32_t FenwaH263::tryDecompressFrame(const uint8_t* in, uint64_t inSize, uint8_
         return 1;
 
     std::array<uint8_t, 4> ok{};
-    std::array<std::thread, 4> workers;
-    for (size_t i = 0; i < 4; ++i)
-        workers[i] = std::thread([this, i, hi, lo, out, &ok] {
-            m_decompressorSessions[i]->setQuantizationLevels(hi, lo);
-            ok[i] = uint8_t(m_decompressorSessions[i]->decodeFrame(out));
-        });
-    for (std::thread& worker : workers)
-        worker.join();
+    auto decode = [&](int i) {
+        m_decompressorSessions[size_t(i)]->setQuantizationLevels(hi, lo);
+        ok[size_t(i)] = uint8_t(m_decompressorSessions[size_t(i)]->decodeFrame(out));
+    };
+    m_workers.run(decode);
     for (uint8_t result : ok)
         if (!result)
             return 1;

@@ -3,6 +3,7 @@
 #include "Codec.h"
 #include "FenwaCompressorSession.h"
 #include "FenwaDecompressorSession.h"
+#include "WorkerTeam.h"
 
 #include <array>
 #include <memory>
@@ -60,6 +61,7 @@ private:
     _PixelFormat m_pixelFormat{};
     bool m_requiresUpcoming;
     std::vector<uint8_t> m_blockTypeMap;
+    WorkerTeam m_workers;
 };
 
 extern "C" {

@@ -6,6 +6,9 @@
 // Built for AVX2 function by function, so that nothing else in the program
 // picks up instructions that older processors lack.
 #define QVX_AVX2 __attribute__((target("avx2")))
+// The steps of a block converter are forced inline, so that a block is one
+// straight run with its constants held in registers.
+#define QVX_AVX2_STEP __attribute__((target("avx2"), always_inline)) inline
 
 // Two block rows are converted together: plane rows r and r + 1 are 32
 // contiguous bytes, so the low 128 bits of every vector belong to row r and
@@ -14,14 +17,46 @@
 
 namespace {
 
-using PackingMasks::PairSource;
+using namespace PackingMasks;
+
+struct Constants {
+    Lanes256 blackLevel, centre, lumaGain, vToR, uToG, vToG, uToB, bias, alpha;
+    // Packing of three-byte pixels: the masks of the three 16-byte chunks of
+    // a row, by where their bytes come from.
+    Lanes256 chunk0Pairs, chunk0Thirds, chunk1FirstPairs, chunk1SecondPairs, chunk1Thirds, chunk2Pairs,
+        chunk2Thirds;
+};
+
+constexpr Constants kConstants = {
+    splat8(16),
+    splat16(-128),
+    splat16(4769),
+    splat16(6537),
+    splat16(-1605),
+    splat16(-3330),
+    splat16(8263),
+    splat16(4),
+    splat8(0xFF),
+    packedThreeBytePixels(0, PairSource::FirstPairs),
+    packedThreeBytePixels(0, PairSource::Thirds),
+    packedThreeBytePixels(1, PairSource::FirstPairs),
+    packedThreeBytePixels(1, PairSource::SecondPairs),
+    packedThreeBytePixels(1, PairSource::Thirds),
+    packedThreeBytePixels(2, PairSource::SecondPairs),
+    packedThreeBytePixels(2, PairSource::Thirds),
+};
+
+QVX_AVX2_STEP __m256i load(const Lanes256& lanes)
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.bytes));
+}
 
 // The 16 bytes of one channel of each of the two rows.
 struct Channels {
     __m256i r, g, b;
 };
 
-QVX_AVX2 inline __m256i loadPlaneRows(const uint8_t* plane, int row)
+QVX_AVX2_STEP __m256i loadPlaneRows(const uint8_t* plane, int row)
 {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plane + 16 * row));
 }
@@ -30,53 +65,53 @@ QVX_AVX2 inline __m256i loadPlaneRows(const uint8_t* plane, int row)
 // divided by 512 and floored, as in the plain arithmetic. y, u and v hold
 // eight pixels of each row in 16-bit lanes; the results are in eighths of an
 // output level.
-QVX_AVX2 inline Channels colourHalf(__m256i y, __m256i u, __m256i v)
+QVX_AVX2_STEP Channels colourHalf(__m256i y, __m256i u, __m256i v, const Constants& k)
 {
-    const __m256i centre = _mm256_set1_epi16(-128);
     y = _mm256_slli_epi16(y, 7);
-    u = _mm256_slli_epi16(_mm256_add_epi16(u, centre), 7);
-    v = _mm256_slli_epi16(_mm256_add_epi16(v, centre), 7);
-    const __m256i L = _mm256_add_epi16(_mm256_mulhi_epi16(y, _mm256_set1_epi16(4769)), _mm256_set1_epi16(4));
-    const __m256i r = _mm256_adds_epi16(L, _mm256_mulhi_epi16(v, _mm256_set1_epi16(6537)));
-    const __m256i g = _mm256_adds_epi16(_mm256_adds_epi16(L, _mm256_mulhi_epi16(u, _mm256_set1_epi16(-1605))),
-                                        _mm256_mulhi_epi16(v, _mm256_set1_epi16(-3330)));
-    const __m256i b = _mm256_adds_epi16(L, _mm256_mulhi_epi16(u, _mm256_set1_epi16(8263)));
+    u = _mm256_slli_epi16(_mm256_add_epi16(u, load(k.centre)), 7);
+    v = _mm256_slli_epi16(_mm256_add_epi16(v, load(k.centre)), 7);
+    const __m256i L = _mm256_add_epi16(_mm256_mulhi_epi16(y, load(k.lumaGain)), load(k.bias));
+    const __m256i r = _mm256_adds_epi16(L, _mm256_mulhi_epi16(v, load(k.vToR)));
+    const __m256i g = _mm256_adds_epi16(_mm256_adds_epi16(L, _mm256_mulhi_epi16(u, load(k.uToG))),
+                                        _mm256_mulhi_epi16(v, load(k.vToG)));
+    const __m256i b = _mm256_adds_epi16(L, _mm256_mulhi_epi16(u, load(k.uToB)));
     return {_mm256_srai_epi16(r, 3), _mm256_srai_epi16(g, 3), _mm256_srai_epi16(b, 3)};
 }
 
-QVX_AVX2 inline Channels colourRowPair(const YUVBlock16x8* block, int row)
+QVX_AVX2_STEP Channels colourRowPair(const YUVBlock16x8* block, int row, const Constants& k)
 {
-    const __m256i Y = _mm256_subs_epu8(loadPlaneRows(block->Y, row), _mm256_set1_epi8(16));
+    const __m256i Y = _mm256_subs_epu8(loadPlaneRows(block->Y, row), load(k.blackLevel));
     const __m256i U = loadPlaneRows(block->U, row);
     const __m256i V = loadPlaneRows(block->V, row);
     const __m256i zero = _mm256_setzero_si256();
     const Channels lo = colourHalf(_mm256_unpacklo_epi8(Y, zero), _mm256_unpacklo_epi8(U, zero),
-                                   _mm256_unpacklo_epi8(V, zero));
+                                   _mm256_unpacklo_epi8(V, zero), k);
     const Channels hi = colourHalf(_mm256_unpackhi_epi8(Y, zero), _mm256_unpackhi_epi8(U, zero),
-                                   _mm256_unpackhi_epi8(V, zero));
+                                   _mm256_unpackhi_epi8(V, zero), k);
     return {_mm256_packus_epi16(lo.r, hi.r), _mm256_packus_epi16(lo.g, hi.g), _mm256_packus_epi16(lo.b, hi.b)};
 }
 
-QVX_AVX2 inline void storeBytes(uint8_t* at, __m256i bytes)
+QVX_AVX2_STEP void storeBytes(uint8_t* at, __m256i bytes)
 {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), bytes);
 }
 
-QVX_AVX2 inline void storeBytes(uint8_t* at, __m128i bytes)
+QVX_AVX2_STEP void storeBytes(uint8_t* at, __m128i bytes)
 {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
 }
 
 // Bytes 0-15 of both rows in one vector and bytes 16-31 in another become
 // bytes 0-31 of row 0 and of row 1.
-QVX_AVX2 inline void storeHalves(uint8_t* row0, uint8_t* row1, __m256i first, __m256i second)
+QVX_AVX2_STEP void storeHalves(uint8_t* row0, uint8_t* row1, __m256i first, __m256i second)
 {
     storeBytes(row0, _mm256_permute2x128_si256(first, second, 0x20));
     storeBytes(row1, _mm256_permute2x128_si256(first, second, 0x31));
 }
 
 // Two byte pairs per pixel, then four pixels per 128-bit half.
-QVX_AVX2 inline void store32(uint8_t* row0, uint8_t* row1, __m256i first, __m256i second, __m256i third, __m256i fourth)
+QVX_AVX2_STEP void store32(uint8_t* row0, uint8_t* row1, __m256i first, __m256i second, __m256i third,
+                           __m256i fourth)
 {
     const __m256i pairsA_lo = _mm256_unpacklo_epi8(first, second), pairsA_hi = _mm256_unpackhi_epi8(first, second);
     const __m256i pairsB_lo = _mm256_unpacklo_epi8(third, fourth), pairsB_hi = _mm256_unpackhi_epi8(third, fourth);
@@ -85,32 +120,23 @@ QVX_AVX2 inline void store32(uint8_t* row0, uint8_t* row1, __m256i first, __m256
                 _mm256_unpackhi_epi16(pairsA_hi, pairsB_hi));
 }
 
-QVX_AVX2 inline __m256i shuffled(__m256i bytes, const ByteMask& mask)
+QVX_AVX2_STEP __m256i shuffled(__m256i bytes, const Lanes256& mask)
 {
-    const __m256i broadcastMask =
-        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(mask.bytes)));
-    return _mm256_shuffle_epi8(bytes, broadcastMask);
+    return _mm256_shuffle_epi8(bytes, load(mask));
 }
-
-constexpr ByteMask kChunk0Pairs = PackingMasks::packedThreeBytePixels(0, PairSource::FirstPairs);
-constexpr ByteMask kChunk0Thirds = PackingMasks::packedThreeBytePixels(0, PairSource::Thirds);
-constexpr ByteMask kChunk1FirstPairs = PackingMasks::packedThreeBytePixels(1, PairSource::FirstPairs);
-constexpr ByteMask kChunk1SecondPairs = PackingMasks::packedThreeBytePixels(1, PairSource::SecondPairs);
-constexpr ByteMask kChunk1Thirds = PackingMasks::packedThreeBytePixels(1, PairSource::Thirds);
-constexpr ByteMask kChunk2Pairs = PackingMasks::packedThreeBytePixels(2, PairSource::SecondPairs);
-constexpr ByteMask kChunk2Thirds = PackingMasks::packedThreeBytePixels(2, PairSource::Thirds);
 
 // The 48 packed bytes of each row are shuffled together from the byte pairs
 // of the first two channels and the bytes of the third; only those 48 bytes
 // of each row are stored.
-QVX_AVX2 inline void store24(uint8_t* row0, uint8_t* row1, __m256i first, __m256i second, __m256i third)
+QVX_AVX2_STEP void store24(uint8_t* row0, uint8_t* row1, __m256i first, __m256i second, __m256i third,
+                           const Constants& k)
 {
     const __m256i pairs_lo = _mm256_unpacklo_epi8(first, second), pairs_hi = _mm256_unpackhi_epi8(first, second);
-    const __m256i chunk0 = _mm256_or_si256(shuffled(pairs_lo, kChunk0Pairs), shuffled(third, kChunk0Thirds));
+    const __m256i chunk0 = _mm256_or_si256(shuffled(pairs_lo, k.chunk0Pairs), shuffled(third, k.chunk0Thirds));
     const __m256i chunk1 = _mm256_or_si256(
-        _mm256_or_si256(shuffled(pairs_lo, kChunk1FirstPairs), shuffled(pairs_hi, kChunk1SecondPairs)),
-        shuffled(third, kChunk1Thirds));
-    const __m256i chunk2 = _mm256_or_si256(shuffled(pairs_hi, kChunk2Pairs), shuffled(third, kChunk2Thirds));
+        _mm256_or_si256(shuffled(pairs_lo, k.chunk1FirstPairs), shuffled(pairs_hi, k.chunk1SecondPairs)),
+        shuffled(third, k.chunk1Thirds));
+    const __m256i chunk2 = _mm256_or_si256(shuffled(pairs_hi, k.chunk2Pairs), shuffled(third, k.chunk2Thirds));
     storeHalves(row0, row1, chunk0, chunk1);
     storeBytes(row0 + 32, _mm256_castsi256_si128(chunk2));
     storeBytes(row1 + 32, _mm256_extracti128_si256(chunk2, 1));
@@ -119,9 +145,9 @@ QVX_AVX2 inline void store24(uint8_t* row0, uint8_t* row1, __m256i first, __m256
 enum { RGBA, ARGB, BGRA, RGB, BGR };
 
 template <int Format>
-QVX_AVX2 inline void storeRowPair(uint8_t* row0, uint8_t* row1, const Channels& c)
+QVX_AVX2_STEP void storeRowPair(uint8_t* row0, uint8_t* row1, const Channels& c, const Constants& k)
 {
-    const __m256i alpha = _mm256_set1_epi8(char(0xFF));
+    const __m256i alpha = load(k.alpha);
     if constexpr (Format == RGBA)
         store32(row0, row1, c.r, c.g, c.b, alpha);
     else if constexpr (Format == ARGB)
@@ -129,17 +155,18 @@ QVX_AVX2 inline void storeRowPair(uint8_t* row0, uint8_t* row1, const Channels& 
     else if constexpr (Format == BGRA)
         store32(row0, row1, c.b, c.g, c.r, alpha);
     else if constexpr (Format == RGB)
-        store24(row0, row1, c.r, c.g, c.b);
+        store24(row0, row1, c.r, c.g, c.b, k);
     else
-        store24(row0, row1, c.b, c.g, c.r);
+        store24(row0, row1, c.b, c.g, c.r, k);
 }
 
 template <int Format>
-QVX_AVX2 inline void convertBlock(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block)
+QVX_AVX2_STEP void convertBlock(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block)
 {
+    const Constants& k = *opaque(&kConstants);
 #pragma GCC unroll 4
     for (int row = 0; row < 8; row += 2)
-        storeRowPair<Format>(pixels + row * rowBytes, pixels + (row + 1) * rowBytes, colourRowPair(block, row));
+        storeRowPair<Format>(pixels + row * rowBytes, pixels + (row + 1) * rowBytes, colourRowPair(block, row, k), k);
 }
 
 }

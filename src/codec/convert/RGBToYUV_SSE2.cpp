@@ -1,5 +1,6 @@
 #include "Converters.h"
 #include "VectorConstants.h"
+#include "VectorSteps_SSE2.h"
 
 #include <emmintrin.h>
 
@@ -7,22 +8,7 @@ using namespace QvxConstants;
 
 namespace {
 
-// Weights in 1/32768 units, one value in all eight lanes.
-const __m128i kYR = _mm_set1_epi16(8416), kYG = _mm_set1_epi16(16520), kYB = _mm_set1_epi16(3208);
-const __m128i kUR = _mm_set1_epi16(-4856), kUG = _mm_set1_epi16(-9536), kUVB = _mm_set1_epi16(14392);
-const __m128i kVG = _mm_set1_epi16(-12052), kVB = _mm_set1_epi16(-2340);
-
-// The signed high half of (x - 128) * 256 * w is floor(w * (x - 128) / 256):
-// exactly the floored product of the plain converters.
-inline __m128i weightedSum(const __m128i& r, const __m128i& g, const __m128i& b, const __m128i& wr,
-                           const __m128i& wg, const __m128i& wb, const __m128i& offset)
-{
-    __m128i sum = _mm_add_epi16(_mm_mulhi_epi16(r, wr), _mm_mulhi_epi16(g, wg));
-    sum = _mm_add_epi16(sum, _mm_mulhi_epi16(b, wb));
-    return _mm_srai_epi16(_mm_add_epi16(sum, offset), 7);
-}
-
-inline bool isAligned(const void* pixels, int64_t rowBytes)
+QVX_SSE2_STEP bool isAligned(const void* pixels, int64_t rowBytes)
 {
     return (reinterpret_cast<uintptr_t>(pixels) | uint64_t(rowBytes)) % 16 == 0;
 }
@@ -30,7 +16,7 @@ inline bool isAligned(const void* pixels, int64_t rowBytes)
 // Pixels whose channel bytes have been biased by -128 (bytewise, wrapped) sit
 // one per 32-bit lane; spread them into three channels of 16-bit lanes, each
 // holding (x - 128) * 256.
-inline void splitBiasedPixels(const __m128i p[4], __m128i& c0_lo, __m128i& c0_hi, __m128i& c1_lo,
+QVX_SSE2_STEP void splitBiasedPixels(const __m128i p[4], __m128i& c0_lo, __m128i& c0_hi, __m128i& c1_lo,
                               __m128i& c1_hi, __m128i& c2_lo, __m128i& c2_hi)
 {
     const __m128i lowWord[4] = {
@@ -49,7 +35,7 @@ inline void splitBiasedPixels(const __m128i p[4], __m128i& c0_lo, __m128i& c0_hi
     c2_hi = _mm_slli_epi16(high_hi, 8);
 }
 
-inline void storeRow(YUVBlock16x8* block, int row, const __m128i& Y, const __m128i& U, const __m128i& V)
+QVX_SSE2_STEP void storeRow(YUVBlock16x8* block, int row, const __m128i& Y, const __m128i& U, const __m128i& V)
 {
     _mm_store_si128(reinterpret_cast<__m128i*>(block->Y + 16 * row), Y);
     _mm_store_si128(reinterpret_cast<__m128i*>(block->U + 16 * row), U);
@@ -57,8 +43,9 @@ inline void storeRow(YUVBlock16x8* block, int row, const __m128i& Y, const __m12
 }
 
 template <bool Aligned, bool RedFirst>
-void convert32BitBlock(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block)
+QVX_SSE2_STEP void convert32BitBlock(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block)
 {
+#pragma GCC unroll 8
     for (int row = 0; row < 8; ++row) {
         const auto* source = reinterpret_cast<const __m128i*>(pixels + row * rowBytes);
         __m128i p[4];
@@ -69,9 +56,9 @@ void convert32BitBlock(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* bl
         __m128i c0_lo, c0_hi, c1_lo, c1_hi, c2_lo, c2_hi, Y, U, V;
         splitBiasedPixels(p, c0_lo, c0_hi, c1_lo, c1_hi, c2_lo, c2_hi);
         if (RedFirst)
-            RR_GG_BB_to_Y_U_V_SSE2(c0_lo, c0_hi, c1_lo, c1_hi, c2_lo, c2_hi, Y, U, V);
+            VectorSteps::rgbToYuv(c0_lo, c0_hi, c1_lo, c1_hi, c2_lo, c2_hi, Y, U, V);
         else
-            RR_GG_BB_to_Y_U_V_SSE2(c2_lo, c2_hi, c1_lo, c1_hi, c0_lo, c0_hi, Y, U, V);
+            VectorSteps::rgbToYuv(c2_lo, c2_hi, c1_lo, c1_hi, c0_lo, c0_hi, Y, U, V);
         storeRow(block, row, Y, U, V);
     }
 }
@@ -87,7 +74,7 @@ void convert32Bit(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block)
 
 // Four three-byte pixels in bytes 0-11 of v become one pixel per 32-bit lane,
 // (byte 0, byte 1, byte 2, 0).
-inline __m128i spreadFourPixels(__m128i v)
+QVX_SSE2_STEP __m128i spreadFourPixels(__m128i v)
 {
     const __m128i lowHalf = _mm_set_epi32(0, 0, -1, -1);
     const __m128i t = _mm_or_si128(_mm_and_si128(_mm_slli_si128(v, 1), lowHalf),
@@ -97,7 +84,7 @@ inline __m128i spreadFourPixels(__m128i v)
     return _mm_or_si128(_mm_and_si128(t, oddLanes), _mm_and_si128(_mm_srli_epi32(t, 8), evenLanes));
 }
 
-inline void loadSpread24(const uint8_t* pixels, __m128i p[4])
+QVX_SSE2_STEP void loadSpread24(const uint8_t* pixels, __m128i p[4])
 {
     p[0] = spreadFourPixels(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)));
     p[1] = spreadFourPixels(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 12)));
@@ -106,7 +93,7 @@ inline void loadSpread24(const uint8_t* pixels, __m128i p[4])
 }
 
 template <bool RedFirst>
-void convert24BitRow(const uint8_t* pixels, __m128i& Y, __m128i& U, __m128i& V)
+QVX_SSE2_STEP void convert24BitRow(const uint8_t* pixels, __m128i& Y, __m128i& U, __m128i& V)
 {
     __m128i p[4];
     loadSpread24(pixels, p);
@@ -115,14 +102,15 @@ void convert24BitRow(const uint8_t* pixels, __m128i& Y, __m128i& U, __m128i& V)
     __m128i c0_lo, c0_hi, c1_lo, c1_hi, c2_lo, c2_hi;
     splitBiasedPixels(p, c0_lo, c0_hi, c1_lo, c1_hi, c2_lo, c2_hi);
     if (RedFirst)
-        RR_GG_BB_to_Y_U_V_SSE2(c0_lo, c0_hi, c1_lo, c1_hi, c2_lo, c2_hi, Y, U, V);
+        VectorSteps::rgbToYuv(c0_lo, c0_hi, c1_lo, c1_hi, c2_lo, c2_hi, Y, U, V);
     else
-        RR_GG_BB_to_Y_U_V_SSE2(c2_lo, c2_hi, c1_lo, c1_hi, c0_lo, c0_hi, Y, U, V);
+        VectorSteps::rgbToYuv(c2_lo, c2_hi, c1_lo, c1_hi, c0_lo, c0_hi, Y, U, V);
 }
 
 template <bool RedFirst>
 void convert24Bit(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block)
 {
+#pragma GCC unroll 8
     for (int row = 0; row < 8; ++row) {
         __m128i Y, U, V;
         convert24BitRow<RedFirst>(pixels + row * rowBytes, Y, U, V);
@@ -132,7 +120,7 @@ void convert24Bit(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block)
 
 // A 16-bit field, masked and shifted so its top bit reaches bit 15, plus a
 // constant gives (e - 128) * 256 for the field widened to the middle of its step.
-inline __m128i centredField(__m128i words, int mask, int shift, int add)
+QVX_SSE2_STEP __m128i centredField(__m128i words, int mask, int shift, int add)
 {
     const __m128i field = _mm_and_si128(words, _mm_set1_epi16(int16_t(mask)));
     return _mm_add_epi16(_mm_sll_epi16(field, _mm_cvtsi32_si128(shift)), _mm_set1_epi16(int16_t(add)));
@@ -142,15 +130,16 @@ struct FieldLayout {
     int mask, shift, add;
 };
 
-void convert16Bit(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block, FieldLayout red,
+QVX_SSE2_STEP void convert16Bit(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block, FieldLayout red,
                   FieldLayout green, FieldLayout blue)
 {
+#pragma GCC unroll 8
     for (int row = 0; row < 8; ++row) {
         const auto* source = reinterpret_cast<const __m128i*>(pixels + row * rowBytes);
         const __m128i lo = _mm_loadu_si128(source);
         const __m128i hi = _mm_loadu_si128(source + 1);
         __m128i Y, U, V;
-        RR_GG_BB_to_Y_U_V_SSE2(centredField(lo, red.mask, red.shift, red.add),
+        VectorSteps::rgbToYuv(centredField(lo, red.mask, red.shift, red.add),
                                centredField(hi, red.mask, red.shift, red.add),
                                centredField(lo, green.mask, green.shift, green.add),
                                centredField(hi, green.mask, green.shift, green.add),
@@ -166,12 +155,7 @@ void RR_GG_BB_to_Y_U_V_SSE2(const __m128i& R_lo, const __m128i& R_hi, const __m1
                             const __m128i& G_hi, const __m128i& B_lo, const __m128i& B_hi,
                             __m128i& Y, __m128i& U, __m128i& V)
 {
-    Y = _mm_packus_epi16(weightedSum(R_lo, G_lo, B_lo, kYR, kYG, kYB, yshift.vector),
-                         weightedSum(R_hi, G_hi, B_hi, kYR, kYG, kYB, yshift.vector));
-    U = _mm_packus_epi16(weightedSum(R_lo, G_lo, B_lo, kUR, kUG, kUVB, ushift.vector),
-                         weightedSum(R_hi, G_hi, B_hi, kUR, kUG, kUVB, ushift.vector));
-    V = _mm_packus_epi16(weightedSum(R_lo, G_lo, B_lo, kUVB, kVG, kVB, vshift.vector),
-                         weightedSum(R_hi, G_hi, B_hi, kUVB, kVG, kVB, vshift.vector));
+    VectorSteps::rgbToYuv(R_lo, R_hi, G_lo, G_hi, B_lo, B_hi, Y, U, V);
 }
 
 void Memory_24_to_Register_32_SSE2(const uint8_t* pixels, __m128i& out0, __m128i& out1,

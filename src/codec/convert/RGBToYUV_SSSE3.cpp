@@ -1,5 +1,6 @@
 #include "Converters.h"
 #include "VectorConstants.h"
+#include "VectorSteps_SSE2.h"
 
 #include <tmmintrin.h>
 
@@ -11,7 +12,7 @@ using namespace QvxConstants;
 
 namespace {
 
-QVX_SSSE3 inline void splitChannel(const __m128i& m0, const __m128i& m1, const __m128i& m2,
+QVX_SSSE3 __attribute__((always_inline)) inline void splitChannel(const __m128i& m0, const __m128i& m1, const __m128i& m2,
                                    const V16& mask0, const V16& mask1, const V16& mask2,
                                    __m128i& lo, __m128i& hi)
 {
@@ -22,20 +23,34 @@ QVX_SSSE3 inline void splitChannel(const __m128i& m0, const __m128i& m1, const _
     hi = _mm_unpackhi_epi8(zero.vector, _mm_or_si128(s1, s2));
 }
 
-template <bool Aligned, bool RedFirst>
-QVX_SSSE3 void convertBlock(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block)
+QVX_SSSE3 __attribute__((always_inline)) inline void splitColours(__m128i m0, __m128i m1, __m128i m2,
+                                                                   __m128i& C0_lo, __m128i& C0_hi,
+                                                                   __m128i& C1_lo, __m128i& C1_hi,
+                                                                   __m128i& C2_lo, __m128i& C2_hi)
 {
+    m0 = _mm_add_epi8(m0, neg128.vector);
+    m1 = _mm_add_epi8(m1, neg128.vector);
+    m2 = _mm_add_epi8(m2, neg128.vector);
+    splitChannel(m0, m1, m2, RM0, RM1, RM2, C0_lo, C0_hi);
+    splitChannel(m0, m1, m2, GM0, GM1, GM2, C1_lo, C1_hi);
+    splitChannel(m0, m1, m2, BM0, BM1, BM2, C2_lo, C2_hi);
+}
+
+template <bool Aligned, bool RedFirst>
+QVX_SSSE3 __attribute__((always_inline)) inline void convertBlock(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block)
+{
+#pragma GCC unroll 8
     for (int row = 0; row < 8; ++row) {
         const auto* source = reinterpret_cast<const __m128i*>(pixels + row * rowBytes);
         const __m128i m0 = Aligned ? _mm_load_si128(source) : _mm_loadu_si128(source);
         const __m128i m1 = Aligned ? _mm_load_si128(source + 1) : _mm_loadu_si128(source + 1);
         const __m128i m2 = Aligned ? _mm_load_si128(source + 2) : _mm_loadu_si128(source + 2);
         __m128i c0_lo, c0_hi, c1_lo, c1_hi, c2_lo, c2_hi, Y, U, V;
-        SplitColors_24_SSSE3(m0, m1, m2, c0_lo, c0_hi, c1_lo, c1_hi, c2_lo, c2_hi);
+        splitColours(m0, m1, m2, c0_lo, c0_hi, c1_lo, c1_hi, c2_lo, c2_hi);
         if (RedFirst)
-            RR_GG_BB_to_Y_U_V_SSE2(c0_lo, c0_hi, c1_lo, c1_hi, c2_lo, c2_hi, Y, U, V);
+            VectorSteps::rgbToYuv(c0_lo, c0_hi, c1_lo, c1_hi, c2_lo, c2_hi, Y, U, V);
         else
-            RR_GG_BB_to_Y_U_V_SSE2(c2_lo, c2_hi, c1_lo, c1_hi, c0_lo, c0_hi, Y, U, V);
+            VectorSteps::rgbToYuv(c2_lo, c2_hi, c1_lo, c1_hi, c0_lo, c0_hi, Y, U, V);
         _mm_store_si128(reinterpret_cast<__m128i*>(block->Y + 16 * row), Y);
         _mm_store_si128(reinterpret_cast<__m128i*>(block->U + 16 * row), U);
         _mm_store_si128(reinterpret_cast<__m128i*>(block->V + 16 * row), V);
@@ -57,12 +72,7 @@ QVX_SSSE3 void SplitColors_24_SSSE3(__m128i m0, __m128i m1, __m128i m2, __m128i&
                                     __m128i& C0_hi, __m128i& C1_lo, __m128i& C1_hi, __m128i& C2_lo,
                                     __m128i& C2_hi)
 {
-    m0 = _mm_add_epi8(m0, neg128.vector);
-    m1 = _mm_add_epi8(m1, neg128.vector);
-    m2 = _mm_add_epi8(m2, neg128.vector);
-    splitChannel(m0, m1, m2, RM0, RM1, RM2, C0_lo, C0_hi);
-    splitChannel(m0, m1, m2, GM0, GM1, GM2, C1_lo, C1_hi);
-    splitChannel(m0, m1, m2, BM0, BM1, BM2, C2_lo, C2_hi);
+    splitColours(m0, m1, m2, C0_lo, C0_hi, C1_lo, C1_hi, C2_lo, C2_hi);
 }
 
 QVX_SSSE3 void RGBtoYUV16x8_SSSE3(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block)

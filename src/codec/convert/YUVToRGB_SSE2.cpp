@@ -1,5 +1,6 @@
 #include "Converters.h"
 #include "VectorConstants.h"
+#include "VectorSteps_SSE2.h"
 
 #include <cstring>
 #include <emmintrin.h>
@@ -8,49 +9,20 @@ using namespace QvxConstants;
 
 namespace {
 
-const __m128i kBlackLevel = _mm_set1_epi8(16);
-const __m128i kLumaGain = _mm_set1_epi16(4769);
-const __m128i kVtoR = _mm_set1_epi16(6537);
-const __m128i kUtoG = _mm_set1_epi16(-1605);
-const __m128i kVtoG = _mm_set1_epi16(-3330);
-const __m128i kUtoB = _mm_set1_epi16(8263);
-const __m128i kBias = _mm_set1_epi16(4);
-
-// Eight pixels in 16-bit lanes; the result is in eighths of an output level.
-struct HalfRow {
-    __m128i r, g, b;
-};
-
-// Samples scaled by 128 make the signed high half of the product the product
-// divided by 512 and floored, as in the plain arithmetic.
-inline HalfRow convertHalf(__m128i y, __m128i u, __m128i v)
-{
-    y = _mm_slli_epi16(y, 7);
-    u = _mm_slli_epi16(_mm_add_epi16(u, neg128_16.vector), 7);
-    v = _mm_slli_epi16(_mm_add_epi16(v, neg128_16.vector), 7);
-    const __m128i L = _mm_add_epi16(_mm_mulhi_epi16(y, kLumaGain), kBias);
-    HalfRow out;
-    out.r = _mm_srai_epi16(_mm_adds_epi16(L, _mm_mulhi_epi16(v, kVtoR)), 3);
-    out.g = _mm_srai_epi16(
-        _mm_adds_epi16(_mm_adds_epi16(L, _mm_mulhi_epi16(u, kUtoG)), _mm_mulhi_epi16(v, kVtoG)), 3);
-    out.b = _mm_srai_epi16(_mm_adds_epi16(L, _mm_mulhi_epi16(u, kUtoB)), 3);
-    return out;
-}
-
 struct Channels {
     __m128i R, G, B;
 };
 
-inline Channels loadRow(const YUVBlock16x8* block, int row)
+QVX_SSE2_STEP Channels loadRow(const YUVBlock16x8* block, int row)
 {
     const auto plane = [&](const uint8_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p + 16 * row)); };
     Channels c;
-    Y_U_V_to_R_G_B_SSE2(plane(block->Y), plane(block->U), plane(block->V), c.R, c.G, c.B);
+    VectorSteps::yuvToRgb(plane(block->Y), plane(block->U), plane(block->V), c.R, c.G, c.B);
     return c;
 }
 
 // Two byte pairs per pixel, then four pixels per vector.
-inline void store32(uint8_t* pixels, __m128i first, __m128i second, __m128i third, __m128i fourth)
+QVX_SSE2_STEP void store32(uint8_t* pixels, __m128i first, __m128i second, __m128i third, __m128i fourth)
 {
     const __m128i pairsA_lo = _mm_unpacklo_epi8(first, second), pairsA_hi = _mm_unpackhi_epi8(first, second);
     const __m128i pairsB_lo = _mm_unpacklo_epi8(third, fourth), pairsB_hi = _mm_unpackhi_epi8(third, fourth);
@@ -61,14 +33,14 @@ inline void store32(uint8_t* pixels, __m128i first, __m128i second, __m128i thir
     _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(pairsA_hi, pairsB_hi));
 }
 
-inline void store4Bytes(uint8_t* at, uint32_t value)
+QVX_SSE2_STEP void store4Bytes(uint8_t* at, uint32_t value)
 {
     std::memcpy(at, &value, 4);
 }
 
 // Each pixel as (first, second, third, 0), stored four bytes at a time at
 // three-byte steps; the last store is placed so it ends exactly at byte 47.
-inline void store24(uint8_t* pixels, __m128i first, __m128i second, __m128i third)
+QVX_SSE2_STEP void store24(uint8_t* pixels, __m128i first, __m128i second, __m128i third)
 {
     const __m128i pairs_lo = _mm_unpacklo_epi8(first, second), pairs_hi = _mm_unpackhi_epi8(first, second);
     const __m128i thirds_lo = _mm_unpacklo_epi8(third, zero.vector), thirds_hi = _mm_unpackhi_epi8(third, zero.vector);
@@ -84,18 +56,18 @@ inline void store24(uint8_t* pixels, __m128i first, __m128i second, __m128i thir
 }
 
 template <int Format>
-inline void storeRow(uint8_t* pixels, const Channels& c);
+QVX_SSE2_STEP void storeRow(uint8_t* pixels, const Channels& c);
 
 enum { RGBA, ARGB, BGRA, RGB, BGR };
 
-template <> inline void storeRow<RGBA>(uint8_t* p, const Channels& c) { store32(p, c.R, c.G, c.B, alpha.vector); }
-template <> inline void storeRow<ARGB>(uint8_t* p, const Channels& c) { store32(p, alpha.vector, c.R, c.G, c.B); }
-template <> inline void storeRow<BGRA>(uint8_t* p, const Channels& c) { store32(p, c.B, c.G, c.R, alpha.vector); }
-template <> inline void storeRow<RGB>(uint8_t* p, const Channels& c) { store24(p, c.R, c.G, c.B); }
-template <> inline void storeRow<BGR>(uint8_t* p, const Channels& c) { store24(p, c.B, c.G, c.R); }
+template <> QVX_SSE2_STEP void storeRow<RGBA>(uint8_t* p, const Channels& c) { store32(p, c.R, c.G, c.B, alpha.vector); }
+template <> QVX_SSE2_STEP void storeRow<ARGB>(uint8_t* p, const Channels& c) { store32(p, alpha.vector, c.R, c.G, c.B); }
+template <> QVX_SSE2_STEP void storeRow<BGRA>(uint8_t* p, const Channels& c) { store32(p, c.B, c.G, c.R, alpha.vector); }
+template <> QVX_SSE2_STEP void storeRow<RGB>(uint8_t* p, const Channels& c) { store24(p, c.R, c.G, c.B); }
+template <> QVX_SSE2_STEP void storeRow<BGR>(uint8_t* p, const Channels& c) { store24(p, c.B, c.G, c.R); }
 
 template <int Format>
-inline void convertBlock(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block)
+QVX_SSE2_STEP void convertBlock(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block)
 {
 #pragma GCC unroll 8
     for (int row = 0; row < 8; ++row)
@@ -103,10 +75,10 @@ inline void convertBlock(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* 
 }
 
 template <int Format>
-inline void convertPixels(__m128i Y, __m128i U, __m128i V, uint8_t* pixels)
+QVX_SSE2_STEP void convertPixels(__m128i Y, __m128i U, __m128i V, uint8_t* pixels)
 {
     Channels c;
-    Y_U_V_to_R_G_B_SSE2(Y, U, V, c.R, c.G, c.B);
+    VectorSteps::yuvToRgb(Y, U, V, c.R, c.G, c.B);
     storeRow<Format>(pixels, c);
 }
 
@@ -114,13 +86,7 @@ inline void convertPixels(__m128i Y, __m128i U, __m128i V, uint8_t* pixels)
 
 void Y_U_V_to_R_G_B_SSE2(__m128i Y, __m128i U, __m128i V, __m128i& R, __m128i& G, __m128i& B)
 {
-    const __m128i y = _mm_subs_epu8(Y, kBlackLevel);
-    const __m128i z = zero.vector;
-    const HalfRow lo = convertHalf(_mm_unpacklo_epi8(y, z), _mm_unpacklo_epi8(U, z), _mm_unpacklo_epi8(V, z));
-    const HalfRow hi = convertHalf(_mm_unpackhi_epi8(y, z), _mm_unpackhi_epi8(U, z), _mm_unpackhi_epi8(V, z));
-    R = _mm_packus_epi16(lo.r, hi.r);
-    G = _mm_packus_epi16(lo.g, hi.g);
-    B = _mm_packus_epi16(lo.b, hi.b);
+    VectorSteps::yuvToRgb(Y, U, V, R, G, B);
 }
 
 void YUVtoRGBA16x8_SSE2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block) { convertBlock<RGBA>(pixels, rowBytes, block); }

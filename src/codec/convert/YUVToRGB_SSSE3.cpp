@@ -1,5 +1,6 @@
 #include "Converters.h"
 #include "VectorConstants.h"
+#include "VectorSteps_SSE2.h"
 
 #include <tmmintrin.h>
 
@@ -20,7 +21,7 @@ const __m128i kPack1b = _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, 0, 1, 2, 4, 5, 6, 
 const __m128i kPack2a = _mm_setr_epi8(10, 12, 13, 14, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z);
 const __m128i kPack2b = _mm_setr_epi8(Z, Z, Z, Z, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14);
 
-QVX_SSSE3 inline void store24(uint8_t* pixels, __m128i first, __m128i second, __m128i third)
+QVX_SSSE3 __attribute__((always_inline)) inline void store24(uint8_t* pixels, __m128i first, __m128i second, __m128i third)
 {
     const __m128i pairs_lo = _mm_unpacklo_epi8(first, second), pairs_hi = _mm_unpackhi_epi8(first, second);
     const __m128i thirds_lo = _mm_unpacklo_epi8(third, zero.vector), thirds_hi = _mm_unpackhi_epi8(third, zero.vector);
@@ -41,7 +42,7 @@ QVX_SSSE3 void convertBlock(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x
     for (int row = 0; row < 8; ++row) {
         const auto plane = [&](const uint8_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p + 16 * row)); };
         __m128i R, G, B;
-        Y_U_V_to_R_G_B_SSE2(plane(block->Y), plane(block->U), plane(block->V), R, G, B);
+        VectorSteps::yuvToRgb(plane(block->Y), plane(block->U), plane(block->V), R, G, B);
         if (RedFirst)
             store24(pixels + row * rowBytes, R, G, B);
         else

@@ -10,16 +10,18 @@ class BitPacker {
 public:
     explicit BitPacker(const BitStreamWriter& writer) : m_base(writer.base) { rewind(writer.bitsFromBase()); }
 
-    // n is 0..32 and value has no bits at or above n.
+    // n is 0..32 and value has no bits at or above n. Whether a word fills
+    // up is data-dependent, so the word is stored every time and the
+    // position advanced without a branch.
     void put(uint32_t value, uint32_t n)
     {
         m_pending |= uint64_t(value) << m_count;
         m_count += n;
-        if (m_count >= 32) {
-            BitStreamWriter::storeWord(m_word++, uint32_t(m_pending));
-            m_pending >>= 32;
-            m_count -= 32;
-        }
+        BitStreamWriter::storeWord(m_word, uint32_t(m_pending));
+        const uint32_t filled = m_count / 32;
+        m_word += filled;
+        m_pending >>= 32 * filled;
+        m_count %= 32;
     }
 
     int64_t bitsFromBase() const { return int64_t(m_word - m_base) * 32 + m_count; }

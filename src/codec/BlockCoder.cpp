@@ -5,15 +5,23 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <emmintrin.h>
 
 namespace {
 
+// Symbols without a code have length 0 and code 0, so they put nothing.
 template <int N, int L>
-void putSymbol(BitPacker& packer, const HuffmanCodec<N, L>& codec, int32_t symbol)
+std::pair<uint32_t, uint32_t> codeOf(const HuffmanCodec<N, L>& codec, uint32_t symbol)
 {
-    // Symbols without a code have length 0 and code 0, so they put nothing.
-    packer.put(codec.codes[symbol], uint32_t(codec.lengths[symbol]));
+    return {codec.codes[symbol], uint32_t(codec.lengths[symbol])};
+}
+
+template <int N, int L>
+void putSymbol(BitPacker& packer, const HuffmanCodec<N, L>& codec, uint32_t symbol)
+{
+    const auto [code, length] = codeOf(codec, symbol);
+    packer.put(code, length);
 }
 
 // -1 when the peeked bits match no code, which complete codes never allow.
@@ -25,13 +33,6 @@ int32_t readSymbol(BitStreamReader* reader, const HuffmanCodec<N, L>& codec)
         return -1;
     reader->skip(uint32_t(codec.lengths[symbol]));
     return symbol == codec.kEscape ? int32_t(reader->read(N)) : symbol;
-}
-
-// Quantised levels beyond a signed byte are held at its ends rather than
-// wrapped, which would flip their sign.
-int32_t levelByte(int32_t level)
-{
-    return std::clamp(level, -128, 127) & 0xFF;
 }
 
 // Mode bits 1 and 1, then the value.
@@ -91,13 +92,19 @@ ScanOrderTables makeScanOrderTables()
 
 const ScanOrderTables kScanOrderTables = makeScanOrderTables();
 
-// Bit p set for each non-zero AC level at scan position p; most are zero.
-uint32_t acMask(const int16_t levels[16])
+// Level bytes of a sub-block by frequency. Quantised levels beyond a signed
+// byte are held at its ends rather than wrapped, which would flip their
+// sign; the saturation keeps every non-zero level non-zero.
+__m128i levelBytes(const int16_t levels[16])
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels)), zero);
-    const __m128i high = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + 8)), zero);
-    const uint32_t byFrequency = ~uint32_t(_mm_movemask_epi8(_mm_packs_epi16(low, high))) & 0xFFFF;
+    return _mm_packs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + 8)));
+}
+
+// Bit p set for each non-zero AC level at scan position p; most are zero.
+uint32_t acMask(__m128i levelBytes)
+{
+    const uint32_t byFrequency = ~uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(levelBytes, _mm_setzero_si128()))) & 0xFFFF;
     const uint32_t byScan = uint32_t(kScanOrderTables.scanBitsOfLowByte[byFrequency & 0xFF])
         | kScanOrderTables.scanBitsOfHighByte[byFrequency >> 8];
     return byScan & 0xFFFE;
@@ -120,9 +127,11 @@ int32_t dcByte(const int16_t levels[16])
     return levels[0] & 0xFF;
 }
 
-// The eight sub-blocks of a plane, quantised, with their AC masks.
+// The eight sub-blocks of a plane, quantised, with their level bytes and
+// AC masks.
 struct QuantisedPlane {
     alignas(16) int16_t levels[8][16];
+    alignas(16) uint8_t levelBytes[8][16];
     uint32_t acMasks[8];
 
     // No AC level anywhere and one DC: the plane codes flat.
@@ -143,8 +152,11 @@ void quantisePlane(const uint8_t* plane, const QvxDCT4x4Settings* settings, Quan
 {
     QuantizeStrip(plane, settings, quantised.levels);
     QuantizeStrip(plane + 64, settings, quantised.levels + 4);
-    for (int s = 0; s < 8; ++s)
-        quantised.acMasks[s] = acMask(quantised.levels[s]);
+    for (int s = 0; s < 8; ++s) {
+        const __m128i bytes = levelBytes(quantised.levels[s]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(quantised.levelBytes[s]), bytes);
+        quantised.acMasks[s] = acMask(bytes);
+    }
 }
 
 // Mode bit 0 and the eight sub-block records.
@@ -154,17 +166,18 @@ BitPacker putTransformCoded(const QuantisedPlane& quantised, const QvxDCT4x4Sett
     const NumCoefsCodec& countCode = g_numCoefs_intra[settings->quantLevel];
     packer.put(0, 1);
     for (int s = 0; s < 8; ++s) {
-        const int16_t* levels = quantised.levels[s];
-        if (s == 0)
-            packer.put(uint32_t(dcByte(levels)), 8);
-        else
-            putSymbol(packer, g_deltaDCQ2, (dcByte(levels) - dcByte(quantised.levels[s - 1])) & 0xFF);
+        const uint32_t dc = uint32_t(dcByte(quantised.levels[s]));
         const uint32_t nonZero = quantised.acMasks[s];
-        putSymbol(packer, countCode, kScanOrderTables.bitCount[nonZero & 0xFF] + kScanOrderTables.bitCount[nonZero >> 8]);
+        const int32_t count = kScanOrderTables.bitCount[nonZero & 0xFF] + kScanOrderTables.bitCount[nonZero >> 8];
+        // The DC field and the count code in one put: at most 13 + 9 bits.
+        const auto [dcCode, dcLength] = s == 0 ? std::pair(dc, 8u) : codeOf(g_deltaDCQ2, (dc - dcByte(quantised.levels[s - 1])) & 0xFF);
+        const auto [countBits, countLength] = codeOf(countCode, count);
+        packer.put(dcCode | countBits << dcLength, dcLength + countLength);
+        const uint8_t* bytes = quantised.levelBytes[s];
         int previous = 0;
         for (uint32_t left = nonZero; left != 0; left &= left - 1) {
             const int p = __builtin_ctz(left);
-            putSymbol(packer, acCode, levelByte(levels[kScanOrderTables.frequencyAt[p]]) * 16 + (p - previous - 1));
+            putSymbol(packer, acCode, bytes[kScanOrderTables.frequencyAt[p]] * 16 + (p - previous - 1));
             previous = p;
         }
     }

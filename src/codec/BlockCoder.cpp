@@ -14,7 +14,8 @@ namespace {
 template <int N, int L>
 std::pair<uint32_t, uint32_t> codeOf(const HuffmanCodec<N, L>& codec, uint32_t symbol)
 {
-    return {codec.codes[symbol], uint32_t(codec.lengths[symbol])};
+    const uint32_t packed = codec.packedCodes[symbol];
+    return {packed >> 5, packed & 31};
 }
 
 template <int N, int L>

@@ -20,6 +20,8 @@ void HuffmanCodec<N, L>::generateLookupTable(const HuffmanTriple* source)
         codes[t->symbol] = uint32_t(t->code);
         lengths[t->symbol] = t->length;
     }
+    for (int32_t s = 0; s <= kEscape; ++s)
+        packedCodes[s] = codes[s] << 5 | uint32_t(lengths[s]);
     for (int32_t& entry : lookup)
         entry = -1;
     for (int32_t s = 0; s <= kEscape; ++s) {

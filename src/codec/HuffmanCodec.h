@@ -19,6 +19,9 @@ struct HuffmanCodec {
     uint32_t codes[(1 << N) + 1];
     int32_t lengths[(1 << N) + 1];
     int32_t lookup[1 << L];
+    // Code and length of each symbol in one word, code << 5 | length, so
+    // that the encoder touches one table instead of two.
+    uint32_t packedCodes[(1 << N) + 1];
 
     void generateLookupTable(const HuffmanTriple* source);
 };

@@ -20,7 +20,7 @@ namespace {
 using namespace PackingMasks;
 
 struct Constants {
-    Lanes256 blackLevel, centre, lumaGain, vToR, uToG, vToG, uToB, bias, alpha;
+    Lanes256 blackLevel, centre, lumaGain, vToR, uToG, vToG, uToB, bias, alpha, eighth;
     // Packing of three-byte pixels: the masks of the three 16-byte chunks of
     // a row, by where their bytes come from.
     Lanes256 chunk0Pairs, chunk0Thirds, chunk1FirstPairs, chunk1SecondPairs, chunk1Thirds, chunk2Pairs,
@@ -37,6 +37,7 @@ constexpr Constants kConstants = {
     splat16(8263),
     splat16(4),
     splat8(0xFF),
+    splat16(8192),
     packedThreeBytePixels(0, PairSource::FirstPairs),
     packedThreeBytePixels(0, PairSource::Thirds),
     packedThreeBytePixels(1, PairSource::FirstPairs),
@@ -75,7 +76,10 @@ QVX_AVX2_STEP Channels colourHalf(__m256i y, __m256i u, __m256i v, const Constan
     const __m256i g = _mm256_adds_epi16(_mm256_adds_epi16(L, _mm256_mulhi_epi16(u, load(k.uToG))),
                                         _mm256_mulhi_epi16(v, load(k.vToG)));
     const __m256i b = _mm256_adds_epi16(L, _mm256_mulhi_epi16(u, load(k.uToB)));
-    return {_mm256_srai_epi16(r, 3), _mm256_srai_epi16(g, 3), _mm256_srai_epi16(b, 3)};
+    // The high half of x * 8192 is x >> 3, floored; as a multiply it leaves
+    // the shift and shuffle units to the packing.
+    const __m256i eighth = load(k.eighth);
+    return {_mm256_mulhi_epi16(r, eighth), _mm256_mulhi_epi16(g, eighth), _mm256_mulhi_epi16(b, eighth)};
 }
 
 QVX_AVX2_STEP Channels colourRowPair(const YUVBlock16x8* block, int row, const Constants& k)

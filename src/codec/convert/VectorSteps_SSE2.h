@@ -45,11 +45,14 @@ QVX_SSE2_STEP void colourHalf(__m128i y, __m128i u, __m128i v, __m128i& r, __m12
     u = _mm_slli_epi16(_mm_add_epi16(u, neg128_16.vector), 7);
     v = _mm_slli_epi16(_mm_add_epi16(v, neg128_16.vector), 7);
     const __m128i L = _mm_add_epi16(_mm_mulhi_epi16(y, _mm_set1_epi16(4769)), _mm_set1_epi16(4));
-    r = _mm_srai_epi16(_mm_adds_epi16(L, _mm_mulhi_epi16(v, _mm_set1_epi16(6537))), 3);
-    g = _mm_srai_epi16(_mm_adds_epi16(_mm_adds_epi16(L, _mm_mulhi_epi16(u, _mm_set1_epi16(-1605))),
-                                      _mm_mulhi_epi16(v, _mm_set1_epi16(-3330))),
-                       3);
-    b = _mm_srai_epi16(_mm_adds_epi16(L, _mm_mulhi_epi16(u, _mm_set1_epi16(8263))), 3);
+    // The high half of x * 8192 is x >> 3, floored; as a multiply it leaves
+    // the shift and shuffle units to the packing.
+    const __m128i eighth = _mm_set1_epi16(8192);
+    r = _mm_mulhi_epi16(_mm_adds_epi16(L, _mm_mulhi_epi16(v, _mm_set1_epi16(6537))), eighth);
+    g = _mm_mulhi_epi16(_mm_adds_epi16(_mm_adds_epi16(L, _mm_mulhi_epi16(u, _mm_set1_epi16(-1605))),
+                                       _mm_mulhi_epi16(v, _mm_set1_epi16(-3330))),
+                        eighth);
+    b = _mm_mulhi_epi16(_mm_adds_epi16(L, _mm_mulhi_epi16(u, _mm_set1_epi16(8263))), eighth);
 }
 
 // One row of 16 Y, U and V samples to 16 bytes each of R, G and B; luma

@@ -1,4 +1,5 @@
 #include "Converters.h"
+#include "PackingMasks.h"
 #include "VectorConstants.h"
 #include "VectorSteps_SSE2.h"
 
@@ -36,17 +37,42 @@ QVX_SSSE3 __attribute__((always_inline)) inline void splitColours(__m128i m0, __
     splitChannel(m0, m1, m2, BM0, BM1, BM2, C2_lo, C2_hi);
 }
 
-template <bool Aligned, bool RedFirst>
-QVX_SSSE3 __attribute__((always_inline)) inline void convertBlock(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block)
+constexpr Lanes256 kGroup = PackingMasks::groupedChannels(3, 0);
+constexpr Lanes256 kLastGroup = PackingMasks::groupedChannels(3, 4);
+
+// Four pixels regrouped by one byte shuffle as channel 0 of the four,
+// channel 1, channel 2, then zeros. Groups start at bytes 0, 12, 24 and 32 of
+// a row; the last load starts at byte 32 so as not to read past byte 47, and
+// its mask skips the four bytes before pixel 12.
+QVX_SSSE3 __attribute__((always_inline)) inline __m128i loadGroup(const uint8_t* row, int start, const Lanes256& mask)
+{
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + start)),
+                            _mm_load_si128(reinterpret_cast<const __m128i*>(mask.bytes)));
+}
+
+// Two groups (pixels 0-3 and 4-7 of a half row) to the three channels of the
+// eight pixels in 16-bit lanes of (x - 128) * 256.
+QVX_SSSE3 __attribute__((always_inline)) inline void widenGroups(__m128i first, __m128i second, __m128i& c0,
+                                                                  __m128i& c1, __m128i& c2)
+{
+    first = _mm_xor_si128(first, neg128.vector);
+    second = _mm_xor_si128(second, neg128.vector);
+    const __m128i channels01 = _mm_unpacklo_epi32(first, second);
+    const __m128i channel2 = _mm_unpackhi_epi32(first, second);
+    c0 = _mm_unpacklo_epi8(zero.vector, channels01);
+    c1 = _mm_unpackhi_epi8(zero.vector, channels01);
+    c2 = _mm_unpacklo_epi8(zero.vector, channel2);
+}
+
+template <bool RedFirst>
+QVX_SSSE3 void convert(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block)
 {
 #pragma GCC unroll 8
     for (int row = 0; row < 8; ++row) {
-        const auto* source = reinterpret_cast<const __m128i*>(pixels + row * rowBytes);
-        const __m128i m0 = Aligned ? _mm_load_si128(source) : _mm_loadu_si128(source);
-        const __m128i m1 = Aligned ? _mm_load_si128(source + 1) : _mm_loadu_si128(source + 1);
-        const __m128i m2 = Aligned ? _mm_load_si128(source + 2) : _mm_loadu_si128(source + 2);
+        const uint8_t* source = pixels + row * rowBytes;
         __m128i c0_lo, c0_hi, c1_lo, c1_hi, c2_lo, c2_hi, Y, U, V;
-        splitColours(m0, m1, m2, c0_lo, c0_hi, c1_lo, c1_hi, c2_lo, c2_hi);
+        widenGroups(loadGroup(source, 0, kGroup), loadGroup(source, 12, kGroup), c0_lo, c1_lo, c2_lo);
+        widenGroups(loadGroup(source, 24, kGroup), loadGroup(source, 32, kLastGroup), c0_hi, c1_hi, c2_hi);
         if (RedFirst)
             VectorSteps::rgbToYuv(c0_lo, c0_hi, c1_lo, c1_hi, c2_lo, c2_hi, Y, U, V);
         else
@@ -55,15 +81,6 @@ QVX_SSSE3 __attribute__((always_inline)) inline void convertBlock(const uint8_t*
         _mm_store_si128(reinterpret_cast<__m128i*>(block->U + 16 * row), U);
         _mm_store_si128(reinterpret_cast<__m128i*>(block->V + 16 * row), V);
     }
-}
-
-template <bool RedFirst>
-QVX_SSSE3 void convert(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block)
-{
-    if ((reinterpret_cast<uintptr_t>(pixels) | uint64_t(rowBytes)) % 16 == 0)
-        convertBlock<true, RedFirst>(pixels, rowBytes, block);
-    else
-        convertBlock<false, RedFirst>(pixels, rowBytes, block);
 }
 
 }

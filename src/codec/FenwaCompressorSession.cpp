@@ -19,22 +19,51 @@ void FenwaCompressorSession::encodeFrame(const uint8_t* latestFrame, const uint8
 void FenwaCompressorSession::encodeFrame(const uint8_t* latestFrame, const uint8_t* previousFrame,
                                          const DirtyRects& rects)
 {
+    int32_t next = m_rowInfo->firstRow;
+    encodeRows(latestFrame, previousFrame, rects, [&](int32_t& blockRow, InterlacedRowInfo*& owner) {
+        blockRow = next;
+        next += m_rowInfo->rowStep;
+        owner = m_rowInfo;
+        return blockRow < m_blockRows;
+    });
+}
+
+void FenwaCompressorSession::encodeFrame(const uint8_t* latestFrame, const uint8_t* previousFrame,
+                                         const DirtyRects& rects, RowDealer& rows)
+{
+    encodeRows(latestFrame, previousFrame, rects, [&](int32_t& blockRow, InterlacedRowInfo*& owner) {
+        if (!rows.take(blockRow))
+            return false;
+        owner = &rows.ownerOf(blockRow);
+        return true;
+    });
+}
+
+template <typename TakeRow>
+void FenwaCompressorSession::encodeRows(const uint8_t* latestFrame, const uint8_t* previousFrame,
+                                        const DirtyRects& rects, TakeRow takeRow)
+{
     if (m_timing && m_timing->breakdown)
         m_timing->breakdown->beginStage(5, m_timing->thread);
-    InterlacedRowInfo& info = *m_rowInfo;
-    int32_t cursor = 0;
-    for (int32_t blockRow = info.firstRow; blockRow < m_blockRows; blockRow += info.rowStep) {
-        const int32_t k = blockRow / info.rowStep;
-        const size_t at = size_t(k) * size_t(m_blocksPerRow);
-        const int32_t length = encodeBlockRow(latestFrame, previousFrame, info.data.data() + cursor,
-                                              info.blockTypes.data() + at, info.codeNext.data() + at, rects, blockRow);
-        info.rowOffsets[size_t(k)] = cursor;
-        info.rowLengths[size_t(k)] = length;
-        cursor += length;
-    }
+    int32_t blockRow = 0;
+    InterlacedRowInfo* owner = nullptr;
+    while (takeRow(blockRow, owner))
+        encodeRowInto(*owner, latestFrame, previousFrame, rects, blockRow);
     if (m_timing && m_timing->breakdown)
         m_timing->breakdown->endStage(5, m_timing->thread);
     ++m_frameCount;
+}
+
+void FenwaCompressorSession::encodeRowInto(InterlacedRowInfo& owner, const uint8_t* latestFrame,
+                                           const uint8_t* previousFrame, const DirtyRects& rects, int32_t blockRow)
+{
+    const int32_t k = blockRow / owner.rowStep;
+    const size_t at = size_t(k) * size_t(m_blocksPerRow);
+    const int32_t offset = owner.slotOffset(k);
+    owner.rowOffsets[size_t(k)] = offset;
+    owner.rowLengths[size_t(k)] = encodeBlockRow(latestFrame, previousFrame, owner.data.data() + offset,
+                                                 owner.blockTypes.data() + at, owner.codeNext.data() + at, rects,
+                                                 blockRow);
 }
 
 int32_t FenwaCompressorSession::encodeBlockRow(const uint8_t* latestFrame, const uint8_t* previousFrame, uint8_t* out,

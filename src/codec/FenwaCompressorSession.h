@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FenwaSessionBase.h"
+#include "RowDealer.h"
 
 // The planes of one planar frame positioned at a block row.
 struct YV12Ptr {
@@ -17,6 +18,10 @@ public:
                            InterlacedRowInfo* rowInfo, ThreadTimingBreakdown* timing, bool requiresUpcoming);
 
     void encodeFrame(const uint8_t* latestFrame, const uint8_t* previousFrame, const DirtyRects& rects);
+    // The same for the rows the dealer hands this worker, whichever buffer
+    // owns them.
+    void encodeFrame(const uint8_t* latestFrame, const uint8_t* previousFrame, const DirtyRects& rects,
+                     RowDealer& rows);
     void encodeFrame(const uint8_t* latestFrame, const uint8_t* previousFrame);
     int32_t encodeBlockRow(const uint8_t* latestFrame, const uint8_t* previousFrame, uint8_t* out, uint8_t* types,
                            uint8_t* codeNext, const DirtyRects& rects, int32_t blockRow);
@@ -26,6 +31,13 @@ public:
                                uint8_t* codeNext, const DirtyRects& rects, int32_t blockRow);
 
 private:
+    // Codes the rows takeRow(blockRow, owner) yields until it returns false.
+    template <typename TakeRow>
+    void encodeRows(const uint8_t* latestFrame, const uint8_t* previousFrame, const DirtyRects& rects,
+                    TakeRow takeRow);
+    // Codes one block row into its slot of the buffer that owns it.
+    void encodeRowInto(InterlacedRowInfo& owner, const uint8_t* latestFrame, const uint8_t* previousFrame,
+                       const DirtyRects& rects, int32_t blockRow);
     // The block's type and its new look-ahead flag, from the rules of the mode.
     uint8_t decideBlockType(bool latestPresent, bool previousPresent, uint8_t mayHaveChanged, bool same,
                             uint8_t& codeNext) const;

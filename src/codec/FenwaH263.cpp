@@ -112,8 +112,9 @@ int32_t FenwaH263::compressFrame(const DirtyRects& rects, const uint8_t* latestF
         previousFrame = nullptr;
 
     std::array<DirtyRects, 4> rectsCopies{rects, rects, rects, rects};
+    RowDealer rows(m_rowSet.rowInfos, blockRows());
     auto encode = [&](int i) {
-        m_compressorSessions[size_t(i)]->encodeFrame(latestFrame, previousFrame, rectsCopies[size_t(i)]);
+        m_compressorSessions[size_t(i)]->encodeFrame(latestFrame, previousFrame, rectsCopies[size_t(i)], rows);
     };
     m_workers.run(encode);
     return assembleFrame(out);

@@ -9,7 +9,7 @@ void InterlacedRowInfo::setUp(int32_t blockRows, int32_t blocks, int32_t first, 
     rowStep = step;
     rowCount = first < blockRows ? (blockRows + step - 1 - first) / step : 0;
     rowCapacity = kBytesPerBlock * blocks;
-    data.assign(size_t(rowCapacity) * size_t(rowCount) + kTransientSlack, 0);
+    data.assign(size_t(slotOffset(rowCount)) + kTransientSlack, 0);
     rowLengths.assign(size_t(rowCount), 0);
     rowOffsets.assign(size_t(rowCount), 0);
     blockTypes.assign(size_t(rowCount) * size_t(blocks), 0);

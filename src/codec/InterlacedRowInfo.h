@@ -24,6 +24,9 @@ struct InterlacedRowInfo {
     static constexpr int32_t kTransientSlack = 2572 / 8 + 8;
 
     void setUp(int32_t blockRows, int32_t blocksPerRow, int32_t firstRow, int32_t rowStep);
+    // Where the encoder puts row k: each row has a slot of its own, spare
+    // room included, so rows can be coded in any order on any thread.
+    int32_t slotOffset(int32_t k) const { return k * (rowCapacity + kTransientSlack); }
     int32_t CopyRowTo(uint8_t* dst, int32_t k) const;
     void Copy(const uint8_t* src, int32_t offset, int32_t length, int32_t k);
     // Room for a row's data at the given offset, the slack included.

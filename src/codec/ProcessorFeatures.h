@@ -15,9 +15,9 @@ int32_t has_sse2();
 int32_t has_ssse3();
 int32_t has_sse41();
 int32_t has_sse42();
-// AVX2 with the operating system saving its registers. It does not make a
-// processor class of its own: on such processors the SSSE3 class takes the
-// AVX2 colour converters.
+// AVX2 with the operating system saving its registers, as the compiler's
+// processor model reports it. It does not make a processor class of its own:
+// on such processors the SSSE3 class takes the AVX2 colour converters.
 int32_t has_avx2();
 
 // The variant class the codec uses on this processor.

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-// 32-byte constants of the AVX2 kernels, built at compile time. Byte-shuffle
+// 32-byte constants of the vector kernels, built at compile time (the SSSE3
+// kernels use the first 16 bytes). Byte-shuffle
 // masks repeat their 16 bytes in both 128-bit halves: mask byte k selects
 // source byte k of the same half, and 0x80 gives a zero byte.
 struct alignas(32) Lanes256 {

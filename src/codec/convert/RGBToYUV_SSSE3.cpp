@@ -24,19 +24,6 @@ QVX_SSSE3 __attribute__((always_inline)) inline void splitChannel(const __m128i&
     hi = _mm_unpackhi_epi8(zero.vector, _mm_or_si128(s1, s2));
 }
 
-QVX_SSSE3 __attribute__((always_inline)) inline void splitColours(__m128i m0, __m128i m1, __m128i m2,
-                                                                   __m128i& C0_lo, __m128i& C0_hi,
-                                                                   __m128i& C1_lo, __m128i& C1_hi,
-                                                                   __m128i& C2_lo, __m128i& C2_hi)
-{
-    m0 = _mm_add_epi8(m0, neg128.vector);
-    m1 = _mm_add_epi8(m1, neg128.vector);
-    m2 = _mm_add_epi8(m2, neg128.vector);
-    splitChannel(m0, m1, m2, RM0, RM1, RM2, C0_lo, C0_hi);
-    splitChannel(m0, m1, m2, GM0, GM1, GM2, C1_lo, C1_hi);
-    splitChannel(m0, m1, m2, BM0, BM1, BM2, C2_lo, C2_hi);
-}
-
 constexpr Lanes256 kGroup = PackingMasks::groupedChannels(3, 0);
 constexpr Lanes256 kLastGroup = PackingMasks::groupedChannels(3, 4);
 
@@ -85,11 +72,18 @@ QVX_SSSE3 void convert(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* bl
 
 }
 
+// One row held as three vectors, split with three shuffles per channel. The
+// block converters above take fewer shuffles by loading four-pixel groups.
 QVX_SSSE3 void SplitColors_24_SSSE3(__m128i m0, __m128i m1, __m128i m2, __m128i& C0_lo,
                                     __m128i& C0_hi, __m128i& C1_lo, __m128i& C1_hi, __m128i& C2_lo,
                                     __m128i& C2_hi)
 {
-    splitColours(m0, m1, m2, C0_lo, C0_hi, C1_lo, C1_hi, C2_lo, C2_hi);
+    m0 = _mm_add_epi8(m0, neg128.vector);
+    m1 = _mm_add_epi8(m1, neg128.vector);
+    m2 = _mm_add_epi8(m2, neg128.vector);
+    splitChannel(m0, m1, m2, RM0, RM1, RM2, C0_lo, C0_hi);
+    splitChannel(m0, m1, m2, GM0, GM1, GM2, C1_lo, C1_hi);
+    splitChannel(m0, m1, m2, BM0, BM1, BM2, C2_lo, C2_hi);
 }
 
 QVX_SSSE3 void RGBtoYUV16x8_SSSE3(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block)

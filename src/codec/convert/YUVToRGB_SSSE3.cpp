@@ -1,38 +1,44 @@
 #include "Converters.h"
-#include "VectorConstants.h"
+#include "PackingMasks.h"
 #include "VectorSteps_SSE2.h"
 
 #include <tmmintrin.h>
-
-using namespace QvxConstants;
 
 #define QVX_SSSE3 __attribute__((target("ssse3")))
 
 namespace {
 
-constexpr char Z = char(0x80);
+using PackingMasks::PairSource;
+using PackingMasks::packedThreeBytePixels;
 
-// Squeeze four (c0, c1, c2, 0) pixels per vector into 48 contiguous bytes:
-// two shuffles per stored vector, joined with an or.
-const __m128i kPack0a = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, Z, Z, Z, Z);
-const __m128i kPack0b = _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 0, 1, 2, 4);
-const __m128i kPack1a = _mm_setr_epi8(5, 6, 8, 9, 10, 12, 13, 14, Z, Z, Z, Z, Z, Z, Z, Z);
-const __m128i kPack1b = _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, 0, 1, 2, 4, 5, 6, 8, 9);
-const __m128i kPack2a = _mm_setr_epi8(10, 12, 13, 14, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z);
-const __m128i kPack2b = _mm_setr_epi8(Z, Z, Z, Z, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14);
+constexpr Lanes256 kChunk0Pairs = packedThreeBytePixels(0, PairSource::FirstPairs);
+constexpr Lanes256 kChunk0Thirds = packedThreeBytePixels(0, PairSource::Thirds);
+constexpr Lanes256 kChunk1FirstPairs = packedThreeBytePixels(1, PairSource::FirstPairs);
+constexpr Lanes256 kChunk1SecondPairs = packedThreeBytePixels(1, PairSource::SecondPairs);
+constexpr Lanes256 kChunk1Thirds = packedThreeBytePixels(1, PairSource::Thirds);
+constexpr Lanes256 kChunk2Pairs = packedThreeBytePixels(2, PairSource::SecondPairs);
+constexpr Lanes256 kChunk2Thirds = packedThreeBytePixels(2, PairSource::Thirds);
 
-QVX_SSSE3 __attribute__((always_inline)) inline void store24(uint8_t* pixels, __m128i first, __m128i second, __m128i third)
+QVX_SSSE3 __attribute__((always_inline)) inline __m128i shuffled(__m128i bytes, const Lanes256& mask)
+{
+    return _mm_shuffle_epi8(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(mask.bytes)));
+}
+
+// The 48 packed bytes of a row are shuffled together from the byte pairs of
+// the first two channels and the bytes of the third.
+QVX_SSSE3 __attribute__((always_inline)) inline void store24(uint8_t* pixels, __m128i first, __m128i second,
+                                                              __m128i third)
 {
     const __m128i pairs_lo = _mm_unpacklo_epi8(first, second), pairs_hi = _mm_unpackhi_epi8(first, second);
-    const __m128i thirds_lo = _mm_unpacklo_epi8(third, zero.vector), thirds_hi = _mm_unpackhi_epi8(third, zero.vector);
-    const __m128i p0 = _mm_unpacklo_epi16(pairs_lo, thirds_lo);
-    const __m128i p1 = _mm_unpackhi_epi16(pairs_lo, thirds_lo);
-    const __m128i p2 = _mm_unpacklo_epi16(pairs_hi, thirds_hi);
-    const __m128i p3 = _mm_unpackhi_epi16(pairs_hi, thirds_hi);
+    const __m128i chunk0 = _mm_or_si128(shuffled(pairs_lo, kChunk0Pairs), shuffled(third, kChunk0Thirds));
+    const __m128i chunk1 =
+        _mm_or_si128(_mm_or_si128(shuffled(pairs_lo, kChunk1FirstPairs), shuffled(pairs_hi, kChunk1SecondPairs)),
+                     shuffled(third, kChunk1Thirds));
+    const __m128i chunk2 = _mm_or_si128(shuffled(pairs_hi, kChunk2Pairs), shuffled(third, kChunk2Thirds));
     auto* out = reinterpret_cast<__m128i*>(pixels);
-    _mm_storeu_si128(out, _mm_or_si128(_mm_shuffle_epi8(p0, kPack0a), _mm_shuffle_epi8(p1, kPack0b)));
-    _mm_storeu_si128(out + 1, _mm_or_si128(_mm_shuffle_epi8(p1, kPack1a), _mm_shuffle_epi8(p2, kPack1b)));
-    _mm_storeu_si128(out + 2, _mm_or_si128(_mm_shuffle_epi8(p2, kPack2a), _mm_shuffle_epi8(p3, kPack2b)));
+    _mm_storeu_si128(out, chunk0);
+    _mm_storeu_si128(out + 1, chunk1);
+    _mm_storeu_si128(out + 2, chunk2);
 }
 
 template <bool RedFirst>

@@ -274,6 +274,11 @@ void h261_compress_16x8_block_SSSE3(const uint8_t* plane, const QvxDCT4x4Setting
     compressPlane<quantizeStrip_SSE2>(plane, settings, writer);
 }
 
+void h261_compress_16x8_block_AVX2(const uint8_t* plane, const QvxDCT4x4Settings* settings, BitStreamWriter* writer)
+{
+    compressPlane<quantizeStrip_AVX2>(plane, settings, writer);
+}
+
 bool h261_decompress_16x8_block_C(BitStreamReader* reader, const QvxDCT4x4Settings* settings, uint8_t* plane)
 {
     return decompressPlane<idct_4x_16s_8s_zig_C>(reader, settings, plane);

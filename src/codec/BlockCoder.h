@@ -8,6 +8,8 @@
 void h261_compress_16x8_block_C(const uint8_t* plane, const QvxDCT4x4Settings* settings, BitStreamWriter* writer);
 void h261_compress_16x8_block_SSE2(const uint8_t* plane, const QvxDCT4x4Settings* settings, BitStreamWriter* writer);
 void h261_compress_16x8_block_SSSE3(const uint8_t* plane, const QvxDCT4x4Settings* settings, BitStreamWriter* writer);
+// The same bits with the AVX2 transform; only where has_avx2() says so.
+void h261_compress_16x8_block_AVX2(const uint8_t* plane, const QvxDCT4x4Settings* settings, BitStreamWriter* writer);
 // False when the plane is malformed (an AC position past 15).
 bool h261_decompress_16x8_block_C(BitStreamReader* reader, const QvxDCT4x4Settings* settings, uint8_t* plane);
 bool h261_decompress_16x8_block_SSE2(BitStreamReader* reader, const QvxDCT4x4Settings* settings, uint8_t* plane);

@@ -8,7 +8,7 @@ BlockCompressFunction blockCoder(ProcessorClass processor)
 {
     switch (processor) {
     case ProcessorClass::SSSE3:
-        return h261_compress_16x8_block_SSSE3;
+        return has_avx2() ? h261_compress_16x8_block_AVX2 : h261_compress_16x8_block_SSSE3;
     case ProcessorClass::SSE2:
         return h261_compress_16x8_block_SSE2;
     default:

@@ -45,6 +45,8 @@ int32_t quantizeCoefficient(int32_t transformed, int v, int h, const QvxDCT4x4Se
 // 4h+v as the transform gives them; the coder takes them in scan order.
 void quantizeStrip_C(const uint8_t* strip, const QvxDCT4x4Settings* settings, int16_t levels[4][16]);
 void quantizeStrip_SSE2(const uint8_t* strip, const QvxDCT4x4Settings* settings, int16_t levels[4][16]);
+// Only where has_avx2() says so.
+void quantizeStrip_AVX2(const uint8_t* strip, const QvxDCT4x4Settings* settings, int16_t levels[4][16]);
 using QuantizeStripFunction = void (*)(const uint8_t*, const QvxDCT4x4Settings*, int16_t[4][16]);
 
 // Vector transform of a strip given as eight widened rows (rows 0-3 of

@@ -1,5 +1,7 @@
 #include "QvxDCT4x4.h"
 
+#include "ProcessorFeatures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,6 +100,10 @@ TEST(QvxDCT4x4, VectorKernelsMatchThePlainOnes)
             quantizeStrip_C(strip, s.get(), plain);
             quantizeStrip_SSE2(strip, s.get(), vector);
             ASSERT_EQ(0, std::memcmp(plain, vector, sizeof plain)) << "level " << level << " seed " << seed;
+            if (has_avx2()) {
+                quantizeStrip_AVX2(strip, s.get(), vector);
+                ASSERT_EQ(0, std::memcmp(plain, vector, sizeof plain)) << "AVX2, level " << level << " seed " << seed;
+            }
             int8_t coefficients[64];
             for (int sb = 0; sb < 4; ++sb)
                 for (int p = 0; p < 16; ++p) {

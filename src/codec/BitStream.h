@@ -38,15 +38,6 @@ struct BitStreamWriter {
 
     int64_t bitsFromBase() const { return int64_t(current - base) * 32 + bitPosition; }
 
-    // Back to an earlier position; the word there keeps only its bits below it.
-    void rewind(int64_t bits)
-    {
-        current = base + bits / 32;
-        bitPosition = uint32_t(bits % 32);
-        const uint32_t keep = bitPosition == 0 ? 0 : loadWord(current) & ((uint32_t(1) << bitPosition) - 1);
-        storeWord(current, keep);
-    }
-
     int32_t lengthInBytes() const { return int32_t((bitsFromBase() - startBits + 7) / 8); }
 
     // Words may sit at any byte offset of a row buffer.

@@ -3,7 +3,6 @@
 #include "BitPacker.h"
 #include "HuffmanCodec.h"
 
-#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <emmintrin.h>
@@ -160,6 +159,16 @@ void quantisePlane(const uint8_t* plane, const QvxDCT4x4Settings* settings, Quan
     }
 }
 
+// The DC field of sub-block s: the DC itself in 8 bits for the first, the
+// code of its difference to the one before for the others.
+std::pair<uint32_t, uint32_t> dcField(const QuantisedPlane& quantised, int s)
+{
+    const uint32_t dc = uint32_t(dcByte(quantised.levels[s]));
+    if (s == 0)
+        return {dc, 8};
+    return codeOf(g_deltaDCQ2, (dc - uint32_t(dcByte(quantised.levels[s - 1]))) & 0xFF);
+}
+
 // Mode bit 0 and the eight sub-block records.
 BitPacker putTransformCoded(const QuantisedPlane& quantised, const QvxDCT4x4Settings* settings, BitPacker packer)
 {
@@ -167,11 +176,10 @@ BitPacker putTransformCoded(const QuantisedPlane& quantised, const QvxDCT4x4Sett
     const NumCoefsCodec& countCode = g_numCoefs_intra[settings->quantLevel];
     packer.put(0, 1);
     for (int s = 0; s < 8; ++s) {
-        const uint32_t dc = uint32_t(dcByte(quantised.levels[s]));
         const uint32_t nonZero = quantised.acMasks[s];
         const int32_t count = kScanOrderTables.bitCount[nonZero & 0xFF] + kScanOrderTables.bitCount[nonZero >> 8];
         // The DC field and the count code in one put: at most 13 + 9 bits.
-        const auto [dcCode, dcLength] = s == 0 ? std::pair(dc, 8u) : codeOf(g_deltaDCQ2, (dc - dcByte(quantised.levels[s - 1])) & 0xFF);
+        const auto [dcCode, dcLength] = dcField(quantised, s);
         const auto [countBits, countLength] = codeOf(countCode, count);
         packer.put(dcCode | countBits << dcLength, dcLength + countLength);
         const uint8_t* bytes = quantised.levelBytes[s];

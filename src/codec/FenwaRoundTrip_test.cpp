@@ -137,13 +137,15 @@ TEST(FenwaRoundTrip, SamplesOfRealCapturesKeepTheirBytes)
                 latest = k + 1 < frames.size() ? frames[k + 1].data() : nullptr, previous = frames[k].data();
             else
                 latest = frames[k].data(), previous = k > 0 ? frames[k - 1].data() : nullptr;
-            const int32_t length = codec.compressFrame(latest, frames[k].size(), previous, sample.data(), sample.size());
+            const int32_t length =
+                codec.compressFrame(latest, frames[k].size(), previous, sample.data(), sample.size());
             ASSERT_GT(length, 1);
             digest = fnv1a(digest, sample.data(), size_t(length));
             if (c.sequence == Sequence::KeyFrames)
                 codec.forceNextFrameToBeAKeyframe();
         }
-        EXPECT_EQ(digest, c.digest) << c.capture << " levels " << c.hi << "," << c.lo << std::hex << ": digest 0x" << digest;
+        EXPECT_EQ(digest, c.digest) << c.capture << " levels " << c.hi << "," << c.lo << std::hex << ": digest 0x"
+                                    << digest;
     }
 }
 

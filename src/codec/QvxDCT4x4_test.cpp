@@ -108,7 +108,8 @@ TEST(QvxDCT4x4, VectorKernelsMatchThePlainOnes)
             for (int sb = 0; sb < 4; ++sb)
                 for (int p = 0; p < 16; ++p) {
                     const int16_t level = plain[sb][4 * kScanOrder[p].h + kScanOrder[p].v];
-                    coefficients[16 * sb + p] = int8_t(p == 0 ? (level & 0xFF) - 128 : std::clamp<int>(level, -128, 127));
+                    coefficients[16 * sb + p] =
+                        int8_t(p == 0 ? (level & 0xFF) - 128 : std::clamp<int>(level, -128, 127));
                 }
             alignas(16) uint8_t fromPlain[64], fromVector[64];
             idct_4x_16s_8s_zig_C(fromPlain, coefficients, s.get());

@@ -138,7 +138,7 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto rate = [&](const char* name) { return reporter.fps.count(name) ? reporter.fps[name] : 0.0; };
-    if (rate("x264/ultrafast") > 0)
+    if (rate("x264/ultrafast/real_time") > 0 && rate("x264/lossless/real_time") > 0)
         std::printf("\nQVX2 compress / x264 ultrafast: %.2fx; / x264 lossless: %.2fx; QVX2 decompress: %.0f fps\n",
                     rate("qvx2/compress/real_time") / rate("x264/ultrafast/real_time"),
                     rate("qvx2/compress/real_time") / rate("x264/lossless/real_time"), rate("qvx2/decompress/real_time"));

@@ -299,5 +299,5 @@ bool h261_decompress_16x8_block_SSE2(BitStreamReader* reader, const QvxDCT4x4Set
 
 bool h261_decompress_16x8_block_SSSE3(BitStreamReader* reader, const QvxDCT4x4Settings* settings, uint8_t* plane)
 {
-    return decompressPlane<idct_4x_16s_8s_zig_SSE2>(reader, settings, plane);
+    return decompressPlane<idct_4x_16s_8s_zig_SSSE3>(reader, settings, plane);
 }

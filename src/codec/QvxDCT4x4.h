@@ -59,4 +59,10 @@ void clampPixelValues_8u_SSE2(uint8_t* rows);
 // back to a strip of 4 rows of 16 samples, clamped to 16..239.
 void idct_4x_16s_8s_zig_C(uint8_t* strip, const int8_t coefficients[64], const QvxDCT4x4Settings* settings);
 void idct_4x_16s_8s_zig_SSE2(uint8_t* strip, const int8_t coefficients[64], const QvxDCT4x4Settings* settings);
+// Rearranges the coefficients with byte shuffles; only where has_ssse3() says so.
+void idct_4x_16s_8s_zig_SSSE3(uint8_t* strip, const int8_t coefficients[64], const QvxDCT4x4Settings* settings);
+// The inverse once the coefficient bytes are rearranged: c x 128 (the DC
+// un-biased) in the forward transform's output layout, [4g + h][4(s % 2) + v]
+// for sub-block s of group g = s / 2.
+void idct_4x_16s_8s_SSE2(uint8_t* strip, const int16_t byFrequency[8][8], const QvxDCT4x4Settings* settings);
 using InverseStripFunction = void (*)(uint8_t*, const int8_t[64], const QvxDCT4x4Settings*);

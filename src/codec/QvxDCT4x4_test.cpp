@@ -115,6 +115,10 @@ TEST(QvxDCT4x4, VectorKernelsMatchThePlainOnes)
             idct_4x_16s_8s_zig_C(fromPlain, coefficients, s.get());
             idct_4x_16s_8s_zig_SSE2(fromVector, coefficients, s.get());
             ASSERT_EQ(0, std::memcmp(fromPlain, fromVector, 64)) << "level " << level << " seed " << seed;
+            if (has_ssse3()) {
+                idct_4x_16s_8s_zig_SSSE3(fromVector, coefficients, s.get());
+                ASSERT_EQ(0, std::memcmp(fromPlain, fromVector, 64)) << "SSSE3, level " << level << " seed " << seed;
+            }
         }
     }
 }

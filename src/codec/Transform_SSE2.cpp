@@ -101,7 +101,6 @@ void clampPixelValues_8u_SSE2(uint8_t* rows)
 
 void idct_4x_16s_8s_zig_SSE2(uint8_t* strip, const int8_t coefficients[64], const QvxDCT4x4Settings* settings)
 {
-    // Dequantised coefficients in the forward transform's output layout.
     alignas(16) int16_t byFrequency[8][8] = {};
     for (int subBlock = 0; subBlock < 4; ++subBlock)
         for (int p = 0; p < 16; ++p) {
@@ -109,6 +108,11 @@ void idct_4x_16s_8s_zig_SSE2(uint8_t* strip, const int8_t coefficients[64], cons
             const int c = coefficients[16 * subBlock + p] + (p == 0 ? 128 : 0);
             byFrequency[4 * (subBlock / 2) + at.h][4 * (subBlock % 2) + at.v] = int16_t(c * 128);
         }
+    idct_4x_16s_8s_SSE2(strip, byFrequency, settings);
+}
+
+void idct_4x_16s_8s_SSE2(uint8_t* strip, const int16_t byFrequency[8][8], const QvxDCT4x4Settings* settings)
+{
     const __m128i half = _mm_set1_epi16(32);
     __m128i rowsOut[2][4];
     for (int group = 0; group < 2; ++group) {

@@ -192,13 +192,18 @@ const DecoderSubject kDecoders[] = {
 };
 
 // Collects MP/s per run so the ratios can be printed after all have run.
+// With --benchmark_repetitions the best repetition counts, which keeps the
+// ratios steady on a machine that other work shares.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> rates;
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            rates[run.benchmark_name()] = run.counters.at("MP/s");
+            if (run.run_type == Run::RT_Iteration) {
+                double& rate = rates[run.run_name.str()];
+                rate = std::max(rate, double(run.counters.at("MP/s")));
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 };

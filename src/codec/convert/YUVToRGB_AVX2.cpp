@@ -20,7 +20,7 @@ namespace {
 using namespace PackingMasks;
 
 struct Constants {
-    Lanes256 blackLevel, centre, lumaGain, vToR, uToG, vToG, uToB, bias, alpha, eighth;
+    Lanes256 blackLevel, centreBytes, lumaGain, vToR, uToG, vToG, uToB, bias, alpha, eighth;
     // Packing of three-byte pixels: the masks of the three 16-byte chunks of
     // a row, by where their bytes come from.
     Lanes256 chunk0Pairs, chunk0Thirds, chunk1FirstPairs, chunk1SecondPairs, chunk1Thirds, chunk2Pairs,
@@ -29,7 +29,7 @@ struct Constants {
 
 constexpr Constants kConstants = {
     splat8(16),
-    splat16(-128),
+    splat8(0x80),
     splat16(4769),
     splat16(6537),
     splat16(-1605),
@@ -62,15 +62,16 @@ QVX_AVX2_STEP __m256i loadPlaneRows(const uint8_t* plane, int row)
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plane + 16 * row));
 }
 
-// Samples scaled by 128 make the signed high half of the product the product
-// divided by 512 and floored, as in the plain arithmetic. y, u and v hold
-// eight pixels of each row in 16-bit lanes; the results are in eighths of an
-// output level.
+// y, u and v hold eight pixels of each row in 16-bit lanes as sample * 256,
+// u and v already centred (a byte x ^ 0x80 read as signed is x - 128).
+// Halved, they are the samples scaled by 128, which makes the signed high half
+// of the product the product divided by 512 and floored, as in the plain
+// arithmetic. The results are in eighths of an output level.
 QVX_AVX2_STEP Channels colourHalf(__m256i y, __m256i u, __m256i v, const Constants& k)
 {
-    y = _mm256_slli_epi16(y, 7);
-    u = _mm256_slli_epi16(_mm256_add_epi16(u, load(k.centre)), 7);
-    v = _mm256_slli_epi16(_mm256_add_epi16(v, load(k.centre)), 7);
+    y = _mm256_srli_epi16(y, 1);
+    u = _mm256_srai_epi16(u, 1);
+    v = _mm256_srai_epi16(v, 1);
     const __m256i L = _mm256_add_epi16(_mm256_mulhi_epi16(y, load(k.lumaGain)), load(k.bias));
     const __m256i r = _mm256_adds_epi16(L, _mm256_mulhi_epi16(v, load(k.vToR)));
     const __m256i g = _mm256_adds_epi16(_mm256_adds_epi16(L, _mm256_mulhi_epi16(u, load(k.uToG))),
@@ -85,13 +86,14 @@ QVX_AVX2_STEP Channels colourHalf(__m256i y, __m256i u, __m256i v, const Constan
 QVX_AVX2_STEP Channels colourRowPair(const YUVBlock16x8* block, int row, const Constants& k)
 {
     const __m256i Y = _mm256_subs_epu8(loadPlaneRows(block->Y, row), load(k.blackLevel));
-    const __m256i U = loadPlaneRows(block->U, row);
-    const __m256i V = loadPlaneRows(block->V, row);
+    const __m256i U = _mm256_xor_si256(loadPlaneRows(block->U, row), load(k.centreBytes));
+    const __m256i V = _mm256_xor_si256(loadPlaneRows(block->V, row), load(k.centreBytes));
+    // A zero low byte below each sample gives sample * 256 in every lane.
     const __m256i zero = _mm256_setzero_si256();
-    const Channels lo = colourHalf(_mm256_unpacklo_epi8(Y, zero), _mm256_unpacklo_epi8(U, zero),
-                                   _mm256_unpacklo_epi8(V, zero), k);
-    const Channels hi = colourHalf(_mm256_unpackhi_epi8(Y, zero), _mm256_unpackhi_epi8(U, zero),
-                                   _mm256_unpackhi_epi8(V, zero), k);
+    const Channels lo = colourHalf(_mm256_unpacklo_epi8(zero, Y), _mm256_unpacklo_epi8(zero, U),
+                                   _mm256_unpacklo_epi8(zero, V), k);
+    const Channels hi = colourHalf(_mm256_unpackhi_epi8(zero, Y), _mm256_unpackhi_epi8(zero, U),
+                                   _mm256_unpackhi_epi8(zero, V), k);
     return {_mm256_packus_epi16(lo.r, hi.r), _mm256_packus_epi16(lo.g, hi.g), _mm256_packus_epi16(lo.b, hi.b)};
 }
 

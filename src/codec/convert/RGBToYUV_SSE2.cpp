@@ -17,7 +17,7 @@ QVX_SSE2_STEP bool isAligned(const void* pixels, int64_t rowBytes)
 // one per 32-bit lane; spread them into three channels of 16-bit lanes, each
 // holding (x - 128) * 256.
 QVX_SSE2_STEP void splitBiasedPixels(const __m128i p[4], __m128i& c0_lo, __m128i& c0_hi, __m128i& c1_lo,
-                              __m128i& c1_hi, __m128i& c2_lo, __m128i& c2_hi)
+                                     __m128i& c1_hi, __m128i& c2_lo, __m128i& c2_hi)
 {
     const __m128i lowWord[4] = {
         _mm_srai_epi32(_mm_slli_epi32(p[0], 16), 16), _mm_srai_epi32(_mm_slli_epi32(p[1], 16), 16),
@@ -130,8 +130,8 @@ struct FieldLayout {
     int mask, shift, add;
 };
 
-QVX_SSE2_STEP void convert16Bit(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block, FieldLayout red,
-                  FieldLayout green, FieldLayout blue)
+QVX_SSE2_STEP void convert16Bit(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block,
+                                FieldLayout red, FieldLayout green, FieldLayout blue)
 {
 #pragma GCC unroll 8
     for (int row = 0; row < 8; ++row) {
@@ -140,11 +140,11 @@ QVX_SSE2_STEP void convert16Bit(const uint8_t* pixels, int64_t rowBytes, YUVBloc
         const __m128i hi = _mm_loadu_si128(source + 1);
         __m128i Y, U, V;
         VectorSteps::rgbToYuv(centredField(lo, red.mask, red.shift, red.add),
-                               centredField(hi, red.mask, red.shift, red.add),
-                               centredField(lo, green.mask, green.shift, green.add),
-                               centredField(hi, green.mask, green.shift, green.add),
-                               centredField(lo, blue.mask, blue.shift, blue.add),
-                               centredField(hi, blue.mask, blue.shift, blue.add), Y, U, V);
+                              centredField(hi, red.mask, red.shift, red.add),
+                              centredField(lo, green.mask, green.shift, green.add),
+                              centredField(hi, green.mask, green.shift, green.add),
+                              centredField(lo, blue.mask, blue.shift, blue.add),
+                              centredField(hi, blue.mask, blue.shift, blue.add), Y, U, V);
         storeRow(block, row, Y, U, V);
     }
 }

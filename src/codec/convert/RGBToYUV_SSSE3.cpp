@@ -10,12 +10,14 @@ using namespace QvxConstants;
 // Built for SSSE3 function by function, so that nothing else in the program
 // picks up instructions that older processors lack.
 #define QVX_SSSE3 __attribute__((target("ssse3")))
+// The steps of a block converter are forced inline, so that a block is one
+// straight run.
+#define QVX_SSSE3_STEP __attribute__((target("ssse3"), always_inline)) inline
 
 namespace {
 
-QVX_SSSE3 __attribute__((always_inline)) inline void splitChannel(const __m128i& m0, const __m128i& m1, const __m128i& m2,
-                                   const V16& mask0, const V16& mask1, const V16& mask2,
-                                   __m128i& lo, __m128i& hi)
+QVX_SSSE3_STEP void splitChannel(const __m128i& m0, const __m128i& m1, const __m128i& m2, const V16& mask0,
+                                 const V16& mask1, const V16& mask2, __m128i& lo, __m128i& hi)
 {
     const __m128i s0 = _mm_shuffle_epi8(m0, mask0.vector);
     const __m128i s1 = _mm_shuffle_epi8(m1, mask1.vector);
@@ -31,7 +33,7 @@ constexpr Lanes256 kLastGroup = PackingMasks::groupedChannels(3, 4);
 // channel 1, channel 2, then zeros. Groups start at bytes 0, 12, 24 and 32 of
 // a row; the last load starts at byte 32 so as not to read past byte 47, and
 // its mask skips the four bytes before pixel 12.
-QVX_SSSE3 __attribute__((always_inline)) inline __m128i loadGroup(const uint8_t* row, int start, const Lanes256& mask)
+QVX_SSSE3_STEP __m128i loadGroup(const uint8_t* row, int start, const Lanes256& mask)
 {
     return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + start)),
                             _mm_load_si128(reinterpret_cast<const __m128i*>(mask.bytes)));
@@ -39,8 +41,7 @@ QVX_SSSE3 __attribute__((always_inline)) inline __m128i loadGroup(const uint8_t*
 
 // Two groups (pixels 0-3 and 4-7 of a half row) to the three channels of the
 // eight pixels in 16-bit lanes of (x - 128) * 256.
-QVX_SSSE3 __attribute__((always_inline)) inline void widenGroups(__m128i first, __m128i second, __m128i& c0,
-                                                                  __m128i& c1, __m128i& c2)
+QVX_SSSE3_STEP void widenGroups(__m128i first, __m128i second, __m128i& c0, __m128i& c1, __m128i& c2)
 {
     first = _mm_xor_si128(first, neg128.vector);
     second = _mm_xor_si128(second, neg128.vector);

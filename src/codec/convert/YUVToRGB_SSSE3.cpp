@@ -5,6 +5,7 @@
 #include <tmmintrin.h>
 
 #define QVX_SSSE3 __attribute__((target("ssse3")))
+#define QVX_SSSE3_STEP __attribute__((target("ssse3"), always_inline)) inline
 
 namespace {
 
@@ -19,15 +20,14 @@ constexpr Lanes256 kChunk1Thirds = packedThreeBytePixels(1, PairSource::Thirds);
 constexpr Lanes256 kChunk2Pairs = packedThreeBytePixels(2, PairSource::SecondPairs);
 constexpr Lanes256 kChunk2Thirds = packedThreeBytePixels(2, PairSource::Thirds);
 
-QVX_SSSE3 __attribute__((always_inline)) inline __m128i shuffled(__m128i bytes, const Lanes256& mask)
+QVX_SSSE3_STEP __m128i shuffled(__m128i bytes, const Lanes256& mask)
 {
     return _mm_shuffle_epi8(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(mask.bytes)));
 }
 
 // The 48 packed bytes of a row are shuffled together from the byte pairs of
 // the first two channels and the bytes of the third.
-QVX_SSSE3 __attribute__((always_inline)) inline void store24(uint8_t* pixels, __m128i first, __m128i second,
-                                                              __m128i third)
+QVX_SSSE3_STEP void store24(uint8_t* pixels, __m128i first, __m128i second, __m128i third)
 {
     const __m128i pairs_lo = _mm_unpacklo_epi8(first, second), pairs_hi = _mm_unpackhi_epi8(first, second);
     const __m128i chunk0 = _mm_or_si128(shuffled(pairs_lo, kChunk0Pairs), shuffled(third, kChunk0Thirds));

@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -47,7 +48,10 @@ void MediaFileReader::decode(const std::string& path, AVMediaType type, const st
 void MediaFileReader::forEachVideoFrame(const std::string& path, AVPixelFormat format, int width, int height,
                                         int frameStep, const std::function<bool(const uint8_t*, int)>& keep)
 {
-    const int rowBytes = av_get_bits_per_pixel(av_pix_fmt_desc_get(format)) / 8 * width;
+    // The line size, not bits per pixel over 8: 15-bit formats fill two bytes a pixel.
+    const int rowBytes = av_image_get_linesize(format, width, 0);
+    if (rowBytes <= 0 || height <= 0 || av_pix_fmt_count_planes(format) != 1)
+        throw MediaError("cannot read frames as packed pixels of the asked format and size");
     std::vector<uint8_t> pixels(size_t(rowBytes) * size_t(height));
     ScalerPtr scaler;
     int index = 0;

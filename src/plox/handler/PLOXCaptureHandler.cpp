@@ -1,5 +1,7 @@
 #include "PLOXCaptureHandler.h"
 
+#include <cmath>
+
 #include "AACEncoder.h"
 #include "AACTrack.h"
 #include "AVFCameraInput.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -231,8 +234,13 @@ void PLOXCaptureHandler::audioEvent(AudioInput* input, const uint8_t* bytes, uin
     if (!isMicrophone)
         return;
     auto* pauser = microphonePauserFor(description);
-    if (!m_sampleRateConverter || bytes == nullptr) {
+    if (!m_sampleRateConverter) {
         pauser->event(AudioEventInfo(input, bytes, count, description));
+        return;
+    }
+    if (bytes == nullptr) {
+        pauser->event(AudioEventInfo(input, nullptr, convertedSilenceLength(count, description),
+                                     m_sampleRateConverter->outputASBD()));
         return;
     }
     const void* converted = nullptr;
@@ -241,6 +249,18 @@ void PLOXCaptureHandler::audioEvent(AudioInput* input, const uint8_t* bytes, uin
     if (convertedLength != 0)
         pauser->event(AudioEventInfo(input, static_cast<const uint8_t*>(converted), convertedLength,
                                      m_sampleRateConverter->outputASBD()));
+}
+
+// Silence has no samples to convert, but must last as long in the track as it
+// did at the input's rate.
+uint32_t PLOXCaptureHandler::convertedSilenceLength(uint32_t length, const media::AudioStreamDescription& input) const
+{
+    const media::AudioStreamDescription& output = m_sampleRateConverter->outputASBD();
+    const uint32_t inputFrameBytes = input.bytesPerFrameAllChannels();
+    if (inputFrameBytes == 0 || input.sampleRate <= 0)
+        return 0;
+    const double frames = std::round(double(length / inputFrameBytes) * output.sampleRate / input.sampleRate);
+    return static_cast<uint32_t>(frames) * output.bytesPerFrameAllChannels();
 }
 
 void PLOXCaptureHandler::retainedAudioEvent(AudioInput* input, const std::shared_ptr<AudioSampleBuffer>& sampleBuffer)

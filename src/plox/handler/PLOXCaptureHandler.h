@@ -113,6 +113,7 @@ private:
                                                    PLOX::TrackTagType tag);
     void keepTrack(std::shared_ptr<PLOX::PLOXTrack> track);
     bool writeSilence(QVXCapture::AudioInput* input, uint32_t length);
+    uint32_t convertedSilenceLength(uint32_t length, const media::AudioStreamDescription& input) const;
     std::shared_ptr<PLOX::AACTrack> ownTrackOf(QVXCapture::AudioInput* input) const;
 
     std::string m_path;

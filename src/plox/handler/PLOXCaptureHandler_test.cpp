@@ -138,7 +138,8 @@ std::vector<std::string> fieldOfStreams(const std::string& path, const std::stri
 }
 
 // Unmixed, each audio input has its own track; a 48 kHz microphone is
-// resampled to 44.1 kHz with one warning; silence fills its input's track.
+// resampled to 44.1 kHz with one warning; silence fills its input's track
+// for as long as it lasted.
 TEST(PLOXCaptureHandler, UnmixedInputsGetTracksOfTheirOwn)
 {
     ScratchFolder scratch;
@@ -160,6 +161,8 @@ TEST(PLOXCaptureHandler, UnmixedInputsGetTracksOfTheirOwn)
         }
         // 100000 bytes of silence: 25000 more stereo frames.
         handler.audioEvent(&inputs.systemAudio, nullptr, 100000, systemFormat);
+        // Half a second of silence at the microphone's own rate stays half a second.
+        handler.audioEvent(&inputs.microphone, nullptr, 48000, microphoneFormat);
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(printed, "*** WARNING:Adding an audio sample rate convertor! ***\n");
         handler.stopCapture();
@@ -170,7 +173,7 @@ TEST(PLOXCaptureHandler, UnmixedInputsGetTracksOfTheirOwn)
     EXPECT_EQ(fieldOfStreams(path, "sample_rate"), (std::vector<std::string>{"44100", "44100"}));
     EXPECT_EQ(fieldOfStreams(path, "channels"), (std::vector<std::string>{"1", "2"}));
     const auto durations = fieldOfStreams(path, "duration");
-    EXPECT_NEAR(std::stod(durations[0]), 1.0, 0.05);
+    EXPECT_NEAR(std::stod(durations[0]), 1.5, 0.05);
     EXPECT_NEAR(std::stod(durations[1]), 1.0 + 25000 / 44100.0, 0.05);
 }
 

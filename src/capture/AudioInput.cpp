@@ -46,6 +46,12 @@ void AudioInput::interruptSource()
         m_source->interrupt();
 }
 
+void AudioInput::discardHeldBySource()
+{
+    if (m_source)
+        m_source->discardHeld();
+}
+
 void AudioInput::deliverRead()
 {
     m_handler->audioEvent(this, m_chunk.bytes.data(), static_cast<uint32_t>(m_chunk.bytes.size()),

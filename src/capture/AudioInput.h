@@ -29,6 +29,8 @@ private:
     bool openSource() override;
     bool readNext() override;
     void interruptSource() override;
+    bool capturesWhileWaiting() const override { return true; }
+    void discardHeldBySource() override;
     void reportLevel();
 
     std::unique_ptr<CaptureSource<AudioChunk>> m_source;

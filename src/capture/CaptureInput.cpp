@@ -40,9 +40,20 @@ void CaptureInput::stopCapture()
 
 void CaptureInput::run()
 {
+    using Entry = DeliveryGate::Entry;
+    uint64_t openingsSeen = 0;
     while (readNext()) {
-        if (!m_gate.enter())
+        Entry entry = m_gate.enter(openingsSeen);
+        while (entry == Entry::Reopened && !capturesWhileWaiting())
+            entry = m_gate.enter(openingsSeen);
+        if (entry == Entry::Stopped)
             return;
+        if (entry == Entry::Reopened) {
+            // Captured before the start or during a pause: none of it may reach the recording,
+            // nor what the source went on capturing and holds.
+            discardHeldBySource();
+            continue;
+        }
         try {
             deliverRead();
         } catch (const std::exception& error) {

@@ -33,6 +33,10 @@ protected:
     // Hands the piece read to the handler.
     virtual void deliverRead() = 0;
     virtual void interruptSource() = 0;
+    // A live source (sound) goes on capturing while its input waits at the closed gate, and
+    // holds what it captured for the next reads.
+    virtual bool capturesWhileWaiting() const { return false; }
+    virtual void discardHeldBySource() {}
 
 private:
     void run();

@@ -13,6 +13,9 @@ public:
     // False once the source has ended or was interrupted.
     virtual bool read(T& piece) = 0;
     virtual void interrupt() = 0;
+    // A live source that goes on capturing while nobody reads drops what it holds, so that
+    // the next read gives what it captures from now on.
+    virtual void discardHeld() {}
 };
 
 } // namespace QVXCapture

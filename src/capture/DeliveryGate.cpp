@@ -2,14 +2,18 @@
 
 namespace QVXCapture {
 
-bool DeliveryGate::enter()
+DeliveryGate::Entry DeliveryGate::enter(uint64_t& openingsSeen)
 {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return !m_paused || m_stopped; });
     if (m_stopped)
-        return false;
+        return Entry::Stopped;
+    if (openingsSeen != m_openings) {
+        openingsSeen = m_openings;
+        return Entry::Reopened;
+    }
     ++m_inFlight;
-    return true;
+    return Entry::Deliver;
 }
 
 void DeliveryGate::leave()
@@ -24,6 +28,7 @@ void DeliveryGate::open()
 {
     std::lock_guard lock(m_mutex);
     m_paused = false;
+    ++m_openings;
     m_changed.notify_all();
 }
 

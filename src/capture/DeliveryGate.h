@@ -11,8 +11,11 @@ namespace QVXCapture {
 // for deliveries under way, so that nothing reaches a handler once it is told of a pause.
 class DeliveryGate {
 public:
-    // Blocks while paused; false once stopped. A true answer must be followed by leave().
-    bool enter();
+    enum class Entry { Deliver, Reopened, Stopped };
+    // Blocks while paused. Deliver must be followed by leave(). Reopened: the gate has opened
+    // (the start, the end of a pause) since the caller's last entry, which `openingsSeen`
+    // records; the caller has not entered and may try again.
+    Entry enter(uint64_t& openingsSeen);
     void leave();
 
     void open();
@@ -28,6 +31,7 @@ private:
     std::condition_variable m_changed;
     bool m_paused = true;
     bool m_stopped = false;
+    uint64_t m_openings = 0;
     int m_inFlight = 0;
     uint64_t m_delivered = 0;
 };

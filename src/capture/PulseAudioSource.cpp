@@ -5,6 +5,9 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace QVXCapture {
 
 namespace {
@@ -72,6 +75,25 @@ bool PulseAudioSource::sourceStillThere()
         return true;
     m_readsSinceCheck = 0;
     return m_devices->source(m_sourceName).has_value();
+}
+
+void PulseAudioSource::discardHeld()
+{
+    if (m_stream == nullptr)
+        return;
+    int error = 0;
+    const pa_usec_t held = pa_simple_get_latency(m_stream, &error);
+    if (held == static_cast<pa_usec_t>(-1))
+        return;
+    const size_t frameBytes = m_format.bytesPerFrameAllChannels();
+    size_t left = static_cast<size_t>(double(held) * m_format.sampleRate / 1e6) * frameBytes;
+    std::vector<uint8_t> dropped(size_t(m_chunkFrames) * frameBytes);
+    while (left > 0 && !m_interrupted) {
+        const size_t piece = std::min(left, dropped.size());
+        if (pa_simple_read(m_stream, dropped.data(), piece, &error) != 0)
+            return;
+        left -= piece;
+    }
 }
 
 void PulseAudioSource::interrupt()

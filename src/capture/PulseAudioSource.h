@@ -27,6 +27,8 @@ public:
     // False once the source has gone (unplugged, server ended) or the read was interrupted.
     bool read(AudioChunk& chunk) override;
     void interrupt() override;
+    // The server keeps recording while nobody reads: what it holds is read and dropped.
+    void discardHeld() override;
 
 private:
     // The server moves a stream whose source went away to another one; the recording must

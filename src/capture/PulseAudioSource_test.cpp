@@ -6,9 +6,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 using namespace QVXCapture;
 using QVXCapture::testing::ChildProcess;
@@ -120,6 +122,23 @@ TEST_F(PulseAudioSourceTest, MicrophoneThatDisappearsEndsTheSource)
         ended = !microphone.read(chunk);
     EXPECT_TRUE(ended);
     EXPECT_FALSE(PulseAudioDevices().source(PulseServer::microphone));
+}
+
+// The server records on while nobody reads (a paused recording); what it held
+// is dropped, so the next second of audio takes a second to come.
+TEST_F(PulseAudioSourceTest, DiscardingLeavesOnlyWhatIsCapturedFromThenOn)
+{
+    PulseAudioSource microphone(PulseServer::microphone, s_microphoneFormat, 441);
+    ASSERT_TRUE(microphone.open());
+    AudioChunk chunk;
+    ASSERT_TRUE(microphone.read(chunk));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    microphone.discardHeld();
+    const auto start = std::chrono::steady_clock::now();
+    for (int piece = 0; piece < 100; ++piece)
+        ASSERT_TRUE(microphone.read(chunk));
+    // A busy machine can only make the reads slower.
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
 }
 
 TEST_F(PulseAudioSourceTest, NoServerOrNoSuchSourceDoesNotOpen)

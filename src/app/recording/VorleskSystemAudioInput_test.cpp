@@ -13,12 +13,14 @@ using QVXCapture::AudioChunk;
 
 namespace {
 
-// Hands over its chunks, then ends.
+// Hands over its chunks, then ends. The input drops the first, as a live source's
+// first chunk is read before the gate opens.
 class ChunkSource : public QVXCapture::CaptureSource<AudioChunk> {
 public:
     explicit ChunkSource(std::deque<AudioChunk> chunks)
         : m_chunks(std::move(chunks))
     {
+        m_chunks.push_front(AudioChunk{{}, m_chunks.front().description});
     }
     bool open() override { return true; }
     bool read(AudioChunk& chunk) override

@@ -189,9 +189,11 @@ int32_t FenwaH263::tryDecompressFrame(const uint8_t* in, uint64_t inSize, uint8_
         return 1;
     if (in[0] != kVersion)
         return 2;
+    if (inSize < 8)
+        return 1;
     const int32_t hi = in[1], lo = in[2];
     // Only levels with code tables can be decoded.
-    if (!levelHasCodeTables(hi) || !levelHasCodeTables(lo) || inSize < 8)
+    if (!levelHasCodeTables(hi) || !levelHasCodeTables(lo))
         return 1;
     const int32_t bx = blocksPerRow(), by = blockRows();
     // The map's count word must lie inside the sample, its runs too.

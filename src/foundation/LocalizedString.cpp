@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-QString LocalizedString::fromTable(const char* table, const char* englishText)
+QString LocalizedString::fromTable(const char* table, const char* englishText, const char* note)
 {
-    return QCoreApplication::translate(table, englishText);
+    return QCoreApplication::translate(table, englishText, note);
 }

@@ -11,5 +11,7 @@ public:
     static constexpr char uploaderTable[] = "Tavrin Uploader";
     static constexpr char defaultTable[] = "Localizable";
 
-    static QString fromTable(const char* table, const char* englishText);
+    // The note tells a translator where the text appears; it also tells apart
+    // two uses of one English text that may translate differently.
+    static QString fromTable(const char* table, const char* englishText, const char* note = nullptr);
 };

@@ -1,0 +1,27 @@
+#include "StoryboardSegue.h"
+
+#include "Sheet.h"
+#include "Storyboard.h"
+#include "ViewController.h"
+
+#include <QLayout>
+#include <QVBoxLayout>
+
+StoryboardSegue::StoryboardSegue(QString identifier, ViewController* source, ViewController* destination)
+    : m_identifier(std::move(identifier)), m_source(source), m_destination(destination)
+{
+}
+
+void StoryboardSegue::perform()
+{
+    if (!m_destination)
+        return;
+    if (Storyboard::segueKind(m_identifier) == Kind::Embed && m_source) {
+        if (!m_source->layout())
+            new QVBoxLayout(m_source);
+        m_source->layout()->setContentsMargins(0, 0, 0, 0);
+        m_source->layout()->addWidget(m_destination);
+        return;
+    }
+    Sheet::beginSheet(m_source ? m_source->window() : nullptr, m_destination);
+}

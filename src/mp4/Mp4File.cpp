@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <ctime>
 #include <fcntl.h>
 #include <limits>
@@ -179,12 +180,29 @@ std::vector<uint8_t> Mp4File::trackBoxPayload(uint32_t trackId, std::string_view
     throw std::runtime_error("track " + std::to_string(trackId) + " has no box \"" + std::string(boxPath) + "\"");
 }
 
+// Every track's chunk is tried, so one that cannot be written costs no other
+// track its samples; the first failure is passed on.
+void Mp4File::writePendingChunks()
+{
+    std::exception_ptr firstFailure;
+    for (const auto& track : tracks) {
+        if (!track->hasPendingChunk())
+            continue;
+        try {
+            writeChunk(*track);
+        } catch (...) {
+            if (!firstFailure)
+                firstFailure = std::current_exception();
+        }
+    }
+    if (firstFailure)
+        std::rethrow_exception(firstFailure);
+}
+
 void Mp4File::close(bool computesBitrates)
 {
     try {
-        for (const auto& track : tracks)
-            if (track->hasPendingChunk())
-                writeChunk(*track);
+        writePendingChunks();
         const MovieSettings settings = movieSettings(computesBitrates);
         BoxWriter movie;
         MovieBoxes(settings, tracks).moov(movie);

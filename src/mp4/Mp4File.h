@@ -31,6 +31,7 @@ public:
                      uint64_t renderingOffset, bool sync);
     std::vector<uint8_t> trackBoxPayload(uint32_t trackId, std::string_view boxPath);
 
+    void writePendingChunks();
     // Writes what is still held and the movie box; the file is closed either way.
     void close(bool computesBitrates);
 

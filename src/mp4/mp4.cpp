@@ -77,10 +77,18 @@ MP4FileHandle MP4Create(const char* fileName, uint32_t flags)
     });
 }
 
-void MP4Close(MP4FileHandle hFile, uint32_t flags)
+bool MP4Close(MP4FileHandle hFile, uint32_t flags)
 {
-    guarded("MP4Close", false, [&] {
+    return guarded("MP4Close", false, [&] {
         FileRegistry::remove(hFile)->close((flags & MP4_CLOSE_DO_NOT_COMPUTE_BITRATE) == 0);
+        return true;
+    });
+}
+
+bool MP4WritePendingChunks(MP4FileHandle hFile)
+{
+    return guarded("MP4WritePendingChunks", false, [&] {
+        fileOf(hFile).writePendingChunks();
         return true;
     });
 }

@@ -58,8 +58,17 @@ MP4FileHandle MP4Create(const char* fileName, uint32_t flags = 0);
 // Writes the chunks still held in memory and the movie header, then closes
 // the file and frees the handle. Without MP4_CLOSE_DO_NOT_COMPUTE_BITRATE
 // the average and peak bit rates are written into each "esds". The handle
-// is freed even when writing fails.
-void MP4Close(MP4FileHandle hFile, uint32_t flags = 0);
+// is freed even when writing fails. Failure (a chunk or the header could not
+// be written, a full disk): false; the file then has no movie header, but
+// every chunk that reached it stays where the sample queries said.
+bool MP4Close(MP4FileHandle hFile, uint32_t flags = 0);
+
+// Writes the chunk each track is still gathering, so that every sample
+// written so far lies in the file and MP4GetSampleFileOffset answers for it.
+// A caller keeping its own index of the samples calls it before MP4Close,
+// which can then fail only at the header. Failure: false; the chunks that
+// were written stay written.
+bool MP4WritePendingChunks(MP4FileHandle hFile);
 
 // Audio profile level of the file's initial object descriptor ("iods");
 // 0xFF (no capability required) unless set. Failure: false.

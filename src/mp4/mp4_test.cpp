@@ -312,6 +312,42 @@ TEST_F(Mp4Test, FailedChunkWriteLosesOnlyTheRefusedSample)
     EXPECT_EQ(report.number(0, "nb_frames"), long(video.packets.size()));
 }
 
+// A disk with room for the media but not for the header: the close fails,
+// and the bytes of every sample stay where the sample queries put them.
+TEST_F(Mp4Test, HeaderThatDoesNotFitFailsTheCloseAndLeavesEverySample)
+{
+    const EncodedVideo& video = videoWithoutBFrames();
+    const std::string path = pathOf("no-room.mp4");
+    MP4FileHandle file = MP4Create(path.c_str(), MP4_CREATE_64BIT_DATA);
+    const MP4TrackId track = addVideoTrack(file, video);
+    for (const EncodedPacket& packet : video.packets)
+        writePacket(file, track, packet);
+    ASSERT_TRUE(MP4WritePendingChunks(file));
+    std::vector<uint64_t> offsets;
+    for (MP4SampleId sample = 1; sample <= video.packets.size(); ++sample)
+        offsets.push_back(MP4GetSampleFileOffset(file, track, sample));
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit tight = previous;
+    tight.rlim_cur = fs::file_size(path) + 16;
+    setrlimit(RLIMIT_FSIZE, &tight);
+    const bool closed = MP4Close(file, 0);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    EXPECT_FALSE(closed);
+
+    const std::vector<uint8_t> bytes = fileBytes(path);
+    for (size_t index = 0; index < video.packets.size(); ++index) {
+        const std::vector<uint8_t>& sample = video.packets[index].bytes;
+        ASSERT_NE(offsets[index], 0u);
+        ASSERT_LE(offsets[index] + sample.size(), bytes.size());
+        EXPECT_TRUE(std::equal(sample.begin(), sample.end(), bytes.begin() + long(offsets[index])))
+            << "sample " << index + 1;
+    }
+    EXPECT_FALSE(MP4WritePendingChunks(file)) << "the handle is gone after a failed close";
+}
+
 // --- sample descriptions -------------------------------------------------------
 
 TEST_F(Mp4Test, QVX2TrackCarriesItsVisualSampleEntry)

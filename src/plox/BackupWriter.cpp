@@ -31,7 +31,15 @@ BackupWriter::~BackupWriter()
 {
     std::lock_guard lock(m_mutex);
     m_stream.close();
-    std::remove(m_path.c_str());
+    if (!m_keepFile)
+        std::remove(m_path.c_str());
+}
+
+void BackupWriter::keepFile()
+{
+    std::lock_guard lock(m_mutex);
+    m_keepFile = true;
+    m_stream.flush();
 }
 
 void BackupWriter::open()

@@ -16,7 +16,8 @@ namespace PLOX {
 // rebuild the file if the recorder dies before the MP4 index is written. At
 // any moment the index on disk describes every sample of every chunk that has
 // reached the data file. The writer and its tracks share one BackupWriter;
-// when the last of them lets go after a normal close, the index is deleted.
+// when the last of them lets go after a normal close, the index is deleted,
+// unless the writer asked to keep it because the file could not be closed.
 //
 // Errors of the stream itself (disk full, file gone) are not reported: the
 // recording matters more than its safety net.
@@ -40,6 +41,10 @@ public:
     // sample write. Throws "Couldn't get entryCount".
     void updateBackupEntries(MP4FileHandle mp4, MP4TrackId trackId);
 
+    // The index outlives this object: the recording it describes could not be
+    // completed and is rebuilt from it.
+    void keepFile();
+
     const std::string& path() const { return m_path; }
 
 private:
@@ -61,6 +66,7 @@ private:
     std::ofstream m_stream;
     std::map<std::uint32_t, TrackRecoveryState> m_trackStates;
     std::mutex m_mutex;
+    bool m_keepFile = false;
 };
 
 } // namespace PLOX

@@ -44,7 +44,9 @@ public:
                                                      TrackTagType tag);
 
     // Flushes every track, writes the MP4 index and appends the creator atom;
-    // a second call does nothing. Tracks must not be used afterwards.
+    // a second call does nothing. Tracks must not be used afterwards. When any
+    // of it fails (a full disk) the first failure is thrown once the file is
+    // closed, and the backup index stays on disk for the recoverer.
     void close();
 
     // Absent once closed.

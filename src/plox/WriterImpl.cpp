@@ -60,19 +60,48 @@ void WriterImpl::close()
     // A track that fails to flush must not cost the samples of the others,
     // so the file is completed before the first failure is passed on.
     std::exception_ptr firstFailure;
+    const auto noteFailure = [&firstFailure](std::exception_ptr failure) {
+        if (!firstFailure)
+            firstFailure = std::move(failure);
+    };
     try {
         finalizeTracks();
     } catch (...) {
-        firstFailure = std::current_exception();
+        noteFailure(std::current_exception());
     }
+    bool closed = false;
     {
         std::lock_guard lock(m_fileMutex);
-        MP4Close(m_file, MP4_CLOSE_DO_NOT_COMPUTE_BITRATE);
+        try {
+            writePendingChunks();
+        } catch (...) {
+            noteFailure(std::current_exception());
+        }
+        closed = MP4Close(m_file, MP4_CLOSE_DO_NOT_COMPUTE_BITRATE);
         m_file = MP4_INVALID_FILE_HANDLE;
     }
-    appendCreatorAtom();
-    if (firstFailure)
+    if (!closed)
+        noteFailure(std::make_exception_ptr(std::runtime_error("MP4Close failed")));
+    else if (!appendCreatorAtom())
+        noteFailure(std::make_exception_ptr(std::runtime_error("unable to append the creator atom")));
+    if (firstFailure) {
+        // Without its movie header the file plays nowhere: the backup index
+        // is all that can rebuild it.
+        m_backupWriter->keepFile();
         std::rethrow_exception(firstFailure);
+    }
+}
+
+// Under the file lock. The last chunks reach the file and the backup index
+// before the header is tried, so a header that does not fit (a full disk)
+// leaves an index of every sample in the file.
+void WriterImpl::writePendingChunks()
+{
+    const bool written = MP4WritePendingChunks(m_file);
+    for (const auto& track : m_tracks)
+        m_backupWriter->updateBackupEntries(m_file, track->trackId());
+    if (!written)
+        throw std::runtime_error("MP4WritePendingChunks failed");
 }
 
 void WriterImpl::finalizeTracks()
@@ -91,9 +120,8 @@ void WriterImpl::finalizeTracks()
 }
 
 // The creator atom follows the closed MP4 structure: a 64-bit sized box whose
-// payload is the 64-byte file header. A failure here leaves a valid MP4 file,
-// so it is not reported.
-void WriterImpl::appendCreatorAtom() const
+// payload is the 64-byte file header. False when it could not be appended.
+bool WriterImpl::appendCreatorAtom() const
 {
     std::array<unsigned char, kCreatorAtomSize> atom{};
     storeLittleEndian(&atom[0], swapInt(std::uint32_t{1}));
@@ -106,9 +134,9 @@ void WriterImpl::appendCreatorAtom() const
 
     std::FILE* file = std::fopen(m_path.c_str(), "ab");
     if (!file)
-        return;
-    std::fwrite(atom.data(), 1, atom.size(), file);
-    std::fclose(file);
+        return false;
+    const bool written = std::fwrite(atom.data(), 1, atom.size(), file) == atom.size();
+    return std::fclose(file) == 0 && written;
 }
 
 } // namespace PLOX

@@ -35,7 +35,8 @@ public:
 
 private:
     void finalizeTracks();
-    void appendCreatorAtom() const;
+    void writePendingChunks();
+    bool appendCreatorAtom() const;
 
     std::string m_path;
     MP4FileHandle m_file = MP4_INVALID_FILE_HANDLE;

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -21,6 +25,37 @@ std::string ploxTool(const std::string& arguments, int* status)
 double streamSeconds(const MediaProbe::Fields& stream)
 {
     return std::stod(stream.at("duration"));
+}
+
+std::uint64_t bigEndian(const std::vector<unsigned char>& bytes, std::size_t at, std::size_t width)
+{
+    std::uint64_t value = 0;
+    for (std::size_t index = 0; index < width; ++index)
+        value = value << 8 | bytes.at(at + index);
+    return value;
+}
+
+struct BoxPlace {
+    std::uint64_t start = 0;
+    std::uint64_t size = 0;
+};
+
+// Where a top-level box of a closed file lies.
+BoxPlace topLevelBox(const std::string& path, const std::string& type)
+{
+    std::ifstream stream(path, std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(stream), {}};
+    for (std::uint64_t at = 0; at + 8 <= bytes.size();) {
+        std::uint64_t size = bigEndian(bytes, at, 4);
+        if (size == 1)
+            size = bigEndian(bytes, at + 8, 8);
+        if (std::string(bytes.begin() + long(at) + 4, bytes.begin() + long(at) + 8) == type)
+            return {at, size};
+        if (size < 8)
+            break;
+        at += size;
+    }
+    return {};
 }
 
 // The whole road: a ten-second recording that FFmpeg accepts and plays, whose
@@ -93,6 +128,43 @@ TEST(PloxTool, CrashLeavesTheFileAndItsBackupIndex)
     // An unclosed file has no movie index to show.
     EXPECT_NE(ploxTool("info " + path, &status).find("has no movie index"), std::string::npos);
     EXPECT_EQ(status, 1);
+}
+
+// A disk that takes every sample but not the movie header: the tool fails
+// with the reason, and the backup index it leaves rebuilds every sample.
+TEST(PloxTool, HeaderThatDoesNotFitFailsTheWriteAndTheRecoveryKeepsEverySample)
+{
+    ScratchFolder scratch;
+    const auto whole = scratch.file("whole.plox");
+    int status = -1;
+    const auto arguments = std::string("write --seconds 4 --camera ");
+    ASSERT_EQ((ploxTool(arguments + whole, &status), status), 0);
+    const BoxPlace movie = topLevelBox(whole, "moov");
+    ASSERT_GT(movie.size, 0u);
+
+    // The encoders give the same bytes again, so the samples end where they did.
+    const auto limit = movie.start + movie.size / 2;
+    const auto cut = scratch.file("cut.plox");
+    const auto output = runCommand("trap '' XFSZ; exec prlimit --fsize=" + std::to_string(limit) + " " +
+                                       PLOX_TOOL_PATH + " " + arguments + cut,
+                                   &status);
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find("plox-tool write: MP4Close failed"), std::string::npos) << output;
+    EXPECT_NE(output.find("File too large"), std::string::npos) << output;
+    ASSERT_TRUE(std::filesystem::exists(cut + ".bif"));
+    EXPECT_GE(std::filesystem::file_size(cut), movie.start);
+
+    const auto recovered = scratch.file("recovered.plox");
+    ASSERT_EQ((ploxTool("recover " + cut + " " + cut + ".bif " + recovered, &status), status), 0);
+    EXPECT_EQ(MediaProbe::probeErrors(recovered), "");
+    EXPECT_EQ(MediaProbe::decodeErrors(recovered), "");
+    const auto expected = MediaProbe::streams(whole);
+    const auto streams = MediaProbe::streams(recovered);
+    ASSERT_EQ(streams.size(), expected.size());
+    for (std::size_t index = 0; index < streams.size(); ++index) {
+        EXPECT_EQ(streams[index].at("codec_name"), expected[index].at("codec_name"));
+        EXPECT_EQ(streams[index].at("nb_frames"), expected[index].at("nb_frames")) << "stream " << index;
+    }
 }
 
 TEST(PloxTool, RefusesBadCommandLines)

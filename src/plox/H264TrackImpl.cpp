@@ -6,6 +6,7 @@
 #include "IWriteLockProvider.h"
 #include "MP4v2WriteLock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -39,6 +40,9 @@ void H264TrackImpl::init(std::uint32_t width, std::uint32_t height, double frame
     m_height = height & ~1u;
     m_framesPerSecond = framesPerSecond;
     m_time = 0;
+    m_framePeriods = 0;
+    m_ticksHandled = 0;
+    m_unitsWritten = 0;
     m_encoder = H264Encoder::create({m_width, m_height, framesPerSecond, performanceMode, flag}, *this);
     addTrackToFile();
 }
@@ -71,14 +75,18 @@ void H264TrackImpl::finalize()
     m_encoder->finalize();
 }
 
+// Frame ends are truncated from the total of frame periods, not frame by
+// frame, so that at rates like 29.97 the lost fractions of a tick do not add up.
 void H264TrackImpl::encodeFrame(const std::uint8_t* pixels, std::uint32_t framePeriods, std::uint32_t pixelFormat,
                                 int rowBytes)
 {
-    const auto duration = static_cast<std::int64_t>(framePeriods * (kTicksPerSecond / m_framesPerSecond));
+    m_framePeriods += framePeriods;
+    const auto end = static_cast<std::int64_t>(static_cast<double>(m_framePeriods) *
+                                               (static_cast<double>(kTicksPerSecond) / m_framesPerSecond));
     if (rowBytes == -1)
         rowBytes = static_cast<int>(m_width * 4);
-    m_encoder->encodeFrame(pixels, m_time, m_time + duration, pixelFormat, rowBytes);
-    m_time += duration;
+    m_encoder->encodeFrame(pixels, m_time, end, pixelFormat, rowBytes);
+    m_time = end;
 }
 
 void H264TrackImpl::addSPS(const std::uint8_t* bytes, std::uint32_t length)
@@ -111,11 +119,19 @@ void H264TrackImpl::handleH264PPS(const std::uint8_t* bytes, std::uint32_t lengt
     addPPS(bytes, length);
 }
 
+// A sample lasts from the track's end so far to its own end, rounded to whole
+// units of the track's scale. Converting each duration on its own would cut a
+// 29.97 fps frame of 900900 ticks to 999 units instead of 1000, and the video
+// would fall 0.1% behind the sound.
 void H264TrackImpl::handleH264Sample(const std::uint8_t* bytes, std::uint32_t length, std::int64_t duration,
                                      bool isSync)
 {
-    const std::int64_t units = std::int64_t{timeScale()} * duration / kTicksPerSecond;
-    addCompressedSample(bytes, length, static_cast<std::uint64_t>(units), 0, isSync);
+    m_ticksHandled += duration;
+    const std::int64_t end = (std::int64_t{timeScale()} * m_ticksHandled + kTicksPerSecond / 2) / kTicksPerSecond;
+    addCompressedSample(bytes, length, static_cast<std::uint64_t>(std::max<std::int64_t>(end - m_unitsWritten, 0)),
+                        0, isSync);
+    // A sample that could not be written leaves its time to the next one.
+    m_unitsWritten = std::max(end, m_unitsWritten);
 }
 
 } // namespace PLOX

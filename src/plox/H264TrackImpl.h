@@ -43,6 +43,11 @@ private:
     std::uint32_t m_height = 0;
     double m_framesPerSecond = 0.0;
     std::int64_t m_time = 0;
+    // Frame periods given so far: frame ends are derived from their total.
+    std::uint64_t m_framePeriods = 0;
+    // What the encoder has handed back, and its end in units of the track.
+    std::int64_t m_ticksHandled = 0;
+    std::int64_t m_unitsWritten = 0;
 };
 
 } // namespace PLOX

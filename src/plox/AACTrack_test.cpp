@@ -45,13 +45,14 @@ TEST(AACTrack, AudioSpecificConfigCarriesTypeRateAndChannels)
         std::runtime_error);
 }
 
-TEST(AACEncoder, OffersOnlyRatesItCanProduce)
+TEST(AACEncoder, OffersOnlyRatesItCanProduceAndTheHighestAboveThemAll)
 {
     struct Case {
         std::uint32_t requested;
         std::optional<std::uint32_t> produced;
     };
-    const Case cases[] = {{44100, 44100}, {48000, 48000}, {7350, 7350}, {45000, {}}, {100, {}}, {192000, {}}};
+    const Case cases[] = {{44100, 44100}, {48000, 48000}, {7350, 7350},   {96000, 96000},
+                          {45000, {}},    {100, {}},      {192000, 96000}, {96001, 96000}};
     for (const auto& c : cases) {
         if (c.produced) {
             EXPECT_EQ(FFmpegAACEncoder::outputSampleRate(c.requested), *c.produced);

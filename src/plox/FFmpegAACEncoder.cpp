@@ -3,6 +3,7 @@
 #include "AACEncoderOutputHandler.h"
 
 #include "AacEncoder.h"
+#include "SampleRateConverter.h"
 
 #include <algorithm>
 #include <iterator>
@@ -40,15 +41,23 @@ std::uint32_t FFmpegAACEncoder::outputSampleRate(std::uint32_t requested)
         if (offered > requested)
             throw std::runtime_error("Unsupported Sample Rate");
     }
-    // Above every offered rate the encoder cannot resample for us.
-    throw std::runtime_error("Unsupported Sample Rate");
+    return std::end(kOfferedSampleRates)[-1];
 }
 
+// The stream is produced at the settings' rate: PCM at another rate is
+// resampled on its way to the encoder.
 FFmpegAACEncoder::FFmpegAACEncoder(const AudioFormat& format, const AACSettings& settings)
     : m_format(format)
 {
-    outputSampleRate(settings.sampleRate);
-    m_encoder = std::make_unique<media::AacEncoder>(inputDescription(format));
+    const std::uint32_t rate = outputSampleRate(settings.sampleRate);
+    media::AudioStreamDescription pcm = inputDescription(format);
+    if (rate != static_cast<std::uint32_t>(format.sampleRate())) {
+        m_resampler = std::make_unique<media::SampleRateConverter>();
+        if (!m_resampler->init(pcm, rate))
+            throw std::runtime_error("AACEncoder: cannot resample the PCM to the stream's rate");
+        pcm = m_resampler->outputASBD();
+    }
+    m_encoder = std::make_unique<media::AacEncoder>(pcm);
     m_encoder->setPacketHandler([this](const media::AacEncoder::Packet& packet) {
         if (m_outputHandler)
             m_outputHandler->receivedAACSample(packet.data, static_cast<std::uint32_t>(packet.size));
@@ -70,8 +79,17 @@ void FFmpegAACEncoder::encodeData(const std::uint8_t* bytes, std::uint32_t lengt
 
 void FFmpegAACEncoder::encodeWholeFrames(const std::uint8_t* bytes, std::uint32_t length)
 {
-    if (length > 0)
+    if (length == 0)
+        return;
+    if (!m_resampler) {
         m_encoder->encode(bytes, length);
+        return;
+    }
+    const void* converted = nullptr;
+    std::uint32_t convertedLength = 0;
+    m_resampler->convertData(bytes, length, &converted, &convertedLength);
+    if (convertedLength > 0)
+        m_encoder->encode(converted, convertedLength);
 }
 
 void FFmpegAACEncoder::finalize()

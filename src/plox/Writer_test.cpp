@@ -1,18 +1,24 @@
 #include "AACEncoder.h"
 #include "AACTrack.h"
+#include "BackupRecords.h"
 #include "H264Encoder.h"
 #include "H264Track.h"
+#include "Recoverer.h"
 #include "Writer.h"
 
+#include "BackupIndexDump.h"
 #include "MediaProbe.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <sys/resource.h>
 #include <vector>
 
 namespace PLOX {
@@ -170,6 +176,91 @@ TEST(Writer, WritesVideoAndAudioThatFFmpegPlays)
     EXPECT_TRUE(contains(bytes, "name102")) << "audio track not named by its tag";
 }
 
+// The disk fills up while the recording closes: the caller learns of it,
+// and the backup index stays to rebuild every sample that reached the file.
+TEST(Writer, FullDiskAtCloseIsReportedAndKeepsTheBackupIndexForTheRecoverer)
+{
+    ScratchFolder scratch;
+    const auto path = scratch.file("full.plox");
+    auto writer = Writer::create(path, CreatorAttributes("Vorlesk", "1"));
+    auto video = writer->createH264Track(64, 64, 15, TrackTagScreen, -1, false);
+    auto audio = addMonoAudio(*writer);
+    for (int frame = 0; frame < 40; ++frame) {
+        const auto pixels = grayFrame(64, 64, static_cast<std::uint8_t>(frame * 6));
+        video->encodeFrame(pixels.data(), 1, kPixelFormatBGRA, -1);
+    }
+    const std::vector<std::uint8_t> silence(44100 * 2 * 3, 0);
+    audio->writeData(silence.data(), static_cast<int>(silence.size()));
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit full = previous;
+    full.rlim_cur = std::filesystem::file_size(path);
+    setrlimit(RLIMIT_FSIZE, &full);
+    EXPECT_THROW(writer->close(), std::runtime_error);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    EXPECT_NO_THROW(writer->close()) << "a second close does nothing";
+    writer.reset();
+    video.reset();
+    audio.reset();
+    ASSERT_TRUE(std::filesystem::exists(path + ".bif"));
+
+    const auto index = ploxtesting::BackupIndexDump::read(path + ".bif");
+    const auto videoSamples = index.withTag(BackupRecords::kSampleTag, 1).size();
+    const auto audioSamples = index.withTag(BackupRecords::kSampleTag, 2).size();
+    EXPECT_GE(videoSamples, 15u) << "the first second's chunk reached the file before the disk was full";
+    EXPECT_GE(audioSamples, 43u);
+    const auto recovered = scratch.file("recovered.plox");
+    ASSERT_TRUE(Recoverer(path, path + ".bif", recovered).recover(nullptr));
+    EXPECT_EQ(MediaProbe::probeErrors(recovered), "");
+    EXPECT_EQ(MediaProbe::decodeErrors(recovered), "");
+    const auto streams = MediaProbe::streams(recovered);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(streams[0].at("nb_frames"), std::to_string(videoSamples));
+    EXPECT_EQ(streams[1].at("nb_frames"), std::to_string(audioSamples));
+}
+
+// The track plays at the rate its settings ask for, whatever the rate of the
+// PCM it is given: two seconds of PCM are two seconds of sound.
+TEST(Writer, AudioTrackResamplesPcmToTheRateItsSettingsAsk)
+{
+    struct Case {
+        AudioFormat format;
+        std::uint32_t requested;
+        std::uint32_t produced;
+    };
+    const Case cases[] = {
+        {AudioFormat::create16BitSignedInterleaved(44100, 1), 48000, 48000},
+        {AudioFormat::create32BitFloatInterleaved(48000, 2), 44100, 44100},
+        {AudioFormat::create16BitSignedInterleaved(44100, 1), 192000, 96000},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder scratch;
+        const auto path = scratch.file("resampled.plox");
+        auto writer = Writer::create(path, CreatorAttributes("Vorlesk", "1"));
+        AACSettings settings;
+        settings.objectType = AACSettings::kObjectTypeLC;
+        settings.numChannels = static_cast<std::uint8_t>(c.format.numChannels());
+        settings.sampleRate = c.requested;
+        const auto encoder = AACEncoder::create(c.format, settings);
+        EXPECT_EQ(encoder->aacSettings().sampleRate, c.produced);
+        auto audio = writer->createAACTrack(c.format, TrackTagSystemAudio, encoder);
+        const std::vector<std::uint8_t> pcm(static_cast<std::size_t>(c.format.sampleRate()) * 2 *
+                                                c.format.blockSize(),
+                                            0);
+        for (std::size_t at = 0; at < pcm.size(); at += 4410 * c.format.blockSize())
+            audio->writeData(pcm.data() + at, static_cast<int>(std::min<std::size_t>(4410 * c.format.blockSize(),
+                                                                                     pcm.size() - at)));
+        writer->close();
+        EXPECT_EQ(MediaProbe::decodeErrors(path), "");
+        const auto streams = MediaProbe::streams(path);
+        ASSERT_EQ(streams.size(), 1u);
+        EXPECT_EQ(streams[0].at("sample_rate"), std::to_string(c.produced));
+        EXPECT_NEAR(std::stod(streams[0].at("duration")), 2.0, 0.05) << c.requested << " Hz";
+    }
+}
+
 // Capture delivers each input on its own thread, and makes audio tracks on
 // their first event while video is already being written.
 TEST(Writer, TracksFedFromSeveralThreadsAtOnce)
@@ -235,6 +326,56 @@ TEST(Writer, EncodesEveryPixelLayoutCaptureDelivers)
         EXPECT_LT(centre[1], 60) << c.name;
         EXPECT_LT(centre[2], 60) << c.name;
     }
+}
+
+// At 29.97 and 59.94 fps a frame period is not a whole number of the
+// track's 27 MHz ticks; it is still exactly 1000 units of the track's scale.
+TEST(Writer, FramesAtFractionalRatesLastAThousandUnitsAPeriod)
+{
+    for (const double framesPerSecond : {29.97, 59.94, 15.0}) {
+        ScratchFolder scratch;
+        const auto path = scratch.file("fractional.plox");
+        auto writer = Writer::create(path, CreatorAttributes("Vorlesk", "1"));
+        auto video = writer->createH264Track(32, 32, framesPerSecond, TrackTagScreen, -1, false);
+        const std::vector<std::uint32_t> framePeriods = {1, 1, 3, 1, 1, 2, 1};
+        for (std::size_t i = 0; i < framePeriods.size(); ++i) {
+            const auto frame = grayFrame(32, 32, static_cast<std::uint8_t>(30 * i));
+            video->encodeFrame(frame.data(), framePeriods[i], kPixelFormatBGRA, -1);
+        }
+        writer->close();
+        std::vector<std::string> durations;
+        for (const auto& packet : MediaProbe::packets(path, 0))
+            durations.push_back(packet.at("duration"));
+        EXPECT_EQ(durations, (std::vector<std::string>{"1000", "1000", "3000", "1000", "1000", "2000", "1000"}))
+            << framesPerSecond << " fps";
+    }
+}
+
+// Ten minutes at 29.97 fps with its sound, written as fast as the encoders go:
+// the picture must not drift from the sound.
+TEST(Writer, TenMinutesAtNtscRateKeepPictureAndSoundTogether)
+{
+    constexpr double kFramesPerSecond = 29.97;
+    constexpr double kSeconds = 600;
+    ScratchFolder scratch;
+    const auto path = scratch.file("ten-minutes.plox");
+    auto writer = Writer::create(path, CreatorAttributes("Vorlesk", "1"));
+    auto video = writer->createH264Track(16, 16, kFramesPerSecond, TrackTagScreen, -1, false);
+    auto audio = addMonoAudio(*writer);
+    const auto frame = grayFrame(16, 16, 0x80);
+    const std::vector<std::uint8_t> secondOfSound(44100 * 2, 0);
+    std::int64_t framesWritten = 0;
+    for (int second = 1; second <= kSeconds; ++second) {
+        audio->writeData(secondOfSound.data(), static_cast<int>(secondOfSound.size()));
+        for (; framesWritten < std::llround(second * kFramesPerSecond); ++framesWritten)
+            video->encodeFrame(frame.data(), 1, kPixelFormatBGRA, -1);
+    }
+    writer->close();
+    const auto streams = MediaProbe::streams(path);
+    ASSERT_EQ(streams.size(), 2u);
+    const double videoSeconds = std::stod(streams[0].at("duration"));
+    EXPECT_NEAR(videoSeconds, kSeconds, 1 / kFramesPerSecond);
+    EXPECT_NEAR(videoSeconds, std::stod(streams[1].at("duration")), 1 / kFramesPerSecond);
 }
 
 TEST(Writer, TrackTimeScaleFollowsTheFrameRate)

@@ -6,6 +6,7 @@
 #include "DevServerProcess.h"
 #include "FilePaths.h"
 #include "HalvornTavrinUploaderProtocol.h"
+#include "InstallationLayout.h"
 #include "IpcClient.h"
 #include "PropertyList.h"
 #include "QVXRESTMultipartBody.h"
@@ -58,24 +59,13 @@ std::unique_ptr<Setup> g_setup;
 
 void writeServiceFiles(Setup& s)
 {
-    QDir().mkpath(FilePaths::controllerDirectory());
+    InstallationLayout::build({{QStringLiteral("SslCertificateAuthorityFile"), s.server->certificatePath()}},
+                              {InstallationLayout::testProgram()});
     PropertyList::write(UploaderConfiguration::configurationPath(),
                         QVariantMap{{QStringLiteral("defaultServer"), s.server->address()},
                                     {QStringLiteral("apiKey"), QString::fromLatin1(DevServerProcess::kApiKey)},
                                     {QStringLiteral("UploaderVersion"), QStringLiteral("1.0.0")},
-                                    {QStringLiteral("PauseBetweenUploads"), 1},
-                                    {QStringLiteral("SslCertificateAuthorityFile"), s.server->certificatePath()}});
-    QDir().mkpath(QFileInfo(UploaderConfiguration::secretsPath()).absolutePath());
-    PropertyList::write(UploaderConfiguration::secretsPath(),
-                        QVariantMap{{QStringLiteral("RESTSecretKey"), QString::fromLatin1(DevServerProcess::kSecretKey)}});
-    const QString trusted = s.root.filePath(QStringLiteral("etc/halvorn-recorder/trusted-clients"));
-    QFile file(trusted);
-    file.open(QIODevice::WriteOnly);
-    file.write(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().toUtf8() + '\n');
-    file.close();
-    ::chmod(QFile::encodeName(trusted).constData(), 0644);
-    for (const QString& folder : {FilePaths::capturingDirectory(), FilePaths::queuedDirectory()})
-        QDir().mkpath(folder);
+                                    {QStringLiteral("PauseBetweenUploads"), 1}});
 }
 
 Setup& setup()

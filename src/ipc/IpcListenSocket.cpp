@@ -1,5 +1,7 @@
 #include "IpcListenSocket.h"
 
+#include "IpcPeerCheck.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,8 +47,11 @@ std::optional<int> IpcListenSocket::listenAt(const QString& path, QString* error
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (descriptor < 0)
         return failed(error, QStringLiteral("socket"));
+    // As the socket unit sets it: root and the recording group may connect.
+    const gid_t group = IpcPeerCheck::recordingGroupId().value_or(0);
     if (::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
-        || ::chmod(encoded.constData(), 0666) != 0 || ::listen(descriptor, backlog) != 0) {
+        || ::chown(encoded.constData(), 0, group) != 0 || ::chmod(encoded.constData(), 0660) != 0
+        || ::listen(descriptor, backlog) != 0) {
         const auto result = failed(error, path);
         ::close(descriptor);
         return result;

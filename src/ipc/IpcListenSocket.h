@@ -12,7 +12,8 @@ public:
     // The first socket passed by systemd, when there is one.
     static std::optional<int> fromSystemd();
     // Binds the path afresh (a stale socket file is replaced); the folder is
-    // created when missing. Anyone may connect: peers are checked per connection.
+    // created when missing. The socket is root's and the recording group's,
+    // mode 0660, as the socket unit makes it; peers are checked per connection.
     static std::optional<int> listenAt(const QString& path, QString* error = nullptr);
     static std::optional<int> fromSystemdOrListenAt(const QString& path, QString* error = nullptr);
 };

@@ -3,7 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/socket.h>
+#include <grp.h>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -57,24 +58,34 @@ std::optional<QString> IpcPeerCheck::refusalForExecutable(const QString& executa
     return std::nullopt;
 }
 
-std::optional<QString> IpcPeerCheck::refusalForPeer(int connectedSocket) const
+std::optional<gid_t> IpcPeerCheck::recordingGroupId()
 {
-    const std::optional<pid_t> process = peerProcess(connectedSocket);
-    if (!process)
-        return QStringLiteral("peer credentials unavailable");
-    const QString executable = executableOfProcess(*process);
-    if (const std::optional<QString> refusal = refusalForExecutable(executable))
-        return QStringLiteral("process %1: %2").arg(*process).arg(*refusal);
-    return std::nullopt;
+    group entry{};
+    group* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getgrnam_r(recordingGroup, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return std::nullopt;
+    return found->gr_gid;
 }
 
-std::optional<pid_t> IpcPeerCheck::peerProcess(int connectedSocket)
+std::optional<QString> IpcPeerCheck::refusalForUser(const IpcPeer& peer) const
 {
-    ucred credentials{};
-    socklen_t length = sizeof(credentials);
-    if (::getsockopt(connectedSocket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || credentials.pid <= 0)
+    if (peer.uid == 0)
         return std::nullopt;
-    return credentials.pid;
+    const std::optional<gid_t> group = recordingGroupId();
+    if (group && peer.isInGroup(*group))
+        return std::nullopt;
+    return QStringLiteral("user %1 is not a member of the group %2").arg(peer.uid).arg(QLatin1String(recordingGroup));
+}
+
+std::optional<QString> IpcPeerCheck::refusalForPeer(const IpcPeer& peer) const
+{
+    if (const std::optional<QString> refusal = refusalForUser(peer))
+        return QStringLiteral("process %1: %2").arg(peer.pid).arg(*refusal);
+    const QString executable = executableOfProcess(peer.pid);
+    if (const std::optional<QString> refusal = refusalForExecutable(executable))
+        return QStringLiteral("process %1 of user %2: %3").arg(peer.pid).arg(peer.uid).arg(*refusal);
+    return std::nullopt;
 }
 
 QString IpcPeerCheck::executableOfProcess(pid_t process)

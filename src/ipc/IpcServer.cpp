@@ -4,6 +4,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -11,8 +12,9 @@
 #include <unistd.h>
 
 struct IpcServer::Connection {
-    explicit Connection(int descriptor) : socket(descriptor) {}
+    Connection(int descriptor, IpcPeer peer) : socket(descriptor), peer(std::move(peer)) {}
     IpcSocket socket;
+    IpcPeer peer;
     std::thread thread;
     std::atomic<bool> finished{false};
 };
@@ -80,7 +82,14 @@ void IpcServer::acceptLoop()
 {
     pollfd entries[2] = {{m_listeningDescriptor, POLLIN, 0}, {m_stopEvent, POLLIN, 0}};
     for (;;) {
-        if (::poll(entries, 2, -1) < 0) {
+        joinFinishedConnections();
+        bool full = false;
+        {
+            std::lock_guard lock(m_connectionsMutex);
+            full = m_connections.size() >= size_t(maximumConnections);
+        }
+        // While full, new connections wait in the socket's queue.
+        if (::poll(full ? entries + 1 : entries, full ? 1 : 2, full ? 20 : -1) < 0) {
             if (errno == EINTR)
                 continue;
             qWarning("ipc: waiting for connections failed: %s", strerror(errno));
@@ -88,19 +97,53 @@ void IpcServer::acceptLoop()
         }
         if (entries[1].revents)
             return;
-        const int descriptor = ::accept4(m_listeningDescriptor, nullptr, nullptr, SOCK_CLOEXEC);
-        if (descriptor < 0)
-            continue;
-        joinFinishedConnections();
-        std::lock_guard lock(m_connectionsMutex);
-        auto& connection = m_connections.emplace_back(std::make_unique<Connection>(descriptor));
-        connection->thread = std::thread([this, &connection = *connection] {
-            serve(connection);
-            // The descriptor is closed when the thread is reaped; the peer learns now.
-            connection.socket.shutdown();
-            connection.finished = true;
-        });
+        if (!full && entries[0].revents)
+            accept();
     }
+}
+
+void IpcServer::accept()
+{
+    const int descriptor = ::accept4(m_listeningDescriptor, nullptr, nullptr, SOCK_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    std::optional<IpcPeer> peer = IpcPeer::ofSocket(descriptor);
+    if (!peer || !hasRoomFor(*peer)) {
+        if (peer)
+            logRefusal(peer->uid, QStringLiteral("user %1 holds too many connections").arg(peer->uid));
+        ::close(descriptor);
+        return;
+    }
+    std::lock_guard lock(m_connectionsMutex);
+    auto& connection = m_connections.emplace_back(std::make_unique<Connection>(descriptor, std::move(*peer)));
+    connection->thread = std::thread([this, &connection = *connection] {
+        serve(connection);
+        // The descriptor is closed when the thread is reaped; the peer learns now.
+        connection.socket.shutdown();
+        connection.finished = true;
+    });
+}
+
+bool IpcServer::hasRoomFor(const IpcPeer& peer)
+{
+    std::lock_guard lock(m_connectionsMutex);
+    const auto held = std::count_if(m_connections.begin(), m_connections.end(), [&](const auto& connection) {
+        return !connection->finished && connection->peer.uid == peer.uid;
+    });
+    return held < maximumConnectionsPerUser;
+}
+
+void IpcServer::logRefusal(uid_t user, const QString& text)
+{
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(m_refusalLogMutex);
+        const auto last = m_lastRefusalLogged.find(user);
+        if (last != m_lastRefusalLogged.end() && now - last->second < std::chrono::minutes(1))
+            return;
+        m_lastRefusalLogged[user] = now;
+    }
+    qWarning().noquote() << "ipc: refused connection:" << text;
 }
 
 void IpcServer::joinFinishedConnections()
@@ -118,20 +161,21 @@ void IpcServer::joinFinishedConnections()
 
 void IpcServer::serve(Connection& connection)
 {
-    if (const std::optional<QString> refusal = m_peerCheck.refusalForPeer(connection.socket.descriptor())) {
-        qWarning().noquote() << "ipc: refused connection:" << *refusal;
+    if (const std::optional<QString> refusal = m_peerCheck.refusalForPeer(connection.peer)) {
+        logRefusal(connection.peer.uid, *refusal);
         return;
     }
     for (;;) {
         QString error;
-        const std::optional<IpcMessage> message = connection.socket.receive(std::nullopt, &error);
+        const std::optional<IpcMessage> message =
+            connection.socket.receive(std::chrono::steady_clock::now() + idleTimeOut, &error);
         if (!message || message->isReply()) {
             if (message || error != QStringLiteral("connection closed or timed out"))
                 qWarning().noquote() << "ipc: dropped connection after a malformed message:"
                                      << (message ? QStringLiteral("unexpected reply") : error);
             return;
         }
-        const Answer answer = m_handler(message->operation(), message->values());
+        const Answer answer = m_handler(connection.peer, message->operation(), message->values());
         if (answer.kind == Answer::Kind::Refuse) {
             qWarning().noquote() << "ipc: dropped connection after a refused call of" << message->operation();
             return;

@@ -58,7 +58,7 @@ protected:
         const std::optional<int> descriptor = IpcListenSocket::listenAt(socketPath());
         ASSERT_TRUE(descriptor);
         m_server = std::make_unique<IpcServer>(*descriptor, IpcPeerCheck(trustedClientsPath()),
-                                               [this](const QString& operation, const QVariantList& arguments) {
+                                               [this](const IpcPeer&, const QString& operation, const QVariantList& arguments) {
                                                    return handle(operation, arguments);
                                                });
         m_server->start();

@@ -1,17 +1,16 @@
 #include "ControllerFiles.h"
 
 #include "FilePaths.h"
+#include "FolderDescriptor.h"
 #include "PropertyList.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 
 namespace {
 
-constexpr QFileDevice::Permissions kGroupReadableFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                        QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                                        QFileDevice::ReadOther;
+constexpr mode_t kGroupReadableFile = 0664;
 
 // Empty answer elements are null values, which a property list cannot hold.
 QVariant withoutNulls(const QVariant& value)
@@ -34,18 +33,35 @@ QVariant withoutNulls(const QVariant& value)
     return value;
 }
 
-bool writeControllerFile(const QString& path, const QVariant& value)
+}  // namespace
+
+std::optional<QVariantMap> ControllerFiles::readDictionary(const QString& path)
 {
-    QDir().mkpath(FilePaths::controllerDirectory());
-    if (!PropertyList::write(path, value)) {
-        qWarning() << "Cannot write" << path;
-        return false;
-    }
-    QFile::setPermissions(path, kGroupReadableFile);
-    return true;
+    const QFileInfo info(path);
+    const std::optional<FolderDescriptor> folder = FolderDescriptor::open(info.path());
+    const std::optional<QByteArray> content =
+        folder ? folder->readFile(info.fileName(), maximumFileSize) : std::nullopt;
+    if (!content)
+        return std::nullopt;
+    const std::optional<QVariant> value = PropertyList::fromData(*content);
+    if (!value || value->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return value->toMap();
 }
 
-}  // namespace
+bool ControllerFiles::write(const QString& path, const QVariant& value)
+{
+    const QFileInfo info(path);
+    QDir().mkpath(info.path());
+    QString error;
+    const std::optional<QByteArray> content = PropertyList::toXml(value, &error);
+    std::optional<FolderDescriptor> folder = FolderDescriptor::open(info.path(), &error);
+    if (!content || !folder || !folder->replaceFile(info.fileName(), *content, kGroupReadableFile, &error)) {
+        qWarning().noquote() << "Cannot write" << path << error;
+        return false;
+    }
+    return true;
+}
 
 QString ControllerFiles::endpointListPath()
 {
@@ -59,7 +75,7 @@ QString ControllerFiles::serverResponsePath()
 
 bool ControllerFiles::writeEndpointList(const QStringList& endpoints)
 {
-    return writeControllerFile(endpointListPath(), QVariant(endpoints).toList());
+    return write(endpointListPath(), QVariant(endpoints).toList());
 }
 
 bool ControllerFiles::writeServerResponse(const QVariantMap& results,
@@ -68,5 +84,5 @@ bool ControllerFiles::writeServerResponse(const QVariantMap& results,
     QVariantMap contents = withoutNulls(results).toMap();
     if (presentationStartTime)
         contents.insert(QStringLiteral("presentationStartTime"), *presentationStartTime);
-    return writeControllerFile(serverResponsePath(), contents);
+    return write(serverResponsePath(), contents);
 }

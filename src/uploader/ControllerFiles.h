@@ -6,13 +6,23 @@
 
 #include <optional>
 
-// The files the server client writes into the Controller folder: the endpoint
-// list "controllers.plist" and the response file "serverResponse.plist". Both
-// are replaced atomically and stay readable by the group of people who record.
+// The files of the Controller folder: the configuration "Uploader.plist", the
+// endpoint list "controllers.plist" and the response file "serverResponse.plist".
+// Members of the recording group may change that folder, so every file is read
+// and replaced relative to the folder held open, never through a symbolic
+// link, and the files written stay readable by the group.
 class ControllerFiles {
 public:
+    static constexpr qint64 maximumFileSize = 1024 * 1024;
+
     static QString endpointListPath();
     static QString serverResponsePath();
+
+    // A property-list dictionary of the folder; nothing when it is missing,
+    // not a regular file, too large or damaged.
+    static std::optional<QVariantMap> readDictionary(const QString& path);
+    // Replaces the file atomically with the value, mode 0664.
+    static bool write(const QString& path, const QVariant& value);
 
     static bool writeEndpointList(const QStringList& endpoints);
     // The answer of a created presentation, with the start time the client

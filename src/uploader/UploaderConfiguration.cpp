@@ -1,6 +1,8 @@
 #include "UploaderConfiguration.h"
 
+#include "ControllerFiles.h"
 #include "FilePaths.h"
+#include "InstallationSettings.h"
 #include "PropertyList.h"
 #include "StringConversions.h"
 
@@ -15,9 +17,16 @@ const QString kDefaultServer = QStringLiteral("defaultServer");
 
 }  // namespace
 
-UploaderConfiguration::UploaderConfiguration(QVariantMap values, QString secretKey)
-    : m_values(std::move(values)), m_secretKey(std::move(secretKey))
+UploaderConfiguration::UploaderConfiguration(QVariantMap values, QString secretKey, QVariantMap installation)
+    : m_values(std::move(values)), m_secretKey(std::move(secretKey)), m_installation(std::move(installation))
 {
+}
+
+const QStringList& UploaderConfiguration::installationKeys()
+{
+    static const QStringList keys{QStringLiteral("spoolDirectory"), QStringLiteral("fileDirectory"),
+                                  QStringLiteral("finishedDirectory"), QStringLiteral("SslCertificateAuthorityFile")};
+    return keys;
 }
 
 QString UploaderConfiguration::configurationPath()
@@ -37,28 +46,45 @@ std::optional<UploaderConfiguration> UploaderConfiguration::read()
 
 std::optional<UploaderConfiguration> UploaderConfiguration::read(const QString& path, const QString& secretsPath)
 {
-    auto values = PropertyList::readDictionary(path);
+    auto values = ControllerFiles::readDictionary(path);
     if (!values)
         return std::nullopt;
     const auto secrets = PropertyList::readDictionary(secretsPath);
     const QString secretKey = secrets ? secrets->value(QStringLiteral("RESTSecretKey")).toString() : QString();
     if (secretKey.isEmpty())
         qWarning("Uploader: no REST secret key is installed; server calls go out unsigned");
-    return UploaderConfiguration(std::move(*values), secretKey);
+    return UploaderConfiguration(std::move(*values), secretKey, InstallationSettings::values());
 }
 
 bool UploaderConfiguration::storeDefaultServer(const QString& server, const QString& path)
 {
-    auto values = PropertyList::readDictionary(path);
+    auto values = ControllerFiles::readDictionary(path);
     if (!values)
         return false;
     values->insert(kDefaultServer, server);
-    return PropertyList::write(path, *values);
+    return ControllerFiles::write(path, *values);
 }
 
 std::optional<QString> UploaderConfiguration::text(const char* key) const
 {
     const QVariant value = m_values.value(QLatin1String(key));
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+QStringList UploaderConfiguration::ignoredKeys() const
+{
+    QStringList ignored;
+    for (const QString& key : installationKeys())
+        if (m_values.contains(key))
+            ignored.append(key);
+    return ignored;
+}
+
+std::optional<QString> UploaderConfiguration::installedText(const char* key) const
+{
+    const QVariant value = m_installation.value(QLatin1String(key));
     if (value.typeId() != QMetaType::QString)
         return std::nullopt;
     return value.toString();
@@ -102,17 +128,17 @@ std::optional<QString> UploaderConfiguration::defaultServer() const
 // Delete-all empties these folders, so the fall-backs are folders of their own.
 QString UploaderConfiguration::spoolDirectory() const
 {
-    return text("spoolDirectory").value_or(FilePaths::queuedDirectory());
+    return installedText("spoolDirectory").value_or(FilePaths::queuedDirectory());
 }
 
 QString UploaderConfiguration::fileDirectory() const
 {
-    return text("fileDirectory").value_or(FilePaths::uploaderDirectory() + QStringLiteral("/Files"));
+    return installedText("fileDirectory").value_or(FilePaths::uploaderDirectory() + QStringLiteral("/Files"));
 }
 
 QString UploaderConfiguration::finishedDirectory() const
 {
-    return text("finishedDirectory").value_or(FilePaths::uploaderDirectory() + QStringLiteral("/Finished"));
+    return installedText("finishedDirectory").value_or(FilePaths::uploaderDirectory() + QStringLiteral("/Finished"));
 }
 
 std::optional<int> UploaderConfiguration::restTimeOut() const
@@ -184,5 +210,5 @@ QString UploaderConfiguration::apiKey() const
 
 QString UploaderConfiguration::sslCertificateAuthorityFile() const
 {
-    return text("SslCertificateAuthorityFile").value_or(QString());
+    return installedText("SslCertificateAuthorityFile").value_or(QString());
 }

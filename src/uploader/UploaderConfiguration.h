@@ -1,23 +1,30 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
 
 // The uploader's configuration "Uploader.plist" in the Controller folder, set
 // at installation. Numbers may be stored as numbers or as digit strings.
-// The REST secret key lives apart, in a file only the service's account can
-// read, because the Controller folder is readable by everyone who records.
+// Every member of the recording group can rewrite that file, so the keys that
+// name folders or files or change whom the service trusts come only from the
+// installation file, which root alone can write; the REST secret key lives in
+// a file only root can read.
 class UploaderConfiguration {
 public:
-    explicit UploaderConfiguration(QVariantMap values = {}, QString secretKey = {});
+    explicit UploaderConfiguration(QVariantMap values = {}, QString secretKey = {}, QVariantMap installation = {});
 
     static QString configurationPath();
     static QString secretsPath();
     // Nothing when the configuration file is missing or unreadable.
     static std::optional<UploaderConfiguration> read();
     static std::optional<UploaderConfiguration> read(const QString& path, const QString& secretsPath);
+    // The keys that only the installation file may set.
+    static const QStringList& installationKeys();
+    // The installation keys the configuration file names, which are not used.
+    QStringList ignoredKeys() const;
     // Reads the file, changes "defaultServer" and writes it back atomically.
     static bool storeDefaultServer(const QString& server, const QString& path = configurationPath());
 
@@ -47,10 +54,12 @@ public:
 
 private:
     std::optional<QString> text(const char* key) const;
+    std::optional<QString> installedText(const char* key) const;
     std::optional<qint64> wholeNumber(const char* key) const;
     int wholeNumberOr(const char* key, int fallback) const;
     bool flag(const char* key) const;
 
     QVariantMap m_values;
     QString m_secretKey;
+    QVariantMap m_installation;
 };

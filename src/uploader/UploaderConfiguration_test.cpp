@@ -1,12 +1,26 @@
 #include "UploaderConfiguration.h"
 
+#include "ControllerFiles.h"
+#include "InstallationSettings.h"
 #include "PropertyList.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+unsigned modeOf(const QString& path)
+{
+    struct stat status{};
+    ::lstat(QFile::encodeName(path).constData(), &status);
+    return status.st_mode & 07777;
+}
 
 TEST(UploaderConfiguration, DefaultsApplyToAbsentKeys)
 {
@@ -67,6 +81,60 @@ TEST(UploaderConfiguration, ReadsTheFileAndTheSecretApartAndStoresANewServer)
     const auto changed = UploaderConfiguration::read(path, secrets);
     EXPECT_EQ(changed->defaultServer(), QStringLiteral("b.example/x"));
     EXPECT_EQ(changed->teamId(), QStringLiteral("T1")) << "other keys are kept";
+}
+
+TEST(UploaderConfiguration, FoldersAndTrustComeOnlyFromTheInstallationFile)
+{
+    QTemporaryDir root;
+    qputenv("HALVORN_ROOT", root.path().toUtf8());
+    const QString path = root.filePath(QStringLiteral("Uploader.plist"));
+    ASSERT_TRUE(PropertyList::write(path, QVariantMap{{QStringLiteral("defaultServer"), QStringLiteral("a.example")},
+                                                      {QStringLiteral("fileDirectory"), QStringLiteral("/")},
+                                                      {QStringLiteral("spoolDirectory"), QStringLiteral("/home/x")},
+                                                      {QStringLiteral("finishedDirectory"), QStringLiteral("/etc")},
+                                                      {QStringLiteral("SslCertificateAuthorityFile"),
+                                                       QStringLiteral("/home/x/ca.pem")}}));
+    auto configuration = UploaderConfiguration::read(path, QString());
+    ASSERT_TRUE(configuration);
+    EXPECT_EQ(configuration->ignoredKeys().size(), 4);
+    EXPECT_EQ(configuration->fileDirectory(), root.path() + QStringLiteral("/var/lib/halvorn-recorder/Files"));
+    EXPECT_EQ(configuration->spoolDirectory(), root.path() + QStringLiteral("/var/spool/halvorn-recorder/Queued"));
+    EXPECT_EQ(configuration->finishedDirectory(), root.path() + QStringLiteral("/var/lib/halvorn-recorder/Finished"));
+    EXPECT_TRUE(configuration->sslCertificateAuthorityFile().isEmpty());
+
+    QDir().mkpath(root.filePath(QStringLiteral("etc/halvorn-recorder")));
+    ASSERT_TRUE(PropertyList::write(InstallationSettings::path(),
+                                    QVariantMap{{QStringLiteral("fileDirectory"), QStringLiteral("/srv/files")},
+                                                {QStringLiteral("SslCertificateAuthorityFile"),
+                                                 QStringLiteral("/etc/ssl/ca.pem")}}));
+    configuration = UploaderConfiguration::read(path, QString());
+    EXPECT_EQ(configuration->fileDirectory(), QStringLiteral("/srv/files"));
+    EXPECT_EQ(configuration->sslCertificateAuthorityFile(), QStringLiteral("/etc/ssl/ca.pem"));
+}
+
+TEST(UploaderConfiguration, AControllerFileIsNeverReadOrWrittenThroughALink)
+{
+    QTemporaryDir folder;
+    const QString victim = folder.filePath(QStringLiteral("victim"));
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("root's own");
+    file.close();
+    ::chmod(QFile::encodeName(victim).constData(), 0600);
+    const QString path = folder.filePath(QStringLiteral("Uploader.plist"));
+    ASSERT_TRUE(QFile::link(victim, path));
+
+    EXPECT_FALSE(UploaderConfiguration::read(path, QString()));
+    ASSERT_TRUE(ControllerFiles::write(path, QVariantMap{{QStringLiteral("teamId"), QStringLiteral("T")}}));
+    EXPECT_FALSE(QFileInfo(path).isSymLink()) << "the link itself is replaced";
+    EXPECT_EQ(modeOf(path), 0664u);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "root's own");
+    EXPECT_EQ(modeOf(victim), 0600u);
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+    EXPECT_FALSE(UploaderConfiguration::read(path, QString())) << "a pipe is refused, not waited on";
 }
 
 }  // namespace

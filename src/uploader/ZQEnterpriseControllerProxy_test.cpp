@@ -1,6 +1,7 @@
 #include "ControllerFiles.h"
 #include "DevServerProcess.h"
 #include "FilePaths.h"
+#include "InstallationSettings.h"
 #include "PropertyList.h"
 #include "QVXRESTErrorCodes.h"
 #include "UploaderConfiguration.h"
@@ -42,12 +43,15 @@ protected:
         writeConfiguration({});
     }
 
-    void writeConfiguration(const QVariantMap& overrides, const QString& secretKey = DevServerProcess::kSecretKey)
+    // The certificate authority is an installed value; an override of it goes to the installation file.
+    void writeConfiguration(QVariantMap overrides, const QString& secretKey = DevServerProcess::kSecretKey)
     {
+        const QString authority = overrides.contains(QStringLiteral("SslCertificateAuthorityFile"))
+                                      ? overrides.take(QStringLiteral("SslCertificateAuthorityFile")).toString()
+                                      : s_server->certificatePath();
         QVariantMap values{{QStringLiteral("defaultServer"), s_server->address()},
                            {QStringLiteral("apiKey"), QString::fromLatin1(DevServerProcess::kApiKey)},
-                           {QStringLiteral("UploaderVersion"), QStringLiteral("1.0.0")},
-                           {QStringLiteral("SslCertificateAuthorityFile"), s_server->certificatePath()}};
+                           {QStringLiteral("UploaderVersion"), QStringLiteral("1.0.0")}};
         for (auto it = overrides.cbegin(); it != overrides.cend(); ++it)
             values.insert(it.key(), it.value());
         QDir().mkpath(FilePaths::controllerDirectory());
@@ -55,6 +59,8 @@ protected:
         QDir().mkpath(QFileInfo(UploaderConfiguration::secretsPath()).absolutePath());
         ASSERT_TRUE(PropertyList::write(UploaderConfiguration::secretsPath(),
                                         QVariantMap{{QStringLiteral("RESTSecretKey"), secretKey}}));
+        ASSERT_TRUE(PropertyList::write(InstallationSettings::path(),
+                                        QVariantMap{{QStringLiteral("SslCertificateAuthorityFile"), authority}}));
     }
 
     std::unique_ptr<ZQEnterpriseControllerProxy> makeProxy()

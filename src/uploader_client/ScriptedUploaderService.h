@@ -41,7 +41,9 @@ public:
         const std::optional<int> descriptor = IpcListenSocket::listenAt(socketPath());
         m_server = std::make_unique<IpcServer>(
             *descriptor, IpcPeerCheck(m_folder.filePath(QStringLiteral("trusted-clients"))),
-            [this](const QString& operation, const QVariantList& arguments) { return answer(operation, arguments); });
+            [this](const IpcPeer&, const QString& operation, const QVariantList& arguments) {
+                return answer(operation, arguments);
+            });
         m_server->start();
     }
 

@@ -7,75 +7,39 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace {
-bool liesDirectlyBelow(const QString& canonicalPath, const QString& folder)
+std::optional<FolderDescriptor> recordingsFolder(QString* error)
 {
-    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-    return !canonicalFolder.isEmpty() && canonicalPath.startsWith(canonicalFolder + u'/');
-}
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(strerror(errno));
+    const QString folder = FilePaths::recordingsDirectory();
+    if (!QFileInfo::exists(folder))
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    return FolderDescriptor::open(folder, error);
 }
 } // namespace
 
-std::optional<QString> RecordingsMover::acceptedSourcePath(const QString& path)
+std::optional<HandedOverFile> RecordingsMover::acceptedSource(const QString& path, uid_t caller, QString* reason)
 {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    if (!info.isAbsolute() || canonical.isEmpty() || !QFileInfo(canonical).isFile())
-        return std::nullopt;
-    if (!liesDirectlyBelow(canonical, FilePaths::capturingDirectory())
-        && !liesDirectlyBelow(canonical, FilePaths::importingDirectory()))
-        return std::nullopt;
-    return canonical;
+    return HandedOverFile::open(path, {FilePaths::capturingDirectory(), FilePaths::importingDirectory()}, caller,
+                                reason);
 }
 
-std::optional<QString> RecordingsMover::moveIntoRecordings(const QString& source, QString* error)
+std::optional<QString> RecordingsMover::moveIntoRecordings(HandedOverFile& source, QString* error)
 {
-    const QString folder = FilePaths::recordingsDirectory();
-    QDir().mkpath(folder);
-    const QString target = FileManager().generateFileNameInsideFolder(folder, QFileInfo(source).suffix());
-    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
+    std::optional<FolderDescriptor> folder = recordingsFolder(error);
+    if (!folder)
+        return std::nullopt;
+    const QString target =
+        FileManager().generateFileNameInsideFolder(FilePaths::recordingsDirectory(), QFileInfo(source.path()).suffix());
+    if (source.moveTo(*folder, QFile::encodeName(QFileInfo(target).fileName()), error))
         return target;
-    if (errno == EXDEV && copySyncAndRemove(source, target, error))
-        return target;
-    if (error && error->isEmpty())
-        *error = systemError();
     QFile::remove(target);
     return std::nullopt;
 }
 
-bool RecordingsMover::copySyncAndRemove(const QString& source, const QString& target, QString* error)
+void RecordingsMover::putBack(HandedOverFile& source, const QString& target)
 {
-    QFile input(source);
-    QFile output(target);
-    if (!input.open(QIODevice::ReadOnly) || !output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = input.errorString() + u' ' + output.errorString();
-        return false;
-    }
-    QByteArray block;
-    while (!(block = input.read(1 << 20)).isEmpty()) {
-        if (output.write(block) != block.size()) {
-            *error = output.errorString();
-            return false;
-        }
-    }
-    if (input.error() != QFileDevice::NoError || !output.flush() || ::fsync(output.handle()) != 0) {
-        *error = input.errorString() + u' ' + systemError();
-        return false;
-    }
-    output.close();
-    if (!QFile::remove(source)) {
-        *error = QStringLiteral("cannot remove %1 after copying it").arg(source);
-        return false;
-    }
-    return true;
+    if (std::optional<FolderDescriptor> folder = recordingsFolder(nullptr))
+        source.putBack(*folder, QFile::encodeName(QFileInfo(target).fileName()));
 }

@@ -1,21 +1,21 @@
 #pragma once
 
+#include "HandedOverFile.h"
+
 #include <QString>
 
 #include <optional>
+#include <sys/types.h>
 
-// Takes over files that clients hand to the service: only regular files that
-// really lie in the shared Capturing or Importing folder, once symbolic links
-// and dot components are resolved, and moves them into the Recordings folder.
+// Takes over files that clients hand to the service from the shared Capturing
+// or Importing folder and moves them into the Recordings folder.
 class RecordingsMover
 {
 public:
-    // The file's real path, or nothing when it lies elsewhere or is no regular file.
-    static std::optional<QString> acceptedSourcePath(const QString& path);
+    // The file, opened and checked, or nothing (with the reason).
+    static std::optional<HandedOverFile> acceptedSource(const QString& path, uid_t caller, QString* reason);
     // The new path under a fresh "temp_<n>" name, or nothing (with a reason).
-    static std::optional<QString> moveIntoRecordings(const QString& source, QString* error);
-
-private:
-    // For a rename across file systems: copy, flush to disk, then delete.
-    static bool copySyncAndRemove(const QString& source, const QString& target, QString* error);
+    static std::optional<QString> moveIntoRecordings(HandedOverFile& source, QString* error);
+    // Returns a moved file to where it was handed over.
+    static void putBack(HandedOverFile& source, const QString& target);
 };

@@ -1,6 +1,8 @@
 #include "Uploader.h"
 
+#include "ControllerFiles.h"
 #include "FilePaths.h"
+#include "InstallationSettings.h"
 #include "HalvornTavrinUploaderProtocol.h"
 #include "IpcErrorValue.h"
 #include "JobUploader.h"
@@ -15,6 +17,7 @@
 #include <QUrl>
 
 #include <netdb.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -96,17 +99,34 @@ Uploader::Uploader(const UploaderConfiguration& configuration)
       m_jobSpool(m_QueueDirectory),
       m_finishedJobSpool(m_FinishedDirectory)
 {
+    if (const QStringList ignored = configuration.ignoredKeys(); !ignored.isEmpty())
+        qWarning().noquote() << "uploader: ignoring" << ignored.join(QStringLiteral(", ")) << "in"
+                             << UploaderConfiguration::configurationPath() << "; only"
+                             << InstallationSettings::path() << "may set them";
     m_Monitor->setObserver([this](float own, float others) { myUsage(own, others); });
     m_Server.setMaxNumberOfAttempts(configuration.restNumberOfAttempts());
     if (const std::optional<int> timeOut = configuration.restTimeOut())
         m_Server.setTimeOut(*timeOut);
     m_Server.setURL(configuration.defaultServer().value_or(QString()));
     m_Server.updateEndpointListCache();
-    for (const QString& folder : {m_QueueDirectory, m_FileDirectory, m_FinishedDirectory})
+    for (const QString& folder : {m_QueueDirectory, m_FileDirectory, m_FinishedDirectory,
+                                  FilePaths::recordingsDirectory()})
         QDir().mkpath(folder);
 }
 
 Uploader::~Uploader() = default;
+
+std::optional<QString> Uploader::unsafeFolder() const
+{
+    for (const QString& folder : {m_QueueDirectory, m_FileDirectory, m_FinishedDirectory,
+                                  FilePaths::recordingsDirectory()}) {
+        struct stat status{};
+        if (::lstat(QFile::encodeName(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode)
+            || status.st_uid != 0 || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return QStringLiteral("%1 must be a folder owned by root and writable by root alone").arg(folder);
+    }
+    return std::nullopt;
+}
 
 void Uploader::startThread(void (Uploader::*entry)())
 {
@@ -128,8 +148,8 @@ bool Uploader::waitForStop(int seconds)
 void Uploader::run(int listeningDescriptor)
 {
     IpcServer server(listeningDescriptor, IpcPeerCheck(trustedClientsPath()),
-                     [this](const QString& operation, const QVariantList& arguments) {
-                         return handle(operation, arguments);
+                     [this](const IpcPeer& peer, const QString& operation, const QVariantList& arguments) {
+                         return handle(peer, operation, arguments);
                      });
     server.start();
     startThread(&Uploader::controlUploadThread);
@@ -160,7 +180,7 @@ void Uploader::run(int listeningDescriptor)
     m_stopCondition.wait(lock, [this] { return m_runningThreads == 0; });
 }
 
-IpcServer::Answer Uploader::handle(const QString& operation, const QVariantList& arguments)
+IpcServer::Answer Uploader::handle(const IpcPeer& peer, const QString& operation, const QVariantList& arguments)
 {
     using Answer = IpcServer::Answer;
     using T = QMetaType::Type;
@@ -203,7 +223,7 @@ IpcServer::Answer Uploader::handle(const QString& operation, const QVariantList&
         return Answer::reply({});
     }
     if (is(Op::newTavrinUploadFiles, {T::QVariantList, T::QVariantMap})) {
-        const bool accepted = newTavrinUploadFiles(arguments[0].toList(), arguments[1].toMap(), &error);
+        const bool accepted = newTavrinUploadFiles(arguments[0].toList(), arguments[1].toMap(), peer.uid, &error);
         return Answer::reply({accepted, IpcErrorValue::fromError(error)});
     }
     if (is(Op::updateAllEndpoints, {})) {
@@ -321,40 +341,49 @@ void Uploader::cancelAllQueuedPresentations()
     }
 }
 
-QVariantList Uploader::copyFilesToRecordingsDirectory(const QVariantList& files, bool& success)
+QVariantList Uploader::copyFilesToRecordingsDirectory(const QVariantList& files, uid_t caller, bool& success)
 {
     success = false;
-    QStringList sources;
+    std::vector<HandedOverFile> sources;
     for (const QVariant& file : files) {
-        const std::optional<QString> source =
-            file.typeId() == QMetaType::QVariantMap
-                ? RecordingsMover::acceptedSourcePath(file.toMap().value(QStringLiteral("path")).toString())
-                : std::nullopt;
+        const QString path = file.toMap().value(QStringLiteral("path")).toString();
+        QString reason = QStringLiteral("not a file dictionary");
+        std::optional<HandedOverFile> source = file.typeId() == QMetaType::QVariantMap
+                                                   ? RecordingsMover::acceptedSource(path, caller, &reason)
+                                                   : std::nullopt;
         if (!source) {
-            qWarning().noquote() << "uploader: refused a file outside the hand-over folders:"
-                                 << file.toMap().value(QStringLiteral("path")).toString();
+            qWarning().noquote() << "uploader: refused the hand-over of" << path << "by user" << caller << ":"
+                                 << reason;
             return {};
         }
-        sources.append(*source);
+        sources.push_back(std::move(*source));
     }
     QVariantList moved;
     for (qsizetype i = 0; i < files.size(); ++i) {
         QString error;
-        const std::optional<QString> target = RecordingsMover::moveIntoRecordings(sources[i], &error);
+        const std::optional<QString> target = RecordingsMover::moveIntoRecordings(sources[size_t(i)], &error);
         if (!target) {
             qWarning().noquote() << QStringLiteral("A presentation failed to upload. File %1\n error: %2")
-                                        .arg(QUrl::fromLocalFile(sources[i]).toString(), error);
-            return moved;
+                                        .arg(QUrl::fromLocalFile(sources[size_t(i)].path()).toString(), error);
+            // A refused hand-over leaves every file where the caller put it.
+            for (qsizetype j = 0; j < moved.size(); ++j)
+                RecordingsMover::putBack(sources[size_t(j)], moved[j].toMap().value(QStringLiteral("path")).toString());
+            return {};
         }
         QVariantMap file = files[i].toMap();
         file.insert(QStringLiteral("path"), *target);
         moved.append(file);
     }
+    for (HandedOverFile& source : sources) {
+        QString error;
+        if (!source.finish(&error))
+            qWarning().noquote() << "uploader:" << error;
+    }
     success = true;
     return moved;
 }
 
-bool Uploader::newTavrinUploadFiles(const QVariantList& files, const QVariantMap& attributes,
+bool Uploader::newTavrinUploadFiles(const QVariantList& files, const QVariantMap& attributes, uid_t caller,
                                     std::optional<TavrinError>* error)
 {
     QVariantMap tags;
@@ -384,7 +413,7 @@ bool Uploader::newTavrinUploadFiles(const QVariantList& files, const QVariantMap
         tags.insert(QStringLiteral("diagnostics"), attributes.value(QStringLiteral("diagnosticInfo")));
 
     bool success = false;
-    const QVariantList moved = copyFilesToRecordingsDirectory(files, success);
+    const QVariantList moved = copyFilesToRecordingsDirectory(files, caller, success);
     if (!success) {
         *error = UploaderErrors::presentationCopyFailedError();
         return false;
@@ -413,7 +442,7 @@ void Uploader::updateAllEndpoints()
 void Uploader::changeServerUrl(const std::optional<QString>& address, bool ignoreCertificateErrors)
 {
     const QString path = UploaderConfiguration::configurationPath();
-    std::optional<QVariantMap> values = PropertyList::readDictionary(path);
+    std::optional<QVariantMap> values = ControllerFiles::readDictionary(path);
     m_Server.setIgnoreSSLCertificateErrors(ignoreCertificateErrors);
     if (values)
         values->insert(QStringLiteral("IgnoreSslCertificateErrors"), ignoreCertificateErrors);
@@ -423,8 +452,8 @@ void Uploader::changeServerUrl(const std::optional<QString>& address, bool ignor
         if (values)
             values->insert(QStringLiteral("defaultServer"), server);
     }
-    if (values && !PropertyList::write(path, *values))
-        qWarning().noquote() << "uploader: cannot write" << path;
+    if (values)
+        ControllerFiles::write(path, *values);
     updateAllEndpoints();
 }
 

@@ -40,10 +40,14 @@ public:
     Uploader(const Uploader&) = delete;
     Uploader& operator=(const Uploader&) = delete;
 
+    // Why the service must not start: a folder it empties or uploads from
+    // that is not root's alone, so others could plant names in it.
+    std::optional<QString> unsafeFolder() const;
+
     // Serves on the listening socket until a turn ends with both threads idle.
     void run(int listeningDescriptor);
 
-    IpcServer::Answer handle(const QString& operation, const QVariantList& arguments);
+    IpcServer::Answer handle(const IpcPeer& peer, const QString& operation, const QVariantList& arguments);
 
     // The operations, without the channel.
     std::optional<QVariantMap> newTavrinAuthenticateUser(const QString& user, const QString& password,
@@ -59,7 +63,8 @@ public:
     bool isValidAuthCode(const QString& authCode);
     void deleteAllPresentations();
     void cancelAllQueuedPresentations();
-    bool newTavrinUploadFiles(const QVariantList& files, const QVariantMap& attributes,
+    // The caller's user must own the files, unless it is root.
+    bool newTavrinUploadFiles(const QVariantList& files, const QVariantMap& attributes, uid_t caller,
                               std::optional<TavrinError>* error);
     void updateAllEndpoints();
     void changeServerUrl(const std::optional<QString>& address, bool ignoreCertificateErrors);
@@ -71,8 +76,9 @@ public:
     std::optional<QString> loginLandingPage();
     std::optional<QString> flexibleAPIVersion() const;
 
-    // Moves the files into the Recordings folder; nothing moves unless every path is acceptable.
-    QVariantList copyFilesToRecordingsDirectory(const QVariantList& files, bool& success);
+    // Moves the files into the Recordings folder; nothing moves unless every
+    // file is acceptable and every move succeeds.
+    QVariantList copyFilesToRecordingsDirectory(const QVariantList& files, uid_t caller, bool& success);
 
     void controlUploadThread();
     void checkCompletedJobsThread();

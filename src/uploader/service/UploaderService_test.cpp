@@ -2,6 +2,7 @@
 #include "DevServerProcess.h"
 #include "FilePaths.h"
 #include "HalvornTavrinUploaderProtocol.h"
+#include "InstallationLayout.h"
 #include "IpcClient.h"
 #include "IpcErrorValue.h"
 #include "IpcMessage.h"
@@ -65,10 +66,9 @@ protected:
         for (const char* name : {"HALVORN_ROOT", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"})
             qputenv(name, m_root.path().toUtf8());
         ASSERT_TRUE(s_server->control(R"({"clearFaults": true, "clearUploaderActions": true, "endpoints": []})"));
-        for (const QString& folder : {FilePaths::capturingDirectory(), FilePaths::importingDirectory()})
-            QDir().mkpath(folder);
+        InstallationLayout::build({{QStringLiteral("SslCertificateAuthorityFile"), s_server->certificatePath()}},
+                                  {InstallationLayout::testProgram()});
         writeConfiguration({});
-        trustOnly(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
     }
 
     void TearDown() override
@@ -84,7 +84,6 @@ protected:
         QVariantMap values{{QStringLiteral("defaultServer"), s_server->address()},
                            {QStringLiteral("apiKey"), QString::fromLatin1(DevServerProcess::kApiKey)},
                            {QStringLiteral("UploaderVersion"), QStringLiteral("1.0.0")},
-                           {QStringLiteral("SslCertificateAuthorityFile"), s_server->certificatePath()},
                            {QStringLiteral("PauseBetweenUploads"), 1},
                            {QStringLiteral("ServiceTurnSeconds"), 2},
                            {QStringLiteral("DefaultChunkSize"), 200000},
@@ -92,21 +91,12 @@ protected:
         values.insert(overrides);
         QDir().mkpath(FilePaths::controllerDirectory());
         ASSERT_TRUE(PropertyList::write(UploaderConfiguration::configurationPath(), values));
-        QDir().mkpath(QFileInfo(UploaderConfiguration::secretsPath()).absolutePath());
-        ASSERT_TRUE(PropertyList::write(UploaderConfiguration::secretsPath(),
-                                        QVariantMap{{QStringLiteral("RESTSecretKey"),
-                                                     QString::fromLatin1(DevServerProcess::kSecretKey)}}));
     }
 
     void trustOnly(const QString& executable)
     {
-        const QString path = m_root.filePath(QStringLiteral("etc/halvorn-recorder/trusted-clients"));
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(executable.toUtf8() + '\n');
-        file.close();
-        ::chmod(QFile::encodeName(path).constData(), 0644);
+        InstallationLayout::writeTrustedClients(m_root.filePath(QStringLiteral("etc/halvorn-recorder/trusted-clients")),
+                                                {executable});
     }
 
     // Listens on the service's socket and starts the program at the first connection.

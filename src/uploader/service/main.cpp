@@ -20,6 +20,10 @@ int main(int argc, char* argv[])
         return 1;
     }
     Uploader uploader(*configuration);
+    if (const std::optional<QString> refusal = uploader.unsafeFolder()) {
+        qCritical().noquote() << "uploader: refusing to start:" << *refusal;
+        return 1;
+    }
     uploader.run(*listening);
     return 0;
 }

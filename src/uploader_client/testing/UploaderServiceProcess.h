@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilePaths.h"
+#include "InstallationLayout.h"
 #include "PropertyList.h"
 
 #include <QDir>
@@ -15,7 +16,8 @@
 
 // For tests: the real uploader service, started on demand through its
 // socket exactly as systemd would, below the current $HALVORN_ROOT, with an
-// installation's configuration and this test program as its trusted client.
+// installation's folders and configuration and this test program as its
+// trusted client.
 class UploaderServiceProcess
 {
 public:
@@ -58,28 +60,14 @@ private:
     static void writeInstallation(const QString& serverAddress, const QString& certificateAuthorityFile,
                                   const QStringList& otherClients)
     {
-        const QString root = qEnvironmentVariable("HALVORN_ROOT");
-        QDir().mkpath(FilePaths::controllerDirectory());
-        QDir().mkpath(root + QStringLiteral("/etc/halvorn-recorder"));
-        for (const QString& shared : {FilePaths::capturingDirectory(), FilePaths::importingDirectory()}) {
-            QDir().mkpath(shared);
-            QFile::setPermissions(shared, QFileDevice::Permissions(0x7777));
-        }
+        InstallationLayout::build({{QStringLiteral("SslCertificateAuthorityFile"), certificateAuthorityFile}},
+                                  QStringList{InstallationLayout::testProgram()} + otherClients);
         PropertyList::write(FilePaths::controllerDirectory() + QStringLiteral("/Uploader.plist"),
                             QVariantMap{{QStringLiteral("defaultServer"), serverAddress},
                                         {QStringLiteral("apiKey"), QStringLiteral("devserver-api-key")},
-                                        {QStringLiteral("SslCertificateAuthorityFile"), certificateAuthorityFile},
                                         {QStringLiteral("teamId"), QString::fromUtf8(teamId)},
                                         {QStringLiteral("FlexibleAPIVersion"), QString::fromUtf8(flexibleAPIVersion)},
                                         {QStringLiteral("PauseBetweenUploads"), 1}});
-        const QString secrets = root + QStringLiteral("/etc/halvorn-recorder/uploader-secrets.plist");
-        PropertyList::write(secrets, QVariantMap{{QStringLiteral("RESTSecretKey"), QStringLiteral("devserver-secret-key")}});
-        QFile::setPermissions(secrets, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QFile trusted(root + QStringLiteral("/etc/halvorn-recorder/trusted-clients"));
-        trusted.open(QIODevice::WriteOnly);
-        trusted.write(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().toUtf8() + '\n');
-        for (const QString& client : otherClients)
-            trusted.write(QFileInfo(client).canonicalFilePath().toUtf8() + '\n');
     }
 
     QProcess m_process;

@@ -109,6 +109,26 @@ TEST_F(QVXRESTCallTest, RefusedConnectionIsATransportFailureAfterEveryAttempt)
     }
 }
 
+TEST_F(QVXRESTCallTest, RedirectsAreFailuresAndNothingReachesTheirTarget)
+{
+    const CannedHttpServer elsewhere(CannedHttpServer::httpAnswer(200, kDeclaration + R"(<rsp stat="ok"><v>1</v></rsp>)"));
+    const QByteArray location = "Location: http://127.0.0.1:" + QByteArray::number(elsewhere.port()) + "/\r\n";
+    for (const int status : {301, 302, 303, 307, 308}) {
+        const CannedHttpServer http(
+            CannedHttpServer::httpAnswer(status, kDeclaration + R"(<rsp stat="ok"><v>moved</v></rsp>)", location));
+        auto server = signedServer(http.port());
+        const auto get = server->performGetCall(QStringLiteral("Tavrin.Info.Alive"), {});
+        const auto post = server->performPostCall(QStringLiteral("Tavrin.File.AppendData"),
+                                                  {{QStringLiteral("data"), QStringLiteral("chunk")}});
+        for (const auto* response : {get.get(), post.get()}) {
+            ASSERT_TRUE(response) << status;
+            EXPECT_EQ(response->errorCode(), QVXRESTErrorCodes::RequestFailed) << status;
+        }
+        EXPECT_EQ(http.requests().size(), 2) << status;
+    }
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+}
+
 TEST_F(QVXRESTCallTest, ErrorsAreKeptPerCallingThread)
 {
     QVXRESTServer server(loopback(refusedPort()));

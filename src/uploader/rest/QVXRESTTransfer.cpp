@@ -98,11 +98,10 @@ void applyOptions(OptionSetter& options, const QVXRESTTransfer::Request& request
     options.set(CURLOPT_HTTPHEADER, headers);
     options.set(CURLOPT_WRITEFUNCTION, &appendAnswer);
     options.set(CURLOPT_WRITEDATA, &answer);
-    options.set(CURLOPT_FOLLOWLOCATION, 1L);
-    options.set(CURLOPT_MAXREDIRS, 5L);
-    options.set(CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
-    options.set(CURLOPT_PROTOCOLS_STR, "http,https");
-    options.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // Redirects are not followed: a signed request and its body go only to the
+    // address the caller chose, and a secure call never continues in the clear.
+    options.set(CURLOPT_FOLLOWLOCATION, 0L);
+    options.set(CURLOPT_PROTOCOLS_STR, request.url.startsWith("https:") ? "https" : "http,https");
     const long timeOut = request.timeOutSeconds > 0 ? request.timeOutSeconds : 1;
     options.set(CURLOPT_CONNECTTIMEOUT, timeOut);
     // The time-out is the time allowed without progress, not the whole transfer.
@@ -144,7 +143,9 @@ QVXRESTTransfer::Outcome outcomeOf(CURL* handle, CURLcode code, const QByteArray
     }
     if (isSslError(code))
         return QVXRESTTransfer::Outcome::SslFailed;
-    if (code != CURLE_OK || answer.isEmpty())
+    // A redirect is not the answer of the call that was sent.
+    const bool redirected = status >= 300 && status < 400;
+    if (code != CURLE_OK || answer.isEmpty() || redirected)
         return QVXRESTTransfer::Outcome::Failed;
     return QVXRESTTransfer::Outcome::Answered;
 }

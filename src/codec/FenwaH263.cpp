@@ -5,8 +5,11 @@
 #include "ErrorImages.h"
 #include "HuffmanCodec.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 
 namespace {
 
@@ -15,6 +18,26 @@ constexpr uint8_t kVersion = 1;
 bool levelHasCodeTables(int32_t level)
 {
     return level >= kLowestCodedLevel && level <= kHighestCodedLevel;
+}
+
+// The output buffer and the row buffers of a frame, in 64 bits; their
+// lengths and offsets are kept in 32 bits.
+int64_t encodeBufferSize(int64_t width, int64_t height)
+{
+    return (((width + 15) / 16) * 404 + 4) * ((height + 7) / 8) + 5032;
+}
+
+int64_t rowBufferSize(int64_t width, int64_t height)
+{
+    const int64_t rows = ((height + 7) / 8 + 3) / 4;
+    const int64_t slack = InterlacedRowInfo::kTransientSlack;
+    return rows * (InterlacedRowInfo::kBytesPerBlock * ((width + 15) / 16) + slack) + slack;
+}
+
+bool frameSizeFits(int32_t width, int32_t height)
+{
+    return width > 0 && height > 0 && encodeBufferSize(width, height) <= INT32_MAX
+        && rowBufferSize(width, height) <= INT32_MAX;
 }
 
 }
@@ -43,13 +66,30 @@ void FenwaH263::Clear()
 int32_t FenwaH263::init(int32_t width, int32_t height, int64_t rowBytes, uint32_t pixelFormat)
 {
     Clear();
+    m_width = m_height = 0;
+    // Only levels with code tables can be coded, and only sizes whose
+    // buffers the 32-bit lengths can describe.
+    if (!levelHasCodeTables(m_quantizationHi) || !levelHasCodeTables(m_quantizationLo)
+        || !frameSizeFits(width, height))
+        return kInitRefused;
+    try {
+        setUpFrame(width, height, rowBytes, _PixelFormat(pixelFormat));
+    } catch (const std::bad_alloc&) {
+        Clear();
+        m_width = m_height = 0;
+        return kInitRefused;
+    }
+    return 0;
+}
+
+void FenwaH263::setUpFrame(int32_t width, int32_t height, int64_t rowBytes, _PixelFormat pixelFormat)
+{
     m_width = width;
     m_height = height;
     m_rowBytes = rowBytes;
-    m_pixelFormat = _PixelFormat(pixelFormat);
+    m_pixelFormat = pixelFormat;
     m_forceKeyframe = false;
     const int32_t bx = blocksPerRow(), by = blockRows();
-    m_blockTypeMap.assign(size_t(3) * size_t(bx) * size_t(by), 0);
     m_rowSet.blockRows = by;
     m_rowSet.rowCapacity = InterlacedRowInfo::kBytesPerBlock * bx;
     for (int32_t i = 0; i < 4; ++i) {
@@ -61,7 +101,8 @@ int32_t FenwaH263::init(int32_t width, int32_t height, int64_t rowBytes, uint32_
             width, height, rowBytes, m_pixelFormat, info, timingBreakdownEncodeForThread(i), m_requiresUpcoming);
         m_compressorSessions[size_t(i)]->setQuantizationLevels(m_quantizationHi, m_quantizationLo);
     }
-    return 0;
+    // Last: a map means the codec is ready.
+    m_blockTypeMap.assign(size_t(3) * size_t(bx) * size_t(by), 0);
 }
 
 std::string FenwaH263::name() const
@@ -85,7 +126,10 @@ bool FenwaH263::canDecompress(uint32_t pixelFormat)
 
 int32_t FenwaH263::requiredEncodeBufferSize(int32_t width, int32_t height)
 {
-    return (((width + 15) / 16) * 404 + 4) * ((height + 7) / 8) + 5032;
+    if (width < 0 || height < 0)
+        return 0;
+    const int64_t size = encodeBufferSize(width, height);
+    return size <= INT32_MAX ? int32_t(size) : 0;
 }
 
 int32_t FenwaH263::compressFrame(const uint8_t* latestFrame, uint64_t frameSize, const uint8_t* previousFrame,
@@ -97,7 +141,8 @@ int32_t FenwaH263::compressFrame(const uint8_t* latestFrame, uint64_t frameSize,
 int32_t FenwaH263::compressFrame(const DirtyRects& rects, const uint8_t* latestFrame, uint64_t,
                                  const uint8_t* previousFrame, uint8_t* out, uint64_t)
 {
-    if (!canCompress(m_pixelFormat) || m_blockTypeMap.empty())
+    if (!canCompress(m_pixelFormat) || m_blockTypeMap.empty() || !levelHasCodeTables(m_quantizationHi)
+        || !levelHasCodeTables(m_quantizationLo))
         return 0;
     out[0] = 0;
     out[1] = uint8_t(m_quantizationHi);
@@ -116,7 +161,12 @@ int32_t FenwaH263::compressFrame(const DirtyRects& rects, const uint8_t* latestF
     auto encode = [&](int i) {
         m_compressorSessions[size_t(i)]->encodeFrame(latestFrame, previousFrame, rectsCopies[size_t(i)], rows);
     };
-    m_workers.run(encode);
+    if (!m_workers.run(encode)) {
+        // Some rows are missing and the look-ahead flags are half updated:
+        // no sample, and the next frame codes every block again.
+        forceNextFrameToBeAKeyframe();
+        return 0;
+    }
     return assembleFrame(out);
 }
 
@@ -214,7 +264,8 @@ int32_t FenwaH263::tryDecompressFrame(const uint8_t* in, uint64_t inSize, uint8_
         m_decompressorSessions[size_t(i)]->setQuantizationLevels(hi, lo);
         ok[size_t(i)] = uint8_t(m_decompressorSessions[size_t(i)]->decodeFrame(out));
     };
-    m_workers.run(decode);
+    if (!m_workers.run(decode))
+        return 1;
     for (uint8_t result : ok)
         if (!result)
             return 1;
@@ -251,7 +302,13 @@ void FenwaH263::forceNextFrameToBeAKeyframe()
 
 FenwaH263* CreateFenwa(int32_t quantizationHi, int32_t quantizationLo, bool requiresUpcomingFrame)
 {
-    return new FenwaH263(quantizationHi, quantizationLo, requiresUpcomingFrame);
+    if (!levelHasCodeTables(quantizationHi) || !levelHasCodeTables(quantizationLo))
+        return nullptr;
+    try {
+        return new FenwaH263(quantizationHi, quantizationLo, requiresUpcomingFrame);
+    } catch (const std::exception&) {
+        return nullptr;  // no memory or no threads: nothing may escape a C caller
+    }
 }
 
 void DeleteFenwa(FenwaH263* codec)

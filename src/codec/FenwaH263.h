@@ -21,9 +21,14 @@ struct InterlacedRowSet {
 // into QVX2 samples and back. One caller at a time.
 class FenwaH263 : public Codec, public DirtyRectEncoder {
 public:
+    // Levels outside 2..14 have no code tables: such a codec refuses init.
     FenwaH263(int32_t quantizationHi, int32_t quantizationLo, bool requiresUpcomingFrame);
     ~FenwaH263() override;
 
+    static constexpr int32_t kInitRefused = -1;
+    // 0, or kInitRefused for levels without code tables and for sizes that
+    // are empty or whose buffers would not fit 32 bits; a refused codec
+    // compresses and decompresses nothing until an init succeeds.
     int32_t init(int32_t width, int32_t height, int64_t rowBytes, uint32_t pixelFormat) override;
     std::string name() const override;
     bool requiresUpcomingFrame() const override { return m_requiresUpcoming; }
@@ -38,6 +43,7 @@ public:
     void forceNextFrameToBeAKeyframe() override;
     void Clear();
 
+    // 0 for sizes whose buffer would not fit 32 bits.
     static int32_t requiredEncodeBufferSize(int32_t width, int32_t height);
     static bool canCompress(uint32_t pixelFormat);
     static bool canDecompress(uint32_t pixelFormat);
@@ -45,6 +51,7 @@ public:
 private:
     int32_t blocksPerRow() const { return (m_width + 15) / 16; }
     int32_t blockRows() const { return (m_height + 7) / 8; }
+    void setUpFrame(int32_t width, int32_t height, int64_t rowBytes, _PixelFormat pixelFormat);
     int32_t assembleFrame(uint8_t* out);
     // Spreads the block map and the row records of a sample over the row
     // buffers; false when they do not fit the sample or the buffers.
@@ -65,6 +72,7 @@ private:
 };
 
 extern "C" {
+// Null for levels outside 2..14.
 __attribute__((visibility("default"))) FenwaH263* CreateFenwa(int32_t quantizationHi, int32_t quantizationLo,
                                                               bool requiresUpcomingFrame);
 __attribute__((visibility("default"))) void DeleteFenwa(FenwaH263* codec);

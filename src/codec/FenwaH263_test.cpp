@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -98,6 +100,81 @@ TEST(FenwaH263, Interfaces)
     EXPECT_FALSE(FenwaH263::canCompress(kPixelFormatYV12));
     DeleteFenwa(nullptr);
     DeleteFenwa(CreateFenwa(2, 8, true));
+}
+
+}
+
+namespace {
+
+// Levels without code tables must never reach a table: such a codec refuses
+// init, compresses nothing and writes nothing.
+TEST(FenwaH263, LevelsWithoutCodeTablesAreRefused)
+{
+    const std::vector<uint8_t> frame(16 * 8 * 4, 90);
+    for (int32_t level : {-3, 0, 1, 15, 40}) {
+        for (const auto& [hi, lo] : {std::pair{level, 8}, std::pair{2, level}}) {
+            FenwaH263 codec(hi, lo, false);
+            EXPECT_EQ(codec.init(16, 8, 64, kPixelFormatBGRA), FenwaH263::kInitRefused) << hi << "," << lo;
+            std::vector<uint8_t> out(size_t(FenwaH263::requiredEncodeBufferSize(16, 8)), 0xEE);
+            EXPECT_EQ(codec.compressFrame(frame.data(), frame.size(), nullptr, out.data(), out.size()), 0);
+            EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0xEE));
+            EXPECT_EQ(CreateFenwa(hi, lo, true), nullptr);
+        }
+    }
+    for (int32_t level : {2, 14}) {
+        FenwaH263 codec(level, level, false);
+        EXPECT_EQ(codec.init(16, 8, 64, kPixelFormatBGRA), 0) << level;
+    }
+}
+
+// Sizes whose buffers 32-bit lengths cannot describe, and empty ones.
+TEST(FenwaH263, FrameSizesOutOfRangeAreRefused)
+{
+    const int32_t sizes[][2] = {{0, 8}, {16, 0}, {-16, 8}, {16, -8}, {100000, 100000}, {1 << 30, 8}, {16, INT32_MAX}};
+    for (const auto& size : sizes) {
+        FenwaH263 codec(2, 8, false);
+        EXPECT_EQ(codec.init(size[0], size[1], int64_t(size[0]) * 4, kPixelFormatBGRA), FenwaH263::kInitRefused)
+            << size[0] << "x" << size[1];
+        const uint8_t sample[] = {0x01, 0x02, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x41, 0x01};
+        uint8_t out[64] = {};
+        EXPECT_EQ(codec.tryDecompressFrame(sample, sizeof sample, out, sizeof out), 0);
+        EXPECT_EQ(codec.compressFrame(out, sizeof out, nullptr, out, sizeof out), 0);
+    }
+    EXPECT_EQ(FenwaH263::requiredEncodeBufferSize(100000, 100000), 0);
+    EXPECT_EQ(FenwaH263::requiredEncodeBufferSize(-1, 8), 0);
+    FenwaH263 codec(2, 8, false);
+    EXPECT_EQ(codec.init(16, 8, 64, kPixelFormatBGRA), 0);  // usable again after a refusal
+}
+
+// A worker that fails (here: its timing hook runs out of memory) costs the
+// frame, not the program; the next frame is a whole key frame again.
+TEST(FenwaH263, FailingWorkerFailsOnlyItsFrame)
+{
+    struct FailingBreakdown : ITimingBreakdown {
+        bool fail = true;
+        void beginStage(int32_t stage, int32_t thread) override
+        {
+            if (fail && stage == 5 && thread == 2)
+                throw std::bad_alloc();
+        }
+        void endStage(int32_t, int32_t) override {}
+    } breakdown;
+    FenwaH263 codec(2, 8, false);
+    codec.init(64, 40, 256, kPixelFormatBGRA);
+    codec.setTimingBreakdownEncode(&breakdown);
+    std::vector<uint8_t> frame(64 * 40 * 4);
+    std::mt19937 random(5);
+    for (uint8_t& byte : frame)
+        byte = uint8_t(random());
+    EXPECT_TRUE(compress(codec, frame, nullptr, 64, 40).empty());
+    breakdown.fail = false;
+    const std::vector<uint8_t> sample = compress(codec, frame, &frame, 64, 40);
+    ASSERT_GT(sample.size(), 1u);
+    EXPECT_EQ(sample[3], 1);
+    FenwaH263 decoder(2, 8, false);
+    decoder.init(64, 40, 256, kPixelFormatBGRA);
+    std::vector<uint8_t> picture(frame.size());
+    EXPECT_EQ(decoder.tryDecompressFrame(sample.data(), sample.size(), picture.data(), picture.size()), 0);
 }
 
 }

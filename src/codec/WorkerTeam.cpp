@@ -17,18 +17,20 @@ WorkerTeam::~WorkerTeam()
         thread.join();
 }
 
-void WorkerTeam::runErased(void* job, Call call)
+bool WorkerTeam::runErased(void* job, Call call)
 {
     {
         std::unique_lock lock(m_mutex);
         m_job = job;
         m_call = call;
         m_busy = kWorkers;
+        m_failed = false;
         ++m_round;
     }
     m_wake.notify_all();
     std::unique_lock lock(m_mutex);
     m_done.wait(lock, [this] { return m_busy == 0; });
+    return !m_failed;
 }
 
 void WorkerTeam::serve(int worker)
@@ -43,8 +45,14 @@ void WorkerTeam::serve(int worker)
         void* job = m_job;
         const Call call = m_call;
         lock.unlock();
-        call(job, worker);
+        bool failed = false;
+        try {
+            call(job, worker);
+        } catch (...) {
+            failed = true;  // an exception must not end the program from a worker
+        }
         lock.lock();
+        m_failed = m_failed || failed;
         if (--m_busy == 0)
             m_done.notify_one();
     }

@@ -18,15 +18,17 @@ public:
     WorkerTeam& operator=(const WorkerTeam&) = delete;
 
     // Calls job(i) on worker i for every worker; returns once all are done.
+    // False when a job threw (memory ran out, say): the workers live on and
+    // the caller treats the round as failed.
     template <typename Job>
-    void run(Job& job)
+    bool run(Job& job)
     {
-        runErased(&job, [](void* erased, int worker) { (*static_cast<Job*>(erased))(worker); });
+        return runErased(&job, [](void* erased, int worker) { (*static_cast<Job*>(erased))(worker); });
     }
 
 private:
     using Call = void (*)(void*, int);
-    void runErased(void* job, Call call);
+    bool runErased(void* job, Call call);
     void serve(int worker);
 
     std::mutex m_mutex;
@@ -34,6 +36,7 @@ private:
     std::condition_variable m_done;
     uint64_t m_round = 0;
     int m_busy = 0;
+    bool m_failed = false;
     bool m_stopping = false;
     void* m_job = nullptr;
     Call m_call = nullptr;

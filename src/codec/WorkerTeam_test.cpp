@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <new>
 
 namespace {
 
@@ -25,6 +26,27 @@ TEST(WorkerTeam, EveryWorkerRunsOncePerRound)
         for (const auto& count : calls)
             ASSERT_EQ(count.load(), round);
     }
+}
+
+}
+
+namespace {
+
+// A job that throws fails its round; the team serves the next one.
+TEST(WorkerTeam, ThrowingJobFailsOnlyItsRound)
+{
+    WorkerTeam team;
+    std::atomic<int> calls{0};
+    auto failing = [&](int worker) {
+        calls.fetch_add(1);
+        if (worker == 1)
+            throw std::bad_alloc();
+    };
+    EXPECT_FALSE(team.run(failing));
+    EXPECT_EQ(calls.load(), WorkerTeam::kWorkers);
+    auto fine = [&](int) { calls.fetch_add(1); };
+    EXPECT_TRUE(team.run(fine));
+    EXPECT_EQ(calls.load(), 2 * WorkerTeam::kWorkers);
 }
 
 }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -41,19 +42,22 @@ TEST(BlockFunctionTable, DirectionsEachFormatSupports)
     }
 }
 
+// Run again by CTest under each cap and under a value the switch does not
+// know, which must count as "plain".
 TEST(BlockFunctionTable, EnvironmentCapsTheProcessorClass)
 {
-    const char* cap = std::getenv("QVX_CPU_FEATURES");
+    const char* value = std::getenv("QVX_CPU_FEATURES");
+    const std::string cap = value ? value : "";
+    const bool unset = cap.empty();
+    const bool sse2Allowed = unset || cap == "sse2" || cap == "ssse3";
+    const bool ssse3Allowed = unset || cap == "ssse3";
     __builtin_cpu_init();
-    if (cap && std::strcmp(cap, "plain") == 0) {
-        EXPECT_EQ(currentProcessorClass(), ProcessorClass::Plain);
-    } else if (__builtin_cpu_supports("ssse3") && !cap) {
-        EXPECT_EQ(currentProcessorClass(), ProcessorClass::SSSE3);
+    EXPECT_EQ(has_sse2() == 1, sse2Allowed && __builtin_cpu_supports("sse2")) << cap;
+    EXPECT_EQ(has_ssse3() == 1, ssse3Allowed && __builtin_cpu_supports("ssse3")) << cap;
+    EXPECT_EQ(has_avx2() == 1, unset && __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2")) << cap;
+    if (!sse2Allowed) {
+        EXPECT_EQ(currentProcessorClass(), ProcessorClass::Plain) << cap;
     }
-    EXPECT_EQ(has_sse2() == 1, (!cap || std::strcmp(cap, "plain") != 0) && __builtin_cpu_supports("sse2"));
-    const bool capAllowsAVX2 =
-        !cap || (std::strcmp(cap, "plain") != 0 && std::strcmp(cap, "sse2") != 0 && std::strcmp(cap, "ssse3") != 0);
-    EXPECT_EQ(has_avx2() == 1, capAllowsAVX2 && __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("avx2"));
 }
 
 TEST(PixelFormat, SizesAndPlanarity)

@@ -1,6 +1,7 @@
 #include "ProcessorFeatures.h"
 
 #include <cpuid.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,28 +9,41 @@ namespace {
 
 enum Register { EAX, EBX, ECX, EDX };
 
-// The highest class the environment allows; read once, it is a setting of
-// the process, not of a call.
+struct FeatureCap {
+    ProcessorClass highest;
+    bool avx2;
+};
+
+// What QVX_CPU_FEATURES allows. A value it does not know is reported and
+// taken as "plain": a mistyped cap must not let every kernel run.
+FeatureCap featureCapOf(const char* value)
+{
+    if (!value || !*value)
+        return {ProcessorClass::SSSE3, true};
+    if (std::strcmp(value, "ssse3") == 0)
+        return {ProcessorClass::SSSE3, false};
+    if (std::strcmp(value, "sse2") == 0)
+        return {ProcessorClass::SSE2, false};
+    if (std::strcmp(value, "plain") != 0)
+        std::fprintf(stderr, "QVX_CPU_FEATURES=%s is not plain, sse2 or ssse3; using plain\n", value);
+    return {ProcessorClass::Plain, false};
+}
+
+// Read once: the cap is a setting of the process, not of a call.
+const FeatureCap& featureCap()
+{
+    static const FeatureCap cap = featureCapOf(std::getenv("QVX_CPU_FEATURES"));
+    return cap;
+}
+
 ProcessorClass allowedClass()
 {
-    static const ProcessorClass allowed = [] {
-        const char* value = std::getenv("QVX_CPU_FEATURES");
-        if (value && std::strcmp(value, "plain") == 0)
-            return ProcessorClass::Plain;
-        if (value && std::strcmp(value, "sse2") == 0)
-            return ProcessorClass::SSE2;
-        return ProcessorClass::SSSE3;
-    }();
-    return allowed;
+    return featureCap().highest;
 }
 
 bool avx2Allowed()
 {
-    static const bool allowed = [] {
-        const char* value = std::getenv("QVX_CPU_FEATURES");
-        return !value || std::strcmp(value, "ssse3") != 0;
-    }();
-    return allowed;
+    return featureCap().avx2;
 }
 
 }

@@ -6,7 +6,8 @@
 // codec never depends on a cached answer. The environment variable
 // QVX_CPU_FEATURES ("plain", "sse2" or "ssse3") caps what they report, so
 // tests, benchmarks and users can force the plain, SSE2 or SSSE3 kernels on
-// any machine.
+// any machine; any other value is reported on standard error and taken as
+// "plain".
 void qvx_cpuid(uint32_t registers[4], int32_t leaf);
 int32_t test_cpuid_flag(int index, int bit);
 

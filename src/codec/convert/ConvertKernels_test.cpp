@@ -2,6 +2,7 @@
 // seeded random blocks, extremes, odd strides, unaligned and upward rows, with
 // guard bytes around every row.
 #include "Converters.h"
+#include "ProcessorFeatures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,14 @@ namespace {
 constexpr uint8_t kGuard = 0xC5;
 constexpr int kRounds = 400;
 
+// The codec's own tests, so that a cap in QVX_CPU_FEATURES holds here too.
 bool cpuHas(const char* feature)
 {
-    __builtin_cpu_init();
     if (std::string(feature) == "avx2")
-        return __builtin_cpu_supports("avx2");
+        return has_avx2();
     if (std::string(feature) == "ssse3")
-        return __builtin_cpu_supports("ssse3");
-    return __builtin_cpu_supports("sse2");
+        return has_ssse3();
+    return has_sse2();
 }
 
 // Row layouts a frame can hand a kernel: stride and start offset. A negative
@@ -131,15 +132,18 @@ TEST(ConvertKernels, SixteenBitEncodersMatchOnEveryWord)
     for (const EncoderCase& c : kEncoders) {
         if (c.bytesPerPixel != 2 || !cpuHas(c.feature))
             continue;
-        std::vector<uint8_t> words(65536 * 2);
-        for (uint32_t w = 0; w < 65536; ++w) {
-            words[2 * w] = uint8_t(w);
-            words[2 * w + 1] = uint8_t(w >> 8);
+        // Every word, then the first block's words again, so that the
+        // shifted blocks at the end still hold 128 words.
+        std::vector<uint8_t> words((65536 + 128) * 2);
+        for (uint32_t i = 0; i < 65536 + 128; ++i) {
+            const uint32_t w = i % 65536;
+            words[2 * i] = uint8_t(w);
+            words[2 * i + 1] = uint8_t(w >> 8);
         }
-        // 512 blocks of 128 words cover every word; shifted starts put each
-        // word at several positions of a block.
+        // 512 blocks of 128 words cover all 65,536 words at each shift;
+        // shifted starts put each word at several positions of a block.
         for (int shift = 0; shift < 128; shift += 37)
-            for (int block = 0; block < 511; ++block) {
+            for (int block = 0; block < 512; ++block) {
                 const uint8_t* pixels = words.data() + 2 * (block * 128 + shift);
                 YUVBlock16x8 expected, actual;
                 c.reference(pixels, 32, &expected);

@@ -1,5 +1,6 @@
 // Known values of the plain reference converters.
 #include "Converters.h"
+#include "ProcessorFeatures.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,8 @@ TEST(YUVToRGB, PlainWorkedExamplesInEveryLayout)
 
 TEST(YUVToRGB, VectorKernelsRaiseLumaBelow16)
 {
+    if (!has_sse2())
+        GTEST_SKIP() << "SSE2 kernels not allowed here";
     const std::vector<std::pair<Yuv, Rgb>> cases = {
         {{16, 128, 128}, {0, 0, 0}},     {{128, 128, 128}, {130, 130, 130}}, {{255, 0, 0}, {74, 255, 20}},
         {{0, 128, 128}, {0, 0, 0}},      {{8, 128, 255}, {203, 0, 0}},       {{0, 0, 0}, {0, 154, 0}},
@@ -171,14 +174,22 @@ TEST(YUVToRGB, RowConvertersMatchBlockRows)
         YUVDecoder block;
         RowConverter row;
         int bytesPerPixel;
+        bool sse2;
     } pairs[] = {
-        {YUVtoRGBA16x8, YUVtoRGBA16Pixels, 4},           {YUVtoARGB16x8, YUVtoARGB16Pixels, 4},
-        {YUVtoBGRA16x8, YUVtoBGRA16Pixels, 4},           {YUVtoRGB16x8, YUVtoRGB16Pixels, 3},
-        {YUVtoBGR16x8, YUVtoBGR16Pixels, 3},             {YUVtoRGBA16x8_SSE2, YUVtoRGBA16Pixels_SSE2, 4},
-        {YUVtoARGB16x8_SSE2, YUVtoARGB16Pixels_SSE2, 4}, {YUVtoBGRA16x8_SSE2, YUVtoBGRA16Pixels_SSE2, 4},
-        {YUVtoRGB16x8_SSE2, YUVtoRGB16Pixels_SSE2, 3},   {YUVtoBGR16x8_SSE2, YUVtoBGR16Pixels_SSE2, 3},
+        {YUVtoRGBA16x8, YUVtoRGBA16Pixels, 4, false},
+        {YUVtoARGB16x8, YUVtoARGB16Pixels, 4, false},
+        {YUVtoBGRA16x8, YUVtoBGRA16Pixels, 4, false},
+        {YUVtoRGB16x8, YUVtoRGB16Pixels, 3, false},
+        {YUVtoBGR16x8, YUVtoBGR16Pixels, 3, false},
+        {YUVtoRGBA16x8_SSE2, YUVtoRGBA16Pixels_SSE2, 4, true},
+        {YUVtoARGB16x8_SSE2, YUVtoARGB16Pixels_SSE2, 4, true},
+        {YUVtoBGRA16x8_SSE2, YUVtoBGRA16Pixels_SSE2, 4, true},
+        {YUVtoRGB16x8_SSE2, YUVtoRGB16Pixels_SSE2, 3, true},
+        {YUVtoBGR16x8_SSE2, YUVtoBGR16Pixels_SSE2, 3, true},
     };
     for (const auto& pair : pairs) {
+        if (pair.sse2 && !has_sse2())
+            continue;
         const int rowSize = 16 * pair.bytesPerPixel;
         std::vector<uint8_t> fromBlock(8 * rowSize), fromRows(8 * rowSize);
         pair.block(fromBlock.data(), rowSize, &block);

@@ -1,4 +1,5 @@
 #include "Converters.h"
+#include "ProcessorFeatures.h"
 
 #include <gtest/gtest.h>
 
@@ -94,8 +95,12 @@ TEST(PartialDecode, WritesOnlyTheVisiblePixels)
     const struct {
         YUVDecoder decoder;
         int bytesPerPixel;
-    } decoders[] = {{YUVtoRGBA16x8, 4}, {YUVtoRGB16x8, 3}, {YUVtoRGB16x8_SSE2, 3}, {YUVtoBGRA16x8_SSE2, 4}};
+        bool sse2;
+    } decoders[] = {{YUVtoRGBA16x8, 4, false}, {YUVtoRGB16x8, 3, false}, {YUVtoRGB16x8_SSE2, 3, true},
+                    {YUVtoBGRA16x8_SSE2, 4, true}};
     for (const auto& d : decoders) {
+        if (d.sse2 && !has_sse2())
+            continue;
         // A row distance shorter than 16 pixels: the scratch area must absorb the rest.
         const int64_t rowBytes = 10 * d.bytesPerPixel;
         std::vector<uint8_t> frame(size_t(rowBytes * 4), 0x11);

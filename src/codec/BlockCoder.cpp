@@ -1,3 +1,5 @@
+// The vector block coders and all block decoders. The vector coders share
+// one body and differ in their transform; the plain coder is apart.
 #include "BlockCoder.h"
 
 #include "BitPacker.h"
@@ -266,20 +268,14 @@ bool decompressPlane(BitStreamReader* reader, const QvxDCT4x4Settings* settings,
 
 }
 
-void h261_compress_16x8_block_C(const uint8_t* plane, const QvxDCT4x4Settings* settings, BitStreamWriter* writer)
-{
-    compressPlane<quantizeStrip_C>(plane, settings, writer);
-}
-
 void h261_compress_16x8_block_SSE2(const uint8_t* plane, const QvxDCT4x4Settings* settings, BitStreamWriter* writer)
 {
     compressPlane<quantizeStrip_SSE2>(plane, settings, writer);
 }
 
-// The SSSE3 processors take the SSE2 transform: it gives the same levels.
 void h261_compress_16x8_block_SSSE3(const uint8_t* plane, const QvxDCT4x4Settings* settings, BitStreamWriter* writer)
 {
-    compressPlane<quantizeStrip_SSE2>(plane, settings, writer);
+    compressPlane<quantizeStrip_SSSE3>(plane, settings, writer);
 }
 
 void h261_compress_16x8_block_AVX2(const uint8_t* plane, const QvxDCT4x4Settings* settings, BitStreamWriter* writer)

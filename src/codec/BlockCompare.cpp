@@ -36,8 +36,11 @@ int32_t blockEqual(const uint8_t* a, uint64_t aRowBytes, const uint8_t* b, uint6
 {
     if (width < 1 || width > 16 || height < 1)
         return 1;
+    // Strides arrive unsigned, but a frame stored bottom-up has negative
+    // ones: the offsets are taken as signed so its rows are reached upwards.
+    const int64_t aStride = int64_t(aRowBytes), bStride = int64_t(bRowBytes);
     for (int32_t row = 0; row < height; ++row)
-        if (!RowEqual(a + row * aRowBytes, b + row * bRowBytes, width))
+        if (!RowEqual(a + row * aStride, b + row * bStride, width))
             return 0;
     return 1;
 }

@@ -164,18 +164,23 @@ bool rowsEqual(const uint8_t* a, const uint8_t* b, int32_t stride, int32_t rows,
 }
 
 // Full-resolution YUV from 4:2:0 planes; outside the w x h area of an edge
-// block its last row and column are repeated.
-void planarBlock(const YV12Ptr& p, int32_t i, int32_t w, int32_t h, YUVBlock16x8& block)
+// block its last row and column are repeated. A frame of odd width or height
+// has one chroma column or row fewer than its last blocks cover: the last
+// one present stands in for it, and a frame with no chroma at all (narrower
+// or lower than two pixels) is taken as grey.
+void planarBlock(const YV12Ptr& p, int32_t i, int32_t w, int32_t h, int32_t chromaColumns, int32_t chromaRows,
+                 YUVBlock16x8& block)
 {
+    const bool grey = chromaColumns <= 0 || chromaRows <= 0;
     for (int32_t r = 0; r < 8; ++r)
         for (int32_t c = 0; c < 16; ++c) {
             const int32_t sr = std::min(r, h - 1), sc = std::min(c, w - 1);
             block.Y[16 * r + c] = p.y[int64_t(sr) * p.yStride + 16 * i + sc];
-            block.U[16 * r + c] = p.u[int64_t(sr / 2) * p.uStride + 8 * i + sc / 2];
-            block.V[16 * r + c] = p.v[int64_t(sr / 2) * p.vStride + 8 * i + sc / 2];
+            const int32_t cr = std::min(sr / 2, chromaRows - 1), cc = std::min(8 * i + sc / 2, chromaColumns - 1);
+            block.U[16 * r + c] = grey ? 128 : p.u[int64_t(cr) * p.uStride + cc];
+            block.V[16 * r + c] = grey ? 128 : p.v[int64_t(cr) * p.vStride + cc];
         }
 }
-
 }
 
 int32_t FenwaCompressorSession::encodeBlockRowYV12(const YV12Ptr& latest, const YV12Ptr& previous, uint8_t* out,
@@ -198,7 +203,7 @@ int32_t FenwaCompressorSession::encodeBlockRowYV12(const YV12Ptr& latest, const 
         if (type == 0)
             continue;
         YUVBlock16x8 block;
-        planarBlock(m_requiresUpcoming ? previous : latest, i, w, h, block);
+        planarBlock(m_requiresUpcoming ? previous : latest, i, w, h, m_width / 2, m_height / 2 - 4 * blockRow, block);
         codeBlock(block, type, writer);
     }
     return writer.lengthInBytes();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -105,7 +106,9 @@ uint64_t fnv1a(uint64_t hash, const uint8_t* bytes, size_t count)
 
 // The samples are the stored format: however the coder gets faster, every
 // byte it writes must stay the same. A digest of all samples of a few real
-// frames, recorded once, holds them to that.
+// frames, recorded once, holds them to that, and one of the pictures decoded
+// from them holds the decoders too. CTest runs this under each processor cap,
+// so every class of kernels must give these bytes.
 TEST(FenwaRoundTrip, SamplesOfRealCapturesKeepTheirBytes)
 {
     enum class Sequence { KeyFrames, Successive };
@@ -114,20 +117,22 @@ TEST(FenwaRoundTrip, SamplesOfRealCapturesKeepTheirBytes)
         Sequence sequence;
         bool lookAhead;
         int32_t hi, lo;
-        uint64_t digest;
+        uint64_t digest, pictures;
     } cases[] = {
-        {"screen-browser.mkv", Sequence::KeyFrames, true, 2, 8, 0xa1d23694396006ae},
-        {"screen-terminal.mkv", Sequence::KeyFrames, true, 2, 8, 0x8b8d594037187619},
-        {"screen-browser.mkv", Sequence::Successive, true, 2, 8, 0x88df610a387efd22},
-        {"screen-terminal.mkv", Sequence::Successive, false, 3, 14, 0x79e018d3eff64952},
+        {"screen-browser.mkv", Sequence::KeyFrames, true, 2, 8, 0xa1d23694396006ae, 0xad1aa88cfecdab94},
+        {"screen-terminal.mkv", Sequence::KeyFrames, true, 2, 8, 0x8b8d594037187619, 0x1f6ce788d4c0e145},
+        {"screen-browser.mkv", Sequence::Successive, true, 2, 8, 0x88df610a387efd22, 0xb47f95dbcf50b73f},
+        {"screen-terminal.mkv", Sequence::Successive, false, 3, 14, 0x79e018d3eff64952, 0x4b9debe884ee4764},
     };
     for (const auto& c : cases) {
         const auto& frames = captureFrames(c.capture);
         ASSERT_EQ(frames.size(), 4u) << "could not decode " << c.capture;
-        FenwaH263 codec(c.hi, c.lo, c.lookAhead);
+        FenwaH263 codec(c.hi, c.lo, c.lookAhead), decoder(c.hi, c.lo, c.lookAhead);
         codec.init(kWidth, kHeight, kWidth * 4, kPixelFormatBGRA);
+        decoder.init(kWidth, kHeight, kWidth * 4, kPixelFormatBGRA);
         std::vector<uint8_t> sample(size_t(FenwaH263::requiredEncodeBufferSize(kWidth, kHeight)));
-        uint64_t digest = 0xCBF29CE484222325ull;
+        std::vector<uint8_t> picture(frames[0].size());
+        uint64_t digest = 0xCBF29CE484222325ull, pictures = digest;
         for (size_t k = 0; k < frames.size(); ++k) {
             const uint8_t* latest = nullptr;
             const uint8_t* previous = nullptr;
@@ -141,11 +146,15 @@ TEST(FenwaRoundTrip, SamplesOfRealCapturesKeepTheirBytes)
                 codec.compressFrame(latest, frames[k].size(), previous, sample.data(), sample.size());
             ASSERT_GT(length, 1);
             digest = fnv1a(digest, sample.data(), size_t(length));
+            ASSERT_EQ(decoder.tryDecompressFrame(sample.data(), size_t(length), picture.data(), picture.size()), 0);
+            pictures = fnv1a(pictures, picture.data(), picture.size());
             if (c.sequence == Sequence::KeyFrames)
                 codec.forceNextFrameToBeAKeyframe();
         }
         EXPECT_EQ(digest, c.digest) << c.capture << " levels " << c.hi << "," << c.lo << std::hex << ": digest 0x"
                                     << digest;
+        EXPECT_EQ(pictures, c.pictures) << c.capture << " levels " << c.hi << "," << c.lo << std::hex
+                                        << ": pictures 0x" << pictures;
     }
 }
 
@@ -217,6 +226,47 @@ TEST(FenwaRoundTrip, LookAheadCodesSettlingBlocksTwice)
     EXPECT_EQ(typesOf(b, a), (std::vector<uint8_t>{0x81, 0x41}));  // key frame: block 0 coarse, block 1 fine
     EXPECT_EQ(typesOf(b, b), (std::vector<uint8_t>{0x41, 0x01}));  // block 0 settled: fine
     EXPECT_TRUE(typesOf(b, b).empty());                           // nothing left to code
+}
+
+// A frame stored bottom-up, its first row last with a negative row
+// distance, codes to the same bytes as the same frame top-down, and decodes
+// into a bottom-up buffer to the same picture; the comparison with the
+// previous frame walks its rows upwards too.
+TEST(FenwaRoundTrip, BottomUpFramesCodeLikeTopDownOnes)
+{
+    constexpr int width = 45, height = 19, bytesPerPixel = 4;
+    constexpr int64_t stride = width * bytesPerPixel + 12;
+    std::mt19937 random(9);
+    std::vector<uint8_t> topDown[2], bottomUp[2];
+    for (int f = 0; f < 2; ++f) {
+        topDown[f].resize(size_t(stride) * height);
+        for (size_t i = 0; i < topDown[f].size(); ++i)
+            topDown[f][i] = uint8_t(f == 0 || i < 300 ? 40 + (i * 7) % 150 : random());
+        bottomUp[f].resize(topDown[f].size());
+        for (int y = 0; y < height; ++y)
+            std::memcpy(&bottomUp[f][size_t((height - 1 - y) * stride)], &topDown[f][size_t(y * stride)], size_t(stride));
+    }
+    const auto lastRow = [&](std::vector<uint8_t>& frame) { return frame.data() + (height - 1) * stride; };
+    FenwaH263 down(2, 8, false), up(2, 8, false), downDecoder(2, 8, false), upDecoder(2, 8, false);
+    ASSERT_EQ(down.init(width, height, stride, kPixelFormatBGRA), 0);
+    ASSERT_EQ(up.init(width, height, -stride, kPixelFormatBGRA), 0);
+    ASSERT_EQ(downDecoder.init(width, height, stride, kPixelFormatBGRA), 0);
+    ASSERT_EQ(upDecoder.init(width, height, -stride, kPixelFormatBGRA), 0);
+    std::vector<uint8_t> pictureDown(topDown[0].size()), pictureUp(topDown[0].size());
+    for (int f = 0; f < 2; ++f) {
+        std::vector<uint8_t> a(size_t(FenwaH263::requiredEncodeBufferSize(width, height))), b(a.size());
+        const int32_t lengthDown = down.compressFrame(topDown[f].data(), 0, f ? topDown[0].data() : nullptr, a.data(), a.size());
+        const int32_t lengthUp = up.compressFrame(lastRow(bottomUp[f]), 0, f ? lastRow(bottomUp[0]) : nullptr, b.data(), b.size());
+        ASSERT_GT(lengthDown, 1) << "frame " << f;
+        ASSERT_EQ(std::vector<uint8_t>(a.begin(), a.begin() + lengthDown), std::vector<uint8_t>(b.begin(), b.begin() + lengthUp))
+            << "frame " << f;
+        ASSERT_EQ(downDecoder.tryDecompressFrame(a.data(), size_t(lengthDown), pictureDown.data(), 0), 0);
+        ASSERT_EQ(upDecoder.tryDecompressFrame(b.data(), size_t(lengthUp), lastRow(pictureUp), 0), 0);
+        for (int y = 0; y < height; ++y)
+            ASSERT_EQ(0, std::memcmp(&pictureDown[size_t(y * stride)], &pictureUp[size_t((height - 1 - y) * stride)],
+                                     size_t(stride)))
+                << "frame " << f << " row " << y;
+    }
 }
 
 }

@@ -45,6 +45,8 @@ int32_t quantizeCoefficient(int32_t transformed, int v, int h, const QvxDCT4x4Se
 // 4h+v as the transform gives them; the coder takes them in scan order.
 void quantizeStrip_C(const uint8_t* strip, const QvxDCT4x4Settings* settings, int16_t levels[4][16]);
 void quantizeStrip_SSE2(const uint8_t* strip, const QvxDCT4x4Settings* settings, int16_t levels[4][16]);
+// Only where has_ssse3() says so.
+void quantizeStrip_SSSE3(const uint8_t* strip, const QvxDCT4x4Settings* settings, int16_t levels[4][16]);
 // Only where has_avx2() says so.
 void quantizeStrip_AVX2(const uint8_t* strip, const QvxDCT4x4Settings* settings, int16_t levels[4][16]);
 using QuantizeStripFunction = void (*)(const uint8_t*, const QvxDCT4x4Settings*, int16_t[4][16]);
@@ -53,6 +55,9 @@ using QuantizeStripFunction = void (*)(const uint8_t*, const QvxDCT4x4Settings*,
 // columns 0-7, then of columns 8-15); out[4g + h] holds v = 0..3 of
 // sub-block 2g, then of sub-block 2g + 1.
 void dct_4x_16s_16s_SSE2(const V16 in[8], V16 out[8]);
+// The same strip by vertical frequency: out[4g + v] holds h = 0..3 of
+// sub-block 2g, then of sub-block 2g + 1. Only where has_ssse3() says so.
+void dct_4x_16s_16s_SSSE3(const V16 in[8], V16 out[8]);
 void clampPixelValues_8u_SSE2(uint8_t* rows);
 
 // Four sub-blocks of 16 coefficient bytes in scan order (DC stored as DC-128)

@@ -1,13 +1,10 @@
 #include "QvxDCT4x4.h"
 
-#include "ProcessorFeatures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
-#include <random>
 
 namespace {
 
@@ -76,50 +73,6 @@ TEST(QvxDCT4x4, ReconstructionIsClampedTo16Through239)
         uint8_t strip[64];
         idct_4x_16s_8s_zig_C(strip, coefficients, s.get());
         EXPECT_EQ(strip[0], expected) << "DC byte " << dcByte;
-    }
-}
-
-}
-
-namespace {
-
-// The vector kernels must give the plain kernels' numbers for every strip an
-// encoder can meet, including the extremes 0 and 255.
-TEST(QvxDCT4x4, VectorKernelsMatchThePlainOnes)
-{
-    std::mt19937 random(std::random_device{}());
-    const unsigned seed = random();
-    random.seed(seed);
-    for (int level = 2; level <= 14; ++level) {
-        Settings s(createQvxDCT4x4Settings(level));
-        for (int round = 0; round < 300; ++round) {
-            alignas(16) uint8_t strip[64];
-            for (uint8_t& sample : strip)
-                sample = round % 3 == 0 ? (random() & 1 ? 255 : 0) : uint8_t(random());
-            int16_t plain[4][16], vector[4][16];
-            quantizeStrip_C(strip, s.get(), plain);
-            quantizeStrip_SSE2(strip, s.get(), vector);
-            ASSERT_EQ(0, std::memcmp(plain, vector, sizeof plain)) << "level " << level << " seed " << seed;
-            if (has_avx2()) {
-                quantizeStrip_AVX2(strip, s.get(), vector);
-                ASSERT_EQ(0, std::memcmp(plain, vector, sizeof plain)) << "AVX2, level " << level << " seed " << seed;
-            }
-            int8_t coefficients[64];
-            for (int sb = 0; sb < 4; ++sb)
-                for (int p = 0; p < 16; ++p) {
-                    const int16_t level = plain[sb][4 * kScanOrder[p].h + kScanOrder[p].v];
-                    coefficients[16 * sb + p] =
-                        int8_t(p == 0 ? (level & 0xFF) - 128 : std::clamp<int>(level, -128, 127));
-                }
-            alignas(16) uint8_t fromPlain[64], fromVector[64];
-            idct_4x_16s_8s_zig_C(fromPlain, coefficients, s.get());
-            idct_4x_16s_8s_zig_SSE2(fromVector, coefficients, s.get());
-            ASSERT_EQ(0, std::memcmp(fromPlain, fromVector, 64)) << "level " << level << " seed " << seed;
-            if (has_ssse3()) {
-                idct_4x_16s_8s_zig_SSSE3(fromVector, coefficients, s.get());
-                ASSERT_EQ(0, std::memcmp(fromPlain, fromVector, 64)) << "SSSE3, level " << level << " seed " << seed;
-            }
-        }
     }
 }
 

@@ -9,6 +9,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -55,6 +57,18 @@ void qvx2Compress(benchmark::State& state)
     state.counters["bytes/frame"] = double(bytes) / double(done);
 }
 
+// Mean squared error per colour byte of a decoded frame against its source.
+double meanSquaredError(const Frame& source, const Frame& decoded)
+{
+    double squared = 0;
+    for (size_t i = 0; i < source.size(); ++i)
+        if (i % 4 != 3) {  // alpha is not coded
+            const double d = double(source[i]) - double(decoded[i]);
+            squared += d * d;
+        }
+    return squared / (double(source.size()) * 3 / 4);
+}
+
 void qvx2Decompress(benchmark::State& state)
 {
     FenwaH263 codec(2, 8, true);
@@ -67,6 +81,21 @@ void qvx2Decompress(benchmark::State& state)
         samples.push_back(std::move(out));
     }
     Frame picture(size_t(kWidth) * kHeight * 4);
+    // A decoder that fails, or draws something else, must not be timed: each
+    // sample is decoded once first and held to the quality the codec gives
+    // these captures (above 42 dB).
+    if (samples.empty()) {
+        state.SkipWithError("the captures could not be decoded");
+        return;
+    }
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const int32_t result = codec.tryDecompressFrame(samples[i].data(), samples[i].size(), picture.data(), picture.size());
+        const double mse = meanSquaredError(frames()[i], picture);
+        if (result != 0 || samples[i].size() <= 1 || 10 * std::log10(255.0 * 255.0 / std::max(mse, 1e-9)) < 42) {
+            state.SkipWithError(("sample " + std::to_string(i) + " does not decode to its frame").c_str());
+            return;
+        }
+    }
     size_t done = 0;
     for (auto _ : state) {
         const auto& sample = samples[done++ % samples.size()];

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "TavrinCopyFileOperation.h"
+
+#include <QList>
+
+#include <memory>
+
+namespace VorleskTavrin {
+
+// Copies files one after the other into a folder; stops at the first that
+// cannot be copied.
+class TavrinCopyFilesOperation
+{
+public:
+    void copyFiles(const QList<QUrl>& files, const QString& directory,
+                   TavrinCopyFileOperation::ProgressHandler progressHandler,
+                   TavrinCopyFileOperation::CompletionHandler completionHandler);
+
+    qint64 totalBytes() const { return m_totalBytes; }
+    qint64 bytesCompleted() const { return m_bytesCompleted; }
+    const QList<std::shared_ptr<TavrinCopyFileOperation>>& fileCopyOperations() const { return m_fileCopyOperations; }
+
+    // A private folder of the user's for the copies: made 0700 when
+    // missing, refused unless it is the user's own folder.
+    static std::optional<QString> privateCopyDirectory();
+
+private:
+    TavrinCopyFileOperation::ProgressHandler m_progressHandler;
+    TavrinCopyFileOperation::CompletionHandler m_completionHandler;
+    qint64 m_totalBytes = 0;
+    qint64 m_bytesCompleted = 0;
+    QList<std::shared_ptr<TavrinCopyFileOperation>> m_fileCopyOperations;
+};
+
+} // namespace VorleskTavrin

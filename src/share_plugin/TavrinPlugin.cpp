@@ -1,0 +1,58 @@
+#include "TavrinPlugin.h"
+
+#include "PluginBundle.h"
+#include "PluginHost.h"
+#include "QVXSharingProfileViewControllerProtocol.h"
+#include "TavrinShareHandler.h"
+#include "TavrinShareProfile.h"
+
+namespace VorleskTavrin {
+
+void TavrinPlugin::setHostClasses(QVXSharingHostClasses* hostClasses)
+{
+    PluginHost::setHostClasses(hostClasses);
+}
+
+QString TavrinPlugin::humanReadableDescription() const
+{
+    return PluginBundle::localized("Upload an image or video to Halvorn Tavrin.");
+}
+
+QString TavrinPlugin::pluginName() const
+{
+    return QStringLiteral("Halvorn Tavrin");
+}
+
+QStringList TavrinPlugin::setOfSupportedUTITypes() const
+{
+    return {QStringLiteral("application/x-vorlesk-tavrin-document"), QStringLiteral("video/mp4"),
+            QStringLiteral("video/quicktime"), QStringLiteral("image/jpeg"), QStringLiteral("image/png"),
+            QStringLiteral("image/gif")};
+}
+
+bool TavrinPlugin::shouldShowShareEditorBeforeUpload() const
+{
+    return PluginBundle::infoDictionary().value(QStringLiteral("shouldShowShareEditorBeforeUpload")).toBool();
+}
+
+std::unique_ptr<QVXSharingShareHandlerProtocol> TavrinPlugin::newShareHandler()
+{
+    return std::make_unique<TavrinShareHandler>();
+}
+
+std::unique_ptr<QVXSharingProfileProtocol> TavrinPlugin::profileWithDictionary(const QVariantMap& dictionary)
+{
+    return TavrinShareProfile::profileWithDictionary(dictionary);
+}
+
+std::unique_ptr<QVXSharingProfileProtocol> TavrinPlugin::defaultProfile()
+{
+    return TavrinShareProfile::defaultProfile();
+}
+
+std::unique_ptr<QVXSharingProfileViewControllerProtocol> TavrinPlugin::newProfileViewController(QVXSharingProfileProtocol*)
+{
+    return nullptr;
+}
+
+} // namespace VorleskTavrin

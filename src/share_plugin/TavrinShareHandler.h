@@ -1,0 +1,86 @@
+#pragma once
+
+#include "HalvornTavrinUrlListener.h"
+#include "QVXSharingShareHandlerProtocol.h"
+#include "TavrinCopyFilesOperation.h"
+#include "TavrinError.h"
+#include "TavrinPresentation.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class UploaderProxy;
+
+namespace VorleskTavrin {
+
+class TavrinShareProfile;
+class UploaderStatusProvider;
+
+// Carries out one share for the host: builds the presentation from the
+// capture, copies and hands the files to the uploader service, and tells the
+// host how it went and where the presentation can be seen.
+class TavrinShareHandler : public QVXSharingShareHandlerProtocol
+{
+public:
+    // Defaults to the shared proxy and status provider.
+    explicit TavrinShareHandler(UploaderProxy* proxy = nullptr, UploaderStatusProvider* statusProvider = nullptr);
+    ~TavrinShareHandler() override;
+
+    void shareCapture(QVXSharingCaptureInfo* captureInfo, QVXSharingProgressDelegateProtocol* progressDelegate,
+                      QVXSharingProfileProtocol* profile) override;
+    void authenticateWithCompletionDelegate(QVXSharingCompletionProtocol* completionDelegate,
+                                            QVXSharingProfileProtocol* profile, const QString& title,
+                                            const QString& description, QWidget* parentWindow) override;
+    void authenticateWithCompletionDelegate(QVXSharingCompletionProtocol* completionDelegate,
+                                            QVXSharingProfileProtocol* profile, const QString& title,
+                                            const QString& description, QWidget* parentWindow,
+                                            bool shouldDisableQuizUpload) override;
+    void shareCaptureWithoutUI(QVXSharingCaptureInfo* captureInfo, QVXSharingProgressDelegateProtocol* progressDelegate,
+                               QVXSharingProfileProtocol* profile) override;
+    void shareCapture(QVXSharingCaptureInfo* captureInfo, QVXSharingProgressDelegateProtocol* progressDelegate,
+                      QVXSharingAuthenticationFlowSessionDelegateProtocol* authDelegate,
+                      QVXSharingProfileProtocol* profile) override;
+    void setHelpDelegate(QVXSharingHelpDelegate* helpDelegate) override;
+
+    static TavrinPresentationPtr presentationForCaptureInfo(const QVXSharingCaptureInfo& captureInfo);
+    static TavrinPresentationPtr presentationStoredAtFileURL(const QUrl& url);
+    void showPluginUImodally();
+    void sheetEndedWithReturnCode(int returnCode);
+    void handleUploadRequest(int status);
+    void uploadPresentation();
+    void presentationPassedOffToUploader(bool accepted, const std::optional<TavrinError>& error);
+    QString presentationSubmittedMessageWithUrl(const QString& link, bool isQvxCloudUrl,
+                                                const QString& errorMessage) const;
+
+    const TavrinPresentationPtr& presentation() const { return m_presentation; }
+    TavrinShareProfile* profile() const { return m_profile; }
+
+private:
+    void store(QVXSharingCaptureInfo* captureInfo, QVXSharingProgressDelegateProtocol* progressDelegate,
+               QVXSharingProfileProtocol* profile, int product);
+    void reportFailure(const std::optional<TavrinError>& error);
+    void reportCancelled();
+    void copyFinished(bool copied, const QString& directory);
+    void linkFound(const QString& link, bool isHalvornCloud, const QString& serverMessage);
+    void linkTimedOut();
+
+    UploaderProxy* m_proxy;
+    UploaderStatusProvider* m_statusProvider;
+    QVXSharingProgressDelegateProtocol* m_progressDelegate = nullptr;
+    QVXSharingCompletionProtocol* m_completionDelegate = nullptr;
+    TavrinShareProfile* m_profile = nullptr;
+    QVXSharingCaptureInfo* m_captureInfo = nullptr;
+    QVXSharingAuthenticationFlowSessionDelegateProtocol* m_authDelegate = nullptr;
+    std::shared_ptr<TavrinCopyFilesOperation> m_fileCopyOperation;
+    TavrinPresentationPtr m_presentation;
+    QPointer<QWidget> m_parentWindow;
+    std::shared_ptr<HalvornTavrinUrlListener> m_listener;
+    bool m_uploadRequestHandled = false;
+    // Work queued elsewhere finds out whether the handler is still there.
+    std::shared_ptr<TavrinShareHandler*> m_self;
+};
+
+} // namespace VorleskTavrin

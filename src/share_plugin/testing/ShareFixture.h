@@ -1,0 +1,120 @@
+#pragma once
+
+#include "DevServerProcess.h"
+#include "FilePaths.h"
+#include "KeychainAccess.h"
+#include "PropertyList.h"
+#include "ScratchFolder.h"
+#include "SecretServiceSession.h"
+#include "UploaderServiceProcess.h"
+
+#include <QDirIterator>
+#include <QProcess>
+
+#include <memory>
+
+// For tests: a user's session with the real uploader service, the
+// development server, a secret service and the plug-in's document type,
+// and the share host run as a program.
+class ShareFixture
+{
+public:
+    static constexpr char hostProgram[] = VORLESK_SHARE_HOST_PROGRAM;
+
+    explicit ShareFixture(const QStringList& serverArguments = {})
+        : m_server(std::make_unique<DevServerProcess>(serverArguments))
+    {
+        installDocumentType();
+        m_service = std::make_unique<UploaderServiceProcess>(m_server->address(), m_server->certificatePath(),
+                                                             QStringList{QString::fromUtf8(hostProgram)});
+        setFlexibleAPIVersion(QStringLiteral("A"));
+    }
+
+    DevServerProcess& server() { return *m_server; }
+    UploaderServiceProcess& service() { return *m_service; }
+    const ScratchFolder& scratch() const { return m_scratch; }
+    bool secretsAvailable() const { return m_secrets.isAvailable(); }
+    void stopService() { m_service.reset(); }
+
+    static void setFlexibleAPIVersion(const QVariant& version)
+    {
+        const QString path = FilePaths::controllerDirectory() + QStringLiteral("/Uploader.plist");
+        QVariantMap configuration = PropertyList::readDictionary(path).value_or(QVariantMap());
+        if (version.isValid())
+            configuration.insert(QStringLiteral("FlexibleAPIVersion"), version);
+        else
+            configuration.remove(QStringLiteral("FlexibleAPIVersion"));
+        PropertyList::write(path, configuration);
+    }
+
+    // A remembered login of the user with the upload profile, as the host stores it.
+    static void storeProfile(const QString& user, const QString& password, const QString& uploadProfileId)
+    {
+        const QVariantMap dictionary{
+            {QStringLiteral("profileId"), QStringLiteral("7D0C6A52-0000-4000-8000-000000000001")},
+            {QStringLiteral("tavrinProfile"), QVariantMap{{QStringLiteral("profileId"), uploadProfileId},
+                                                          {QStringLiteral("title"), QStringLiteral("Chosen")}}},
+            {QStringLiteral("rememberAuthInfo"), true},
+            {QStringLiteral("authInfo"), QVariantMap{{QStringLiteral("userName"), user}}},
+        };
+        const QString path = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/vorlesk-share-host/profile.plist");
+        QDir().mkpath(QFileInfo(path).path());
+        PropertyList::write(path, dictionary);
+        if (!password.isNull())
+            KeychainAccess::savePasswordToKeychainForUser(user, password, QStringLiteral("Vorlesk Tavrin Sharing Plug-in"));
+    }
+
+    struct Run {
+        int exitCode = -1;
+        QString output;
+    };
+
+    static Run runHost(const QStringList& arguments, const QStringList& prefix = {})
+    {
+        QProcess host;
+        const QStringList command = prefix + QStringList{QString::fromUtf8(hostProgram)} + arguments;
+        host.start(command.first(), command.mid(1));
+        Run run;
+        if (!host.waitForFinished(60000)) {
+            host.kill();
+            host.waitForFinished();
+        }
+        run.exitCode = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+        run.output = QString::fromUtf8(host.readAllStandardOutput());
+        return run;
+    }
+
+    // The files the server received, by content.
+    QList<QByteArray> receivedFiles() const
+    {
+        QList<QByteArray> files;
+        QDirIterator it(m_server->statePath() + QStringLiteral("/files"), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            file.open(QIODevice::ReadOnly);
+            files.append(file.readAll());
+        }
+        return files;
+    }
+
+    static QStringList filesIn(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    static QString responseFile() { return FilePaths::controllerDirectory() + QStringLiteral("/serverResponse.plist"); }
+
+private:
+    static void installDocumentType()
+    {
+        const QString mime = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/mime");
+        QDir().mkpath(mime + QStringLiteral("/packages"));
+        QFile::copy(QStringLiteral(VORLESK_MIME_PACKAGE), mime + QStringLiteral("/packages/vorlesk-tavrin.xml"));
+        ScratchFolder::toolAccepts(QStringLiteral("update-mime-database"), {mime});
+    }
+
+    ScratchFolder m_scratch;
+    SecretServiceSession m_secrets;
+    std::unique_ptr<DevServerProcess> m_server;
+    std::unique_ptr<UploaderServiceProcess> m_service;
+};

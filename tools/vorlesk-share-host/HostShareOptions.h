@@ -1,0 +1,15 @@
+#pragma once
+
+#include "QVXSharingShareOptions.h"
+
+// Render options as the host would apply them; printed.
+class HostShareOptions : public QVXSharingShareOptions
+{
+public:
+    void setPresentationTitle(const QString& title) override;
+    void setPresentationDescription(const QString& description) override;
+    void setMaxVideoHeight(int height) override;
+    bool answersSetIncludeQuiz() const override { return true; }
+    void setIncludeQuiz(bool include) override;
+    void setUserEmail(const QString& email) override;
+};

@@ -83,8 +83,9 @@ void HalvornTavrinUrlListener::success(const QVariantMap& response, const LinkBl
         if (integerValue(error.value(QStringLiteral("code"))) == serverMessageCode)
             message = error.value(QStringLiteral("msg")).toString();
     }
-    linkBlock(link, isHalvornCloud, message);
+    // Gone before the host hears of the link: a host may end right then.
     QFile::remove(responseFilePath());
+    linkBlock(link, isHalvornCloud, message);
 }
 
 } // namespace VorleskTavrin

@@ -45,12 +45,13 @@ protected:
         EXPECT_TRUE(run.output.contains(QStringLiteral("progress: 1.00"))) << qPrintable(run.output);
         EXPECT_TRUE(run.output.contains(QStringLiteral("clipboard: https://"))) << qPrintable(run.output);
         EXPECT_TRUE(run.output.contains(QStringLiteral("/presentations/"))) << qPrintable(run.output);
-        const QList<QByteArray> received = m_fixture.receivedFiles();
+        QList<QByteArray> expected;
         for (const QString& file : files)
-            EXPECT_TRUE(received.contains(contents(file))) << qPrintable(file);
+            expected.append(contents(file));
+        EXPECT_TRUE(m_fixture.waitForReceived(expected)) << qPrintable(files.join(u' '));
         EXPECT_FALSE(QFileInfo::exists(ShareFixture::responseFile()));
         EXPECT_TRUE(ShareFixture::filesIn(copiesFolder()).isEmpty());
-        EXPECT_TRUE(ShareFixture::filesIn(FilePaths::capturingDirectory()).isEmpty());
+        EXPECT_TRUE(ShareFixture::filesIn(FilePaths::capturingDirectory()).isEmpty()) << "the service took them";
     }
 
     ShareFixture m_fixture;
@@ -71,4 +72,107 @@ TEST_F(ShareHostTest, SharesAMovieWithoutWindows)
     ShareFixture::storeProfile(user, password, QStringLiteral("201"));
     const QString movie = media(QStringLiteral("talk.mp4"));
     expectShared(ShareFixture::runHost({QStringLiteral("share"), QStringLiteral("--without-ui"), movie}), {movie});
+}
+
+namespace {
+QString imageFile(const ScratchFolder& scratch, const QString& name)
+{
+    const QString path = scratch.filePath(QStringLiteral("media/") + name);
+    QDir().mkpath(QFileInfo(path).path());
+    EXPECT_TRUE(ScratchFolder::toolAccepts(QStringLiteral("ffmpeg"),
+                                           {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                            QStringLiteral("testsrc=size=160x120:duration=1"), QStringLiteral("-frames:v"),
+                                            QStringLiteral("1"), path}));
+    return path;
+}
+
+QStringList share(const QString& file)
+{
+    return {QStringLiteral("share"), QStringLiteral("--without-ui"), file};
+}
+} // namespace
+
+TEST_F(ShareHostTest, SharesAQuickTimeMovieAndEachKindOfImage)
+{
+    ShareFixture::storeProfile(QStringLiteral("Bo"), QStringLiteral("Both-Kinds-5"), QStringLiteral("203"));
+    const QString movie = media(QStringLiteral("talk.mov"));
+    expectShared(ShareFixture::runHost(share(movie)), {movie});
+    for (const char* name : {"slide.png", "photo.jpg", "drawing.gif"}) {
+        const QString image = imageFile(m_fixture.scratch(), QString::fromLatin1(name));
+        expectShared(ShareFixture::runHost(share(image)), {image});
+    }
+}
+
+TEST_F(ShareHostTest, SharesADocumentOfTwoMoviesAndItsXmp)
+{
+    ShareFixture::storeProfile(user, password, QStringLiteral("201"));
+    const QString first = media(QStringLiteral("part1.mp4"));
+    const QString second = media(QStringLiteral("part2.mov"), 2);
+    const QString xmp = m_fixture.scratch().write(QStringLiteral("media/meta.xmp"), "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+    const QString document = m_fixture.scratch().filePath(QStringLiteral("media/lecture.vtshare"));
+    const ShareFixture::Run written = ShareFixture::runHost(
+        {QStringLiteral("document"), QStringLiteral("--media"), first, QStringLiteral("--media"), second,
+         QStringLiteral("--xmp"), xmp, QStringLiteral("--title"), QStringLiteral("Week 1"), document});
+    ASSERT_EQ(written.exitCode, 0);
+    expectShared(ShareFixture::runHost(share(document)), {first, second, xmp});
+    EXPECT_TRUE(QFileInfo::exists(document)) << "the host's own files stay";
+    EXPECT_TRUE(QFileInfo::exists(first));
+}
+
+TEST_F(ShareHostTest, FailuresTellTheHostOnceAndSendNothing)
+{
+    ShareFixture::storeProfile(user, password, QStringLiteral("201"));
+    const QString noXmp = m_fixture.scratch().filePath(QStringLiteral("media/no-xmp.vtshare"));
+    ASSERT_EQ(ShareFixture::runHost({QStringLiteral("document"), QStringLiteral("--media"), media(QStringLiteral("m.mp4")),
+                                     QStringLiteral("--title"), QStringLiteral("T"), noXmp})
+                  .exitCode,
+              0);
+    const struct {
+        const char* name;
+        QString file;
+        const char* told;
+    } cases[] = {
+        {"unsupported type", m_fixture.scratch().write(QStringLiteral("media/notes.txt"), "words"), "failed: no error"},
+        {"document without xmp", noXmp, "failed: com.halvorn.vorlesk.tavrin.presentation 8 "},
+        {"empty image", m_fixture.scratch().write(QStringLiteral("media/empty.png"), ""), "failed: no error"},
+        {"empty movie", m_fixture.scratch().write(QStringLiteral("media/empty.mp4"), ""),
+         "failed: com.halvorn.vorlesk.tavrin.presentation 2 "},
+    };
+    for (const auto& c : cases) {
+        const ShareFixture::Run run = ShareFixture::runHost(share(c.file));
+        EXPECT_NE(run.exitCode, 0) << c.name;
+        EXPECT_EQ(run.output.count(QStringLiteral("failed:")), 1) << c.name << qPrintable(run.output);
+        EXPECT_TRUE(run.output.contains(QString::fromLatin1(c.told))) << c.name << qPrintable(run.output);
+    }
+    EXPECT_TRUE(m_fixture.receivedFiles().isEmpty());
+    EXPECT_TRUE(ShareFixture::filesIn(FilePaths::capturingDirectory()).isEmpty());
+    EXPECT_TRUE(ShareFixture::filesIn(copiesFolder()).isEmpty());
+}
+
+TEST_F(ShareHostTest, WithoutTheServiceTheShareIsCancelled)
+{
+    ShareFixture::storeProfile(user, password, QStringLiteral("201"));
+    const QString movie = media(QStringLiteral("talk.mp4"));
+    ShareFixture::setFlexibleAPIVersion(QStringLiteral("9"));
+    const ShareFixture::Run run = ShareFixture::runHost(share(movie));
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("profile not valid")) || run.output.contains(QStringLiteral("cancelled")))
+        << qPrintable(run.output);
+    EXPECT_TRUE(m_fixture.receivedFiles().isEmpty());
+}
+
+TEST(ShareHostServerMessage, ACreateAnsweredWithAMessageIsASuccessWithThatMessage)
+{
+    ShareFixture fixture({QStringLiteral("--fault"),
+                          QStringLiteral("error,method=Tavrin.Presentation.Create,code=166,message=Held for review")});
+    if (!fixture.secretsAvailable())
+        GTEST_SKIP() << "no secret service";
+    ShareFixture::storeProfile(user, password, QStringLiteral("201"));
+    const QString movie = fixture.scratch().filePath(QStringLiteral("talk.mp4"));
+    ASSERT_TRUE(ScratchFolder::makeMovie(movie, 320, 240, 1));
+    const ShareFixture::Run run = ShareFixture::runHost(share(movie));
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.output);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("completed: Held for review\n"))) << qPrintable(run.output);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("clipboard: \n"))) << qPrintable(run.output);
 }

@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QProcess>
 
+#include <algorithm>
 #include <memory>
 
 // For tests: a user's session with the real uploader service, the
@@ -21,12 +22,14 @@ class ShareFixture
 public:
     static constexpr char hostProgram[] = VORLESK_SHARE_HOST_PROGRAM;
 
-    explicit ShareFixture(const QStringList& serverArguments = {})
+    // The service trusts the server's own certificate unless told another authority.
+    explicit ShareFixture(const QStringList& serverArguments = {}, const QString& certificateAuthority = {})
         : m_server(std::make_unique<DevServerProcess>(serverArguments))
     {
         installDocumentType();
-        m_service = std::make_unique<UploaderServiceProcess>(m_server->address(), m_server->certificatePath(),
-                                                             QStringList{QString::fromUtf8(hostProgram)});
+        m_service = std::make_unique<UploaderServiceProcess>(
+            m_server->address(), certificateAuthority.isEmpty() ? m_server->certificatePath() : certificateAuthority,
+            QStringList{QString::fromUtf8(hostProgram)});
         setFlexibleAPIVersion(QStringLiteral("A"));
     }
 
@@ -35,6 +38,7 @@ public:
     const ScratchFolder& scratch() const { return m_scratch; }
     bool secretsAvailable() const { return m_secrets.isAvailable(); }
     void stopService() { m_service.reset(); }
+    void stopServer() { m_server.reset(); }
 
     static void setFlexibleAPIVersion(const QVariant& version)
     {
@@ -84,6 +88,19 @@ public:
         return run;
     }
 
+    // Whether the server received every file whole; it takes the files
+    // after it has answered with the link, so this waits a while.
+    bool waitForReceived(const QList<QByteArray>& expected) const
+    {
+        for (int attempt = 0; attempt < 300; ++attempt) {
+            const QList<QByteArray> received = receivedFiles();
+            if (std::all_of(expected.begin(), expected.end(), [&](const QByteArray& file) { return received.contains(file); }))
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
     // The files the server received, by content.
     QList<QByteArray> receivedFiles() const
     {
@@ -113,7 +130,18 @@ private:
         ScratchFolder::toolAccepts(QStringLiteral("update-mime-database"), {mime});
     }
 
+    // A keyring of this test's own: keyrings find each other through the
+    // runtime folder, and tests run side by side.
+    static bool useOwnRuntimeFolder(const ScratchFolder& scratch)
+    {
+        const QString runtime = scratch.filePath(QStringLiteral("runtime"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
+
     ScratchFolder m_scratch;
+    bool m_ownRuntimeFolder = useOwnRuntimeFolder(m_scratch);
     SecretServiceSession m_secrets;
     std::unique_ptr<DevServerProcess> m_server;
     std::unique_ptr<UploaderServiceProcess> m_service;

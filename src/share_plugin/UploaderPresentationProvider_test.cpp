@@ -148,3 +148,20 @@ TEST_F(UploaderPresentationProviderTest, ServiceErrorsAreConverted)
         EXPECT_TRUE(ShareFixture::filesIn(FilePaths::capturingDirectory()).isEmpty()) << c.code;
     }
 }
+
+TEST_F(UploaderPresentationProviderTest, AFileThatCannotBeMovedStopsTheHandOffBeforeTheService)
+{
+    QDir().mkpath(FilePaths::capturingDirectory());
+    ScriptedUploaderService service;
+    service.setReply(QStringLiteral("flexibleAPIVersion"), {QStringLiteral("A")});
+    service.setReply(QStringLiteral("newTavrinUploadFiles"), {true});
+    service.start();
+    UploaderProxy proxy(service.socketPath());
+    const TavrinPresentationPtr presentation = copies();
+    QFile::remove(presentation->allFiles().last()->path().toLocalFile());
+    const HandOff outcome = handOff(proxy, presentation, login(QStringLiteral("c")));
+    EXPECT_FALSE(outcome.accepted);
+    EXPECT_EQ(outcome.error, PresentationError::uploadFilesNotCopiedError());
+    EXPECT_FALSE(service.operations().contains(QStringLiteral("newTavrinUploadFiles")));
+    EXPECT_TRUE(ShareFixture::filesIn(FilePaths::capturingDirectory()).isEmpty()) << "the moved movie is gone too";
+}

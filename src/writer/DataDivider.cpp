@@ -7,14 +7,19 @@
 DataDivider::DataDivider(uint32_t desiredSize, SizeReport report)
     : m_report(report)
 {
-    setDesiredSize(desiredSize);
+    allocate(desiredSize);
 }
 
 void DataDivider::setDesiredSize(uint32_t desiredSize)
 {
-    assert(desiredSize > 0);
     if (m_report == SizeReport::Printed)
         std::printf("-----DataDivider::malloc:%u\n", desiredSize);
+    allocate(desiredSize);
+}
+
+void DataDivider::allocate(uint32_t desiredSize)
+{
+    assert(desiredSize > 0);
     m_desiredSize = desiredSize;
     m_kept.assign(desiredSize, 0);
     m_keptSize = 0;

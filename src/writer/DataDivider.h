@@ -13,7 +13,8 @@ public:
     static constexpr uint32_t kDefaultDesiredSize = 2048;
 
     // Whether setDesiredSize prints the new size to standard output, as the
-    // movie-writer library's encoder has always done.
+    // movie-writer library's encoder has always done; the size given to the
+    // constructor is never printed.
     enum class SizeReport { Silent, Printed };
 
     explicit DataDivider(uint32_t desiredSize = kDefaultDesiredSize, SizeReport report = SizeReport::Silent);
@@ -32,6 +33,7 @@ public:
     uint32_t desiredSize() const { return m_desiredSize; }
 
 private:
+    void allocate(uint32_t desiredSize);
     void keep(const uint8_t* bytes, uint32_t length);
 
     uint32_t m_desiredSize = 0;

@@ -57,8 +57,7 @@ TEST(DataDivider, OnlyThePrintingDividerReportsANewSize)
     ::testing::internal::CaptureStdout();
     DataDivider printed(2048, DataDivider::SizeReport::Printed);
     printed.setDesiredSize(4096);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "-----DataDivider::malloc:2048\n-----DataDivider::malloc:4096\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "-----DataDivider::malloc:4096\n");
     EXPECT_EQ(printed.desiredSize(), 4096u);
 }
 

@@ -8,10 +8,14 @@
 
 // Fixed-rate loop on its own thread. Ticks are due on a grid that restarts on
 // every whole second after the start; ticks that fall inside a long tick are
-// skipped, never made up. The deriving class may change m_ticksPerSecond
-// (at least 1) while the loop runs.
+// skipped, never made up. Below one tick a second the ticks simply follow
+// each other one period apart. The deriving class may change
+// m_ticksPerSecond while the loop runs; a rate that is not a positive number
+// (up to 1e9) ends the loop, as there is no period to wait for.
 class QVXWRITER_EXPORT Timer : public Thread {
 public:
+    // Throws std::invalid_argument for a rate that is not a positive number up
+    // to 1e9.
     Timer(float ticksPerSecond, int priority, int policy);
 
     void run() override;

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -95,6 +96,11 @@ CString::CString(const CString& other)
 {
 }
 
+CString::CString(CString&& other) noexcept
+    : m_string(std::move(other.m_string))
+{
+}
+
 CString::~CString()
 {
     if (m_pUnicodeBuffer) {
@@ -163,6 +169,12 @@ CString& CString::operator=(const CString& other)
     return *this;
 }
 
+CString& CString::operator=(CString&& other) noexcept
+{
+    m_string = std::move(other.m_string);
+    return *this;
+}
+
 CString& CString::operator+=(const CString& other)
 {
     m_string += other.m_string;
@@ -193,6 +205,16 @@ CStringA::CStringA(const CString& other)
 {
 }
 
+CStringA::CStringA(const CStringA& other)
+    : CString(other)
+{
+}
+
+CStringA::CStringA(CStringA&& other) noexcept
+    : CString(std::move(other))
+{
+}
+
 CStringA::~CStringA()
 {
     if (m_pBuffer) {
@@ -209,6 +231,18 @@ bool CStringA::operator=(const char* text)
 CStringA& CStringA::operator=(const CString& other)
 {
     CString::operator=(other);
+    return *this;
+}
+
+CStringA& CStringA::operator=(const CStringA& other)
+{
+    CString::operator=(other);
+    return *this;
+}
+
+CStringA& CStringA::operator=(CStringA&& other) noexcept
+{
+    CString::operator=(std::move(other));
     return *this;
 }
 

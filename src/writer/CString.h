@@ -6,6 +6,8 @@
 
 // Text kept as 16-bit units. 8-bit text given to it is read as UTF-8, of
 // which ASCII is a part; copies handed out by GetBuffer must be released.
+// Copying or moving a string takes its text only: a copy handed out stays
+// with the object that handed it out, which alone frees it.
 class QVXWRITER_EXPORT CString {
 public:
     CString();
@@ -13,6 +15,7 @@ public:
     // A NUL-terminated 16-bit string.
     explicit CString(const unsigned short* text);
     CString(const CString& other);
+    CString(CString&& other) noexcept;
     virtual ~CString();
 
     // Fails only for 8-bit text that is null.
@@ -34,6 +37,7 @@ public:
 
     bool operator=(const char* text);
     CString& operator=(const CString& other);
+    CString& operator=(CString&& other) noexcept;
     CString& operator+=(const CString& other);
 
     // The text as UTF-8, as file paths take it.
@@ -50,10 +54,14 @@ public:
     CStringA() = default;
     CStringA(const char* text);
     CStringA(const CString& other);
+    CStringA(const CStringA& other);
+    CStringA(CStringA&& other) noexcept;
     ~CStringA() override;
 
     bool operator=(const char* text);
     CStringA& operator=(const CString& other);
+    CStringA& operator=(const CStringA& other);
+    CStringA& operator=(CStringA&& other) noexcept;
     CStringA& operator+=(const char* text);
     // The byte 0 appends nothing.
     CStringA& operator+=(char character);

@@ -67,4 +67,45 @@ TEST(CString, CopiesStillOutAtDestructionAreFreedWithAWarning)
               "*** Warning: CStringA buffer not released! Releasing in destructor\n");
 }
 
+// Each object frees only the copy it handed out itself, whichever way the
+// text travelled; AddressSanitizer reports a copy freed twice or leaked.
+TEST(CString, CopiesAndMovesTakeTheTextButNotTheBufferHandedOut)
+{
+    CStringA original("take one");
+    char* handedOut = original.GetBuffer();
+    CStringA copied(original);
+    CStringA assigned;
+    assigned = original;
+    CStringA selfAssigned("self");
+    selfAssigned.GetBuffer();
+    selfAssigned = *&selfAssigned;
+    EXPECT_STREQ(copied.GetBuffer(), "take one");
+    EXPECT_STREQ(assigned.GetBuffer(), "take one");
+    copied.ReleaseBuffer();
+    assigned.ReleaseBuffer();
+    EXPECT_STREQ(handedOut, "take one");
+
+    CStringA moved(std::move(copied));
+    CStringA moveAssigned;
+    moveAssigned = std::move(assigned);
+    EXPECT_EQ(moved.toUtf8(), "take one");
+    EXPECT_EQ(moveAssigned.toUtf8(), "take one");
+    original.ReleaseBuffer();
+    selfAssigned.ReleaseBuffer();
+    EXPECT_EQ(selfAssigned.toUtf8(), "self");
+
+    CString wide("wide");
+    unsigned short* wideOut = wide.GetBuffer();
+    CString wideCopy(wide);
+    CString wideAssigned;
+    wideAssigned = wide;
+    CString wideMoved(std::move(wideCopy));
+    wideAssigned.GetBuffer();
+    wideAssigned = std::move(wideMoved);
+    EXPECT_EQ(wideOut[0], 'w');
+    EXPECT_EQ(wideAssigned.toUtf8(), "wide");
+    wide.ReleaseBuffer();
+    wideAssigned.ReleaseBuffer();
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "AacEncoder.h"
 #include "DataDivider.h"
+#include "FFmpegLogging.h"
 #include "MediaAudioDescription.h"
 
 #include <stdexcept>
@@ -50,9 +51,14 @@ struct AACEncoder::AACEncoderImpl {
 
     void setup(const AudioStreamBasicDescription& input, uint32_t outputFormatID)
     {
+        limitFFmpegLoggingToWarnings();
         if (outputFormatID != AudioStreamBasicDescription::kFormatMPEG4AAC)
             throwIfError("unable to create output asbd", kUnsupportedFormat);
         inputFormat = input;
+        // Input is cut into packets' worth of its frames: frames without
+        // bytes, channels or rate could not be counted.
+        if (input.mBytesPerFrame == 0 || input.mChannelsPerFrame == 0 || !(input.mSampleRate >= 1))
+            throwIfError("AudioConverterNew failed", kUnsupportedFormat);
         makeConverter(0);
         outputFormat = {};
         outputFormat.mSampleRate = input.mSampleRate;

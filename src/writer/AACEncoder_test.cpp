@@ -105,8 +105,7 @@ TEST(AACEncoder, SetupReportsTheDividerSizeAndFailuresNameTheirStep)
 {
     ::testing::internal::CaptureStdout();
     AACEncoder encoder(int16Pcm(2));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "-----DataDivider::malloc:2048\n-----DataDivider::malloc:4096\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "-----DataDivider::malloc:4096\n");
 
     const auto failure = [](auto&& call) {
         try {
@@ -120,6 +119,15 @@ TEST(AACEncoder, SetupReportsTheDividerSizeAndFailuresNameTheirStep)
     notPcm.mFormatID = AudioStreamBasicDescription::kFormatMPEG4AAC;
     EXPECT_EQ(failure([&] { AACEncoder(int16Pcm(2), 0x6D703320); }), "unable to create output asbd:1718449215");
     EXPECT_EQ(failure([&] { AACEncoder { notPcm }; }), "AudioConverterNew failed:1718449215");
+    // Each of these once divided by zero on the first block.
+    for (const auto spoil : { +[](AudioStreamBasicDescription& d) { d.mBytesPerFrame = 0; },
+                              +[](AudioStreamBasicDescription& d) { d.mChannelsPerFrame = 0; },
+                              +[](AudioStreamBasicDescription& d) { d.mSampleRate = 0; } }) {
+        AudioStreamBasicDescription spoilt = int16Pcm(2);
+        spoil(spoilt);
+        EXPECT_EQ(failure([&] { AACEncoder(spoilt).encode(toneBytes(1024).data(), 4096); }),
+                  "AudioConverterNew failed:1718449215");
+    }
     EXPECT_EQ(failure([&] { encoder.setQuality(200); }), "unable to set quality:-50");
     EXPECT_EQ(failure([&] { encoder.setQuality(127); }), "no error");
     EXPECT_EQ(failure([&] { encoder.setBitRate(96000); }), "no error");

@@ -13,6 +13,10 @@
 #include <fstream>
 #include <future>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -127,6 +131,24 @@ TEST_F(AVFoundationWriterTest, EveryFileTypeGivesAMovieThatProbesAndDecodes)
         EXPECT_NEAR(probe.streams[1].duration, 1.0, 0.03);
         EXPECT_NE(MovieProbe::frameHashes(path(c.name)), "");
     }
+}
+
+// FFmpeg's encoders print what they are doing and, on closing, their
+// statistics; a host's output stays clean of them.
+TEST_F(AVFoundationWriterTest, OnlyWarningsAndErrorsOfFFmpegArePrinted)
+{
+    ::testing::internal::CaptureStderr();
+    {
+        AVFoundationWriter writer(path("quiet.mov"), "com.apple.quicktime-movie");
+        auto video = writer.createVideoTrack(kVideoCodecH264, kWidth, kHeight, kBGRA, 800);
+        auto audio = writer.createAudioTrack(kAAC);
+        writer.start();
+        writeSecond(*video, audio.get());
+        writer.finish();
+        EXPECT_EQ(writer.status(), AVFoundationWriter::Status::Completed);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(av_log_get_level(), AV_LOG_WARNING);
 }
 
 TEST_F(AVFoundationWriterTest, PassthroughSamplesAreWrittenUnchanged)

@@ -1,6 +1,7 @@
 #include "AssetWriter.h"
 
 #include "AssetWriterInput.h"
+#include "FFmpegLogging.h"
 
 #include <stdexcept>
 
@@ -20,6 +21,7 @@ std::shared_ptr<AssetWriter> AssetWriter::create(const std::string& path, const 
     const auto container = containerForFileType(fileType);
     if (!container)
         throw std::runtime_error("AssetWriter: unknown file type " + fileType);
+    limitFFmpegLoggingToWarnings();
     return std::shared_ptr<AssetWriter>(new AssetWriter(path, *container));
 }
 

@@ -3,6 +3,9 @@
 #include "AvccConverter.h"
 #include "MediaError.h"
 
+#include <algorithm>
+#include <cstring>
+
 extern "C" {
 #include <libavutil/opt.h>
 }
@@ -34,6 +37,31 @@ const char* profileName(H264Profile profile)
     return "baseline";
 }
 
+// About as wide as H.264's highest level allows; it also keeps every size
+// and row stride of a picture within an int.
+constexpr uint32_t kMaxSide = 16384;
+
+// Bytes libswscale may read past the end of a row.
+constexpr size_t kReadSlack = 64;
+constexpr size_t kBytesPerPixel = 4;
+
+uint32_t evenSize(uint32_t size)
+{
+    return size + size % 2;
+}
+
+// Packed 4:2:2 stores pixels in pairs sharing their chroma.
+bool isPackedPair(AVPixelFormat format)
+{
+    return format == AV_PIX_FMT_UYVY422 || format == AV_PIX_FMT_YUYV422;
+}
+
+// Bytes of one row of the picture: a pair covers an odd width's last pixel.
+size_t sourceRowLength(AVPixelFormat format, uint32_t width)
+{
+    return isPackedPair(format) ? size_t(evenSize(width)) * 2 : size_t(width) * kBytesPerPixel;
+}
+
 void setOption(AVCodecContext* codec, const char* name, const char* value)
 {
     MediaError::throwIfFailed(av_opt_set(codec->priv_data, name, value, 0),
@@ -48,8 +76,8 @@ X264Encoder::X264Encoder(const X264EncoderSettings& settings, SampleHandler hand
     , m_frame(av_frame_alloc())
     , m_pump("X264Encoder")
 {
-    if (settings.width == 0 || settings.height == 0 || settings.width % 2 || settings.height % 2)
-        throw MediaError("X264Encoder: width and height must be even and not 0");
+    if (settings.width == 0 || settings.height == 0 || settings.width > kMaxSide || settings.height > kMaxSide)
+        throw MediaError("X264Encoder: width and height must be 1 to 16384");
     if (settings.framesPerSecond <= 0 || settings.timeScale <= 0)
         throw MediaError("X264Encoder: frame rate and time scale must be positive");
     if (!m_frame)
@@ -66,8 +94,8 @@ void X264Encoder::openCodec()
     m_codec.reset(avcodec_alloc_context3(codec));
     if (!m_codec)
         throw MediaError("X264Encoder: out of memory");
-    m_codec->width = static_cast<int>(m_settings.width);
-    m_codec->height = static_cast<int>(m_settings.height);
+    m_codec->width = static_cast<int>(evenSize(m_settings.width));
+    m_codec->height = static_cast<int>(evenSize(m_settings.height));
     m_codec->pix_fmt = AV_PIX_FMT_YUV420P;
     m_codec->time_base = AVRational { 1, m_settings.timeScale };
     m_codec->framerate = av_d2q(m_settings.framesPerSecond, 1000000);
@@ -116,22 +144,83 @@ void X264Encoder::convertIntoFrame(const uint8_t* pixels, uint32_t pixelFormat, 
     const AVPixelFormat format = ffmpegPixelFormat(pixelFormat);
     if (format == AV_PIX_FMT_NONE)
         throw MediaError("X264Encoder: unsupported pixel format " + std::to_string(pixelFormat));
+    const size_t rowLength = sourceRowLength(format, m_settings.width);
+    if (rowBytes < 0 || static_cast<size_t>(rowBytes) < rowLength)
+        throw MediaError("X264Encoder: rows shorter than the picture's");
+    prepareConversion(format);
+    if (m_settings.width % 2 && !isPackedPair(format))
+        convertOddWidth(pixels, rowBytes, rowLength);
+    else
+        convertRows(pixels, rowBytes, rowLength);
+    repeatLastRow();
+}
+
+void X264Encoder::prepareConversion(AVPixelFormat format)
+{
     const int width = m_codec->width;
-    const int height = m_codec->height;
+    const int height = static_cast<int>(m_settings.height);
     m_converter.reset(sws_getCachedContext(m_converter.release(), width, height, format, width, height,
                                            AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!m_converter)
         throw MediaError("X264Encoder: sws_getCachedContext");
     if (!m_frame->data[0]) {
         m_frame->format = AV_PIX_FMT_YUV420P;
-        m_frame->width = width;
-        m_frame->height = height;
+        m_frame->width = m_codec->width;
+        m_frame->height = m_codec->height;
         MediaError::throwIfFailed(av_frame_get_buffer(m_frame.get(), 0), "X264Encoder: av_frame_get_buffer");
     }
     MediaError::throwIfFailed(av_frame_make_writable(m_frame.get()), "X264Encoder: av_frame_make_writable");
-    const uint8_t* const source[4] = { pixels, nullptr, nullptr, nullptr };
-    const int sourceStride[4] = { rowBytes, 0, 0, 0 };
-    sws_scale(m_converter.get(), source, sourceStride, 0, height, m_frame->data, m_frame->linesize);
+}
+
+void X264Encoder::scaleRows(const uint8_t* rows, size_t rowBytes, int firstRow, int rowCount)
+{
+    const uint8_t* const source[4] = { rows, nullptr, nullptr, nullptr };
+    const int sourceStride[4] = { static_cast<int>(rowBytes), 0, 0, 0 };
+    sws_scale(m_converter.get(), source, sourceStride, firstRow, rowCount, m_frame->data, m_frame->linesize);
+}
+
+// libswscale reads rows in whole vectors, past a row's end: the rows near
+// the end of the caller's memory, which may end with the picture, are read
+// from a copy with room behind it.
+void X264Encoder::convertRows(const uint8_t* pixels, size_t rowBytes, size_t rowLength)
+{
+    const int height = static_cast<int>(m_settings.height);
+    const int tailRows = std::min(height, 1 + static_cast<int>((kReadSlack + rowBytes - 1) / rowBytes));
+    const int headRows = height - tailRows;
+    if (headRows > 0)
+        scaleRows(pixels, rowBytes, 0, headRows);
+    m_paddedRows.resize(static_cast<size_t>(tailRows) * rowLength + kReadSlack);
+    for (int row = 0; row < tailRows; ++row)
+        std::memcpy(&m_paddedRows[static_cast<size_t>(row) * rowLength],
+                    pixels + static_cast<size_t>(headRows + row) * rowBytes, rowLength);
+    scaleRows(m_paddedRows.data(), rowLength, headRows, tailRows);
+}
+
+// An odd row of 32-bit pixels gets its last pixel once more, so that the
+// last chroma sample is made of that pixel alone.
+void X264Encoder::convertOddWidth(const uint8_t* pixels, size_t rowBytes, size_t rowLength)
+{
+    const size_t evenRow = rowLength + kBytesPerPixel;
+    const size_t height = m_settings.height;
+    m_paddedRows.resize(evenRow * height + kReadSlack);
+    for (size_t row = 0; row < height; ++row) {
+        uint8_t* const target = &m_paddedRows[row * evenRow];
+        std::memcpy(target, pixels + row * rowBytes, rowLength);
+        std::memcpy(target + rowLength, target + rowLength - kBytesPerPixel, kBytesPerPixel);
+    }
+    scaleRows(m_paddedRows.data(), evenRow, 0, static_cast<int>(height));
+}
+
+// Chroma rows of an odd height already cover the even one; the luma plane
+// lacks its last row.
+void X264Encoder::repeatLastRow()
+{
+    const int height = static_cast<int>(m_settings.height);
+    if (height == m_codec->height)
+        return;
+    uint8_t* const luma = m_frame->data[0];
+    const int stride = m_frame->linesize[0];
+    std::memcpy(luma + height * stride, luma + (height - 1) * stride, static_cast<size_t>(m_codec->width));
 }
 
 void X264Encoder::sendFrame(const AVFrame* frame)

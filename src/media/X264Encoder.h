@@ -15,8 +15,11 @@ namespace media {
 enum class H264Profile { Baseline, Main, High };
 
 struct X264EncoderSettings {
-    uint32_t width = 0; // even
-    uint32_t height = 0; // even
+    // Not 0. H.264 pictures of 4:2:0 have even sizes: an odd size is encoded
+    // with its last column or row repeated once; a player shows the size
+    // given when the movie's track declares it.
+    uint32_t width = 0;
+    uint32_t height = 0;
     double framesPerSecond = 30;
     // Ticks per second of the frame times given to encodeFrame.
     int timeScale = 27000000;
@@ -60,6 +63,8 @@ public:
     const std::vector<uint8_t>& sps() const { return m_sps; }
     const std::vector<uint8_t>& pps() const { return m_pps; }
 
+    // height rows of pixels, rowBytes apart, each at least as long as a row
+    // of the picture; only that much of the last row is read.
     // start and end in ticks of the settings' time scale; end > start.
     // Samples reach the handler before the call returns, or at finalize.
     void encodeFrame(const uint8_t* pixels, uint32_t pixelFormat, int rowBytes, int64_t start, int64_t end);
@@ -71,6 +76,11 @@ private:
     void openCodec();
     void keepParameterSets();
     void convertIntoFrame(const uint8_t* pixels, uint32_t pixelFormat, int rowBytes);
+    void prepareConversion(AVPixelFormat format);
+    void scaleRows(const uint8_t* rows, size_t rowBytes, int firstRow, int rowCount);
+    void convertRows(const uint8_t* pixels, size_t rowBytes, size_t rowLength);
+    void convertOddWidth(const uint8_t* pixels, size_t rowBytes, size_t rowLength);
+    void repeatLastRow();
     void sendFrame(const AVFrame* frame);
     int64_t takeDuration(int64_t pts);
 
@@ -83,6 +93,8 @@ private:
     std::vector<uint8_t> m_sps;
     std::vector<uint8_t> m_pps;
     std::vector<uint8_t> m_sample;
+    // Rows read from a copy: the last ones of a frame, or all of an odd width.
+    std::vector<uint8_t> m_paddedRows;
     // Durations of the frames sent and not yet back, by presentation time.
     std::deque<std::pair<int64_t, int64_t>> m_pendingDurations;
 };

@@ -173,9 +173,11 @@ TEST(X264Encoder, ParameterSetsFollowProfileAndLevel)
 
 TEST(X264Encoder, RefusesWhatItCannotEncode)
 {
-    X264EncoderSettings odd = smallSettings();
-    odd.width = 65;
-    EXPECT_THROW(X264Encoder(odd, nullptr), MediaError);
+    for (const uint32_t width : { 0u, 16385u, 0xFFFFFFFFu }) {
+        X264EncoderSettings unusable = smallSettings();
+        unusable.width = width;
+        EXPECT_THROW(X264Encoder(unusable, nullptr), MediaError) << width;
+    }
 
     X264Encoder encoder(smallSettings(), nullptr);
     std::vector<uint8_t> frame(64 * 48 * 4);

@@ -4,7 +4,9 @@
 #include "AssetWriterInput.h"
 #include "X264Encoder.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -30,6 +32,14 @@ media::X264EncoderSettings encoderSettings(const VideoOutputSettings& settings)
         encoder.profile = media::H264Profile::Main;
     }
     return encoder;
+}
+
+// Bytes of one row of the picture: packed 4:2:2 stores pixels in pairs.
+int64_t rowLength(uint32_t pixelFormat, int width)
+{
+    if (pixelFormat == media::X264Encoder::kPixelFormatUYVY || pixelFormat == media::X264Encoder::kPixelFormatYUYV)
+        return (int64_t(width) + 1) / 2 * 4;
+    return int64_t(width) * 4;
 }
 
 bool isEncodablePixelFormat(uint32_t pixelFormat)
@@ -142,16 +152,32 @@ bool AVFoundationVideoTrack::writePixelBuffer(const QVXPixelBuffer& buffer, Medi
 bool AVFoundationVideoTrack::encode(const void* pixels, uint32_t pixelFormat, int64_t rowBytes,
                                     MediaTime presentationTime)
 {
-    if (!pixels || !presentationTime.isValid() || rowBytes <= 0)
+    if (!pixels || !presentationTime.isValid() || rowBytes <= 0 || rowBytes > INT32_MAX)
         return false;
+    const int64_t length = rowLength(pixelFormat, m_settings.width);
+    const auto* rows = static_cast<const uint8_t*>(pixels);
+    if (rowBytes < length) {
+        rows = copyRowsWithin(rows, rowBytes, length);
+        rowBytes = length;
+    }
     const int64_t start = presentationTime.valueAtScale(kEncoderTimeScale);
     m_lastAppendSucceeded = true;
     try {
-        m_encoder->encodeFrame(static_cast<const uint8_t*>(pixels), pixelFormat, int(rowBytes), start,
-                               start + kFrameDuration);
+        m_encoder->encodeFrame(rows, pixelFormat, int(rowBytes), start, start + kFrameDuration);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "AVFoundationVideoTrack: %s\n", error.what());
         return false;
     }
     return m_lastAppendSucceeded;
+}
+
+// The encoder reads a whole row of the picture from every row: rows given
+// shorter are copied into rows of full length, never read past their end.
+const uint8_t* AVFoundationVideoTrack::copyRowsWithin(const uint8_t* pixels, int64_t rowBytes, int64_t rowLength)
+{
+    const size_t height = size_t(m_settings.height);
+    m_wholeRows.assign(size_t(rowLength) * height, 0);
+    for (size_t y = 0; y < height; ++y)
+        std::memcpy(&m_wholeRows[y * size_t(rowLength)], pixels + y * size_t(rowBytes), size_t(rowBytes));
+    return m_wholeRows.data();
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class AssetWriter;
 namespace media {
@@ -60,8 +61,11 @@ public:
 
     // Rows of width x 4 bytes.
     bool writePixelData(const void* pixels, MediaTime presentationTime);
+    // The pixels are height rows, rowBytes apart. Of each row the encoder
+    // takes what the smaller of rowBytes and the row's length holds; the
+    // rest of a shorter row is zeros.
     bool writePixelData(const void* pixels, int64_t rowBytes, MediaTime presentationTime);
-    // Leaves duration() as it is.
+    // The same for the buffer's own rows. Leaves duration() as it is.
     bool writePixelBuffer(const QVXPixelBuffer& buffer, MediaTime presentationTime);
 
 
@@ -69,10 +73,13 @@ private:
     AVFoundationVideoTrack(std::shared_ptr<AssetWriter> writer, const VideoOutputSettings& settings,
                            uint32_t pixelFormat);
     bool encode(const void* pixels, uint32_t pixelFormat, int64_t rowBytes, MediaTime presentationTime);
+    const uint8_t* copyRowsWithin(const uint8_t* pixels, int64_t rowBytes, int64_t rowLength);
 
     VideoOutputSettings m_settings;
     uint32_t m_pixelFormat;
     MediaTime m_currentTime;
     std::unique_ptr<media::X264Encoder> m_encoder;
+    // Frames whose rows are shorter than a row of the picture, made whole.
+    std::vector<uint8_t> m_wholeRows;
     bool m_lastAppendSucceeded = true;
 };

@@ -373,7 +373,6 @@ TEST_F(AVFoundationWriterTest, WhatTheMovieCannotCarryIsRefused)
     EXPECT_EQ(mpeg4.createAudioTrack(0x6D703320 /* 'mp3 ' */), nullptr);
     EXPECT_EQ(mpeg4.createVideoTrack("jpeg", kWidth, kHeight, kBGRA), nullptr);
     EXPECT_EQ(mpeg4.createVideoTrack(kVideoCodecH264, kWidth, kHeight, 0x79343230 /* 'y420' */), nullptr);
-    EXPECT_EQ(mpeg4.createVideoTrack(kVideoCodecH264, 321, kHeight, kBGRA), nullptr);
 
     AVFoundationWriter unknown(path("unknown.avi"), "public.avi");
     EXPECT_NE(unknown.error(), "");

@@ -1,5 +1,6 @@
 #include "SampleRateConverter.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -14,16 +15,25 @@ namespace {
 
 constexpr int kMaxPlanes = 64;
 
-bool makeResampler(const AudioStreamDescription& input, double outputRate, ResamplerPtr& resampler)
+bool isUsable(const AudioStreamDescription& pcm)
 {
-    AVChannelLayout layout;
-    av_channel_layout_default(&layout, static_cast<int>(input.channelsPerFrame));
-    const AVSampleFormat format = input.sampleFormat();
+    return pcm.sampleFormat() != AV_SAMPLE_FMT_NONE && pcm.channelsPerFrame > 0 && pcm.channelsPerFrame <= kMaxPlanes
+        && pcm.sampleRate >= 1 && pcm.sampleRate <= INT_MAX;
+}
+
+bool makeResampler(const AudioStreamDescription& input, const AudioStreamDescription& output, ResamplerPtr& resampler)
+{
+    AVChannelLayout inputLayout;
+    AVChannelLayout outputLayout;
+    av_channel_layout_default(&inputLayout, static_cast<int>(input.channelsPerFrame));
+    av_channel_layout_default(&outputLayout, static_cast<int>(output.channelsPerFrame));
     SwrContext* context = nullptr;
-    const int made = swr_alloc_set_opts2(&context, &layout, format, static_cast<int>(std::lround(outputRate)),
-                                         &layout, format, static_cast<int>(std::lround(input.sampleRate)), 0,
+    const int made = swr_alloc_set_opts2(&context, &outputLayout, output.sampleFormat(),
+                                         static_cast<int>(std::lround(output.sampleRate)), &inputLayout,
+                                         input.sampleFormat(), static_cast<int>(std::lround(input.sampleRate)), 0,
                                          nullptr);
-    av_channel_layout_uninit(&layout);
+    av_channel_layout_uninit(&inputLayout);
+    av_channel_layout_uninit(&outputLayout);
     resampler.reset(context);
     return made >= 0 && swr_init(context) >= 0;
 }
@@ -32,13 +42,19 @@ bool makeResampler(const AudioStreamDescription& input, double outputRate, Resam
 
 bool SampleRateConverter::init(const AudioStreamDescription& input, double outputSampleRate)
 {
+    AudioStreamDescription output = input;
+    output.sampleRate = outputSampleRate;
+    return init(input, output);
+}
+
+bool SampleRateConverter::init(const AudioStreamDescription& input, const AudioStreamDescription& output)
+{
     m_input = input;
-    m_output = input;
-    m_output.sampleRate = outputSampleRate;
-    if (input.sampleFormat() == AV_SAMPLE_FMT_NONE || input.channelsPerFrame == 0
-        || input.channelsPerFrame > kMaxPlanes || input.sampleRate < 1 || outputSampleRate < 1)
+    m_output = output;
+    m_resampler.reset();
+    if (!isUsable(input) || !isUsable(output))
         return false;
-    return makeResampler(input, outputSampleRate, m_resampler);
+    return makeResampler(input, output, m_resampler);
 }
 
 uint32_t SampleRateConverter::outputBytesForInputBytes(uint32_t inputBytes) const
@@ -72,22 +88,23 @@ int SampleRateConverter::convertFrames(const uint8_t* bytes, int inputFrames)
     uint8_t* inputPlanes[kMaxPlanes] = {};
     uint8_t* outputPlanes[kMaxPlanes] = {};
     const int capacityFrames = static_cast<int>(m_converted.size() / m_output.bytesPerFrameAllChannels());
-    pointAtPlanes(const_cast<uint8_t*>(bytes), inputFrames, inputPlanes);
-    pointAtPlanes(m_converted.data(), capacityFrames, outputPlanes);
+    pointAtPlanes(m_input, const_cast<uint8_t*>(bytes), inputFrames, inputPlanes);
+    pointAtPlanes(m_output, m_converted.data(), capacityFrames, outputPlanes);
     return swr_convert(m_resampler.get(), outputPlanes, capacityFrames, const_cast<const uint8_t**>(inputPlanes),
                        inputFrames);
 }
 
 // Interleaved PCM is one buffer; non-interleaved PCM is one plane per
 // channel, the planes following each other, each an equal share.
-void SampleRateConverter::pointAtPlanes(uint8_t* base, int frames, uint8_t** planes) const
+void SampleRateConverter::pointAtPlanes(const AudioStreamDescription& layout, uint8_t* base, int frames,
+                                        uint8_t** planes)
 {
-    if (m_input.isInterleaved()) {
+    if (layout.isInterleaved()) {
         planes[0] = base;
         return;
     }
-    const size_t planeBytes = static_cast<size_t>(frames) * (m_input.bitsPerChannel / 8);
-    for (uint32_t channel = 0; channel < m_input.channelsPerFrame; ++channel)
+    const size_t planeBytes = static_cast<size_t>(frames) * (layout.bitsPerChannel / 8);
+    for (uint32_t channel = 0; channel < layout.channelsPerFrame; ++channel)
         planes[channel] = base + channel * planeBytes;
 }
 

@@ -8,14 +8,18 @@
 
 namespace media {
 
-// Converts PCM to another sample rate, keeping its sample layout. The
-// resampler's filter delay carries over between calls, so consecutive chunks
-// join without clicks.
+// Converts PCM to another sample rate, keeping its sample layout, or to
+// another layout altogether. The resampler's filter delay carries over
+// between calls, so consecutive chunks join without clicks.
 class SampleRateConverter {
 public:
     // False when the input is not PCM FFmpeg can carry, or the resampler
     // cannot be made.
     bool init(const AudioStreamDescription& input, double outputSampleRate);
+    // Also to another channel count (mixed as FFmpeg mixes the default
+    // layouts of the two counts) and sample format. False when either side
+    // is not PCM FFmpeg can carry.
+    bool init(const AudioStreamDescription& input, const AudioStreamDescription& output);
 
     uint32_t outputBytesForInputBytes(uint32_t inputBytes) const;
     // The converted bytes stay valid until the next call; non-interleaved
@@ -28,7 +32,7 @@ public:
 
 private:
     int convertFrames(const uint8_t* bytes, int inputFrames);
-    void pointAtPlanes(uint8_t* base, int frames, uint8_t** planes) const;
+    static void pointAtPlanes(const AudioStreamDescription& layout, uint8_t* base, int frames, uint8_t** planes);
     void joinPlanes(int outputFrames);
 
     AudioStreamDescription m_input;

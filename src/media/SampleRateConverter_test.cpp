@@ -64,6 +64,35 @@ TEST(SampleRateConverter, ChannelsStayApartInEitherLayout)
     }
 }
 
+// Mono 16-bit microphone input into a stereo float layout: both channels
+// carry the tone at its own pitch, one after the other.
+TEST(SampleRateConverter, ConvertsChannelCountAndSampleFormatToo)
+{
+    SampleRateConverter converter;
+    ASSERT_TRUE(converter.init(AudioStreamDescription::linearPCM(48000, 1, 16, false),
+                               AudioStreamDescription::linearPCM(44100, 2, 32, true)));
+    EXPECT_EQ(converter.outputASBD().bytesPerFrame, 8u);
+    const auto pcm = test::tone(1000, 48000, 48000);
+    const void* out = nullptr;
+    uint32_t outLength = 0;
+    converter.convertData(pcm.data(), static_cast<uint32_t>(pcm.size() * 2), &out, &outLength);
+    const size_t frames = outLength / 8;
+    EXPECT_NEAR(double(frames), 44100, 64);
+    const auto* samples = static_cast<const float*>(out);
+    std::vector<float> left;
+    for (size_t i = 0; i < frames; ++i) {
+        left.push_back(samples[2 * i]);
+        ASSERT_EQ(samples[2 * i], samples[2 * i + 1]) << i;
+    }
+    EXPECT_NEAR(test::measuredFrequency(left, 44100), 1000, 2);
+
+    AudioStreamDescription aac = AudioStreamDescription::linearPCM(44100, 2, 16, false);
+    aac.formatID = AudioStreamDescription::kFormatMPEG4AAC;
+    EXPECT_FALSE(converter.init(AudioStreamDescription::linearPCM(48000, 1, 16, false), aac));
+    converter.convertData(pcm.data(), 4800, &out, &outLength);
+    EXPECT_EQ(outLength, 0u);
+}
+
 TEST(SampleRateConverter, InitRefusesWhatItCannotConvert)
 {
     AudioStreamDescription aac = AudioStreamDescription::linearPCM(48000, 1, 16, false);

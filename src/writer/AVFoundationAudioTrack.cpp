@@ -4,6 +4,7 @@
 #include "AssetWriter.h"
 #include "AssetWriterInput.h"
 #include "MediaAudioDescription.h"
+#include "SampleRateConverter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,39 +16,18 @@ namespace {
 
 constexpr uint32_t kBitRatePerChannel = 64000;
 
+// Rates count in whole frames a second.
+int32_t wholeRate(const AudioStreamBasicDescription& description)
+{
+    return description.mSampleRate >= 1 && description.mSampleRate < 2147483648.0 ? int32_t(description.mSampleRate)
+                                                                                 : 0;
+}
+
 bool sameLayout(const AudioStreamBasicDescription& a, const AudioStreamBasicDescription& b)
 {
-    return a.mSampleRate == b.mSampleRate && a.mFormatID == b.mFormatID && a.mFormatFlags == b.mFormatFlags
+    return wholeRate(a) == wholeRate(b) && a.mFormatID == b.mFormatID && a.mFormatFlags == b.mFormatFlags
         && a.mBytesPerFrame == b.mBytesPerFrame && a.mChannelsPerFrame == b.mChannelsPerFrame
         && a.mBitsPerChannel == b.mBitsPerChannel;
-}
-
-int16_t toInt16(const uint8_t* sample, const AudioStreamBasicDescription& description)
-{
-    if (description.mFormatFlags & AudioStreamBasicDescription::kFlagIsFloat) {
-        float value;
-        std::memcpy(&value, sample, sizeof value);
-        return int16_t(std::lround(std::clamp(value, -1.0f, 1.0f) * 32767.0f));
-    }
-    if (description.mBitsPerChannel == 32) {
-        int32_t value;
-        std::memcpy(&value, sample, sizeof value);
-        return int16_t(value >> 16);
-    }
-    int16_t value;
-    std::memcpy(&value, sample, sizeof value);
-    return value;
-}
-
-// Interleaved 16-bit integers from interleaved 16-bit, 32-bit or float PCM.
-std::vector<int16_t> toInt16Interleaved(const uint8_t* bytes, uint32_t length,
-                                        const AudioStreamBasicDescription& description)
-{
-    const uint32_t bytesPerSample = description.mBitsPerChannel / 8;
-    std::vector<int16_t> samples(length / bytesPerSample);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = toInt16(bytes + i * bytesPerSample, description);
-    return samples;
 }
 
 bool isConvertiblePcm(const AudioStreamBasicDescription& description)
@@ -71,15 +51,16 @@ bool canApply(const AssetWriter& writer, const AudioOutputSettings& settings)
     return false;
 }
 
-AudioStreamBasicDescription floatPcm(double sampleRate, uint32_t channels)
+AudioStreamBasicDescription interleavedPcm(double sampleRate, uint32_t channels, bool isFloat)
 {
     AudioStreamBasicDescription description;
     description.mSampleRate = sampleRate;
     description.mFormatID = AudioStreamBasicDescription::kFormatLinearPCM;
-    description.mFormatFlags = AudioStreamBasicDescription::kFlagIsFloat;
-    description.mBitsPerChannel = 32;
+    description.mFormatFlags = isFloat ? AudioStreamBasicDescription::kFlagIsFloat
+                                       : AudioStreamBasicDescription::kFlagIsSignedInteger;
+    description.mBitsPerChannel = isFloat ? 32 : 16;
     description.mChannelsPerFrame = channels;
-    description.mBytesPerFrame = description.mBytesPerPacket = 4 * channels;
+    description.mBytesPerFrame = description.mBytesPerPacket = description.mBitsPerChannel / 8 * channels;
     description.mFramesPerPacket = 1;
     return description;
 }
@@ -162,7 +143,7 @@ AVFoundationAudioTrack::AVFoundationAudioTrack(std::shared_ptr<AssetWriter> writ
     if (settings.formatID == AudioStreamBasicDescription::kFormatLinearPCM) {
         stream = muxer.addPcmStream(timeScale(), int(settings.numberOfChannels));
     } else {
-        makeEncoder(floatPcm(settings.sampleRate, settings.numberOfChannels));
+        makeEncoder(interleavedPcm(timeScale(), settings.numberOfChannels, true));
         stream = muxer.addAacStream(timeScale(), m_encoder->channels(), m_encoder->audioSpecificConfig());
     }
     m_writerInput = m_assetWriter->addInput(stream);
@@ -179,28 +160,43 @@ AVFoundationAudioTrack::~AVFoundationAudioTrack()
 bool AVFoundationAudioTrack::writeAudioData(const void* bytes, int length,
                                             const AudioStreamBasicDescription& description)
 {
-    if (!bytes || length <= 0 || description.mBytesPerFrame == 0)
+    if (!bytes || length <= 0 || description.mBytesPerFrame == 0 || wholeRate(description) == 0)
         return false;
     const int64_t position = m_currentSamplePosition;
-    advanceTo(position + length / int(description.mBytesPerFrame));
+    advanceTo(position + framesAtTrackRate(uint32_t(length), description));
     if (!waitUntilReady())
         return false;
-    return appendPcm(static_cast<const uint8_t*>(bytes), uint32_t(length), description, position);
+    return appendPcm({ static_cast<const uint8_t*>(bytes), uint32_t(length) }, description, position);
 }
 
 bool AVFoundationAudioTrack::writeRetainedAudioSample(MediaSampleBuffer&& sample)
 {
     const MediaSampleBuffer taken = std::move(sample);
     const AudioStreamBasicDescription& description = taken.audioFormat;
-    if (taken.data.empty() || description.mFormatID == 0 || description.mBytesPerFrame == 0)
+    if (taken.data.empty() || description.mFormatID == 0 || description.mBytesPerFrame == 0
+        || wholeRate(description) == 0)
         return false;
     if (!waitUntilReady())
         return false;
     const int64_t position = m_currentSamplePosition;
-    if (!appendPcm(taken.data.data(), uint32_t(taken.data.size()), description, position))
+    if (!appendPcm({ taken.data.data(), uint32_t(taken.data.size()) }, description, position))
         return false;
-    advanceTo(position + int32_t(taken.data.size() / description.mBytesPerFrame));
+    advanceTo(position + framesAtTrackRate(uint32_t(taken.data.size()), description));
     return true;
+}
+
+// Blocks at another rate advance the position by their length at the
+// track's rate; the fractions left over add up, so that no frame is lost
+// over a long recording.
+int64_t AVFoundationAudioTrack::framesAtTrackRate(uint32_t length, const AudioStreamBasicDescription& description)
+{
+    const int64_t frames = length / description.mBytesPerFrame;
+    if (wholeRate(description) == timeScale())
+        return frames;
+    const double exact = double(frames) * timeScale() / wholeRate(description) + m_positionFraction;
+    const double whole = std::floor(exact);
+    m_positionFraction = exact - whole;
+    return int64_t(whole);
 }
 
 void AVFoundationAudioTrack::advanceTo(int64_t position)
@@ -209,17 +205,62 @@ void AVFoundationAudioTrack::advanceTo(int64_t position)
     m_currentTime = MediaTime { position, timeScale() };
 }
 
-bool AVFoundationAudioTrack::appendPcm(const uint8_t* bytes, uint32_t length,
-                                       const AudioStreamBasicDescription& description, int64_t position)
+bool AVFoundationAudioTrack::appendPcm(Block block, const AudioStreamBasicDescription& description,
+                                       int64_t position)
 {
-    const bool matches = isConvertiblePcm(description) && int32_t(description.mSampleRate) == timeScale()
-        && description.mChannelsPerFrame == m_settings.numberOfChannels;
-    const bool appended = matches
-        && (m_encoder ? encodeAac(bytes, length, description) : writePcm(bytes, length, description, position));
+    if (m_firstPosition < 0)
+        m_firstPosition = position;
+    const bool convertible = isConvertiblePcm(description);
+    const bool appended = convertible && append(block, description);
     if (!appended)
         std::fprintf(stderr, "m_assetWriter.error = %s\n",
-                     matches ? m_assetWriter->error().c_str() : "audio layout differs from the track's");
+                     convertible ? m_assetWriter->error().c_str() : "audio is not PCM the track can convert");
     return appended;
+}
+
+bool AVFoundationAudioTrack::append(Block block, const AudioStreamBasicDescription& description)
+{
+    try {
+        if (!m_encoder)
+            return writePcm(inLayout(block, description, interleavedPcm(timeScale(), m_settings.numberOfChannels, false)));
+        // The encoder takes the layout of a first block in the track's rate
+        // and channels as it is; anything else is converted to its layout.
+        if (!m_encoderUsed && isTrackFormat(description) && !sameLayout(description, m_encoderInput))
+            makeEncoder(description);
+        m_encoderUsed = true;
+        return encodeAac(inLayout(block, description, m_encoderInput));
+    } catch (const std::exception& error) {
+        m_assetWriter->fail(error.what());
+        return false;
+    }
+}
+
+bool AVFoundationAudioTrack::isTrackFormat(const AudioStreamBasicDescription& description) const
+{
+    return wholeRate(description) == timeScale() && description.mChannelsPerFrame == m_settings.numberOfChannels;
+}
+
+// The block itself when it has the layout already, otherwise its conversion,
+// valid until the next block.
+AVFoundationAudioTrack::Block AVFoundationAudioTrack::inLayout(Block block,
+                                                               const AudioStreamBasicDescription& description,
+                                                               const AudioStreamBasicDescription& layout)
+{
+    if (sameLayout(description, layout))
+        return block;
+    if (!m_converter || !sameLayout(description, m_converterInput) || !sameLayout(layout, m_converterOutput)) {
+        AudioStreamBasicDescription input = description;
+        input.mSampleRate = wholeRate(description);
+        m_converter = std::make_unique<media::SampleRateConverter>();
+        if (!m_converter->init(mediaAudioDescription(input), mediaAudioDescription(layout)))
+            throw std::runtime_error("audio of this layout cannot be converted");
+        m_converterInput = description;
+        m_converterOutput = layout;
+    }
+    const void* converted = nullptr;
+    uint32_t convertedLength = 0;
+    m_converter->convertData(block.bytes, block.length, &converted, &convertedLength);
+    return { static_cast<const uint8_t*>(converted), convertedLength };
 }
 
 void AVFoundationAudioTrack::makeEncoder(const AudioStreamBasicDescription& input)
@@ -228,40 +269,31 @@ void AVFoundationAudioTrack::makeEncoder(const AudioStreamBasicDescription& inpu
     m_encoder = std::make_unique<media::AacEncoder>(mediaAudioDescription(input), bitRate);
     m_encoderInput = input;
     m_encoder->setPacketHandler([this](const media::AacEncoder::Packet& packet) {
-        const media::MoviePacket moviePacket { { packet.data, packet.size }, packet.pts, packet.pts,
-                                               packet.duration, { 1, timeScale() }, true };
+        const int64_t pts = packet.pts + std::max<int64_t>(m_firstPosition, 0);
+        const media::MoviePacket moviePacket { { packet.data, packet.size }, pts, pts, packet.duration,
+                                               { 1, timeScale() }, true };
         m_lastAppendSucceeded = m_writerInput->append(moviePacket) && m_lastAppendSucceeded;
     });
 }
 
-bool AVFoundationAudioTrack::encodeAac(const uint8_t* bytes, uint32_t length,
-                                       const AudioStreamBasicDescription& description)
+bool AVFoundationAudioTrack::encodeAac(Block block)
 {
-    try {
-        // The encoder takes the layout of the first block; the stream's
-        // configuration does not depend on it.
-        if (!sameLayout(description, m_encoderInput)) {
-            if (m_encoderUsed)
-                return false;
-            makeEncoder(description);
-        }
-        m_encoderUsed = true;
-        m_lastAppendSucceeded = true;
-        m_encoder->encode(bytes, length);
-        return m_lastAppendSucceeded;
-    } catch (const std::exception& error) {
-        m_assetWriter->fail(error.what());
-        return false;
-    }
+    m_lastAppendSucceeded = true;
+    if (block.length > 0)
+        m_encoder->encode(block.bytes, block.length);
+    return m_lastAppendSucceeded;
 }
 
-bool AVFoundationAudioTrack::writePcm(const uint8_t* bytes, uint32_t length,
-                                      const AudioStreamBasicDescription& description, int64_t position)
+bool AVFoundationAudioTrack::writePcm(Block block)
 {
-    const std::vector<int16_t> samples = toInt16Interleaved(bytes, length, description);
-    const auto* data = reinterpret_cast<const uint8_t*>(samples.data());
-    const int64_t frames = int64_t(samples.size() / m_settings.numberOfChannels);
-    const media::MoviePacket packet { { data, samples.size() * sizeof(int16_t) }, position, position, frames,
-                                      { 1, timeScale() }, true };
-    return m_writerInput->append(packet);
+    const int64_t frames = block.length / (2 * m_settings.numberOfChannels);
+    if (frames == 0)
+        return true;
+    const int64_t pts = m_firstPosition + m_framesAppended;
+    const media::MoviePacket packet { { block.bytes, size_t(frames) * 2 * m_settings.numberOfChannels }, pts, pts,
+                                      frames, { 1, timeScale() }, true };
+    if (!m_writerInput->append(packet))
+        return false;
+    m_framesAppended += frames;
+    return true;
 }

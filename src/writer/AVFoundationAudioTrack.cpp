@@ -112,14 +112,21 @@ std::unique_ptr<AVFoundationAudioTrack> AVFoundationAudioTrack::create(
     std::shared_ptr<AssetWriter> writer, uint32_t formatID, const AudioStreamBasicDescription& description)
 {
     if (formatID == AudioStreamBasicDescription::kFormatLinearPCM)
-        return create(std::move(writer),
-                      AudioOutputSettings::linearPCM(float(int(description.mSampleRate)), description.mChannelsPerFrame));
+        return createLPCM(std::move(writer), float(int(description.mSampleRate)), description.mChannelsPerFrame);
     return create(std::move(writer), AudioOutputSettings::compressed(formatID, description));
+}
+
+std::unique_ptr<AVFoundationAudioTrack> AVFoundationAudioTrack::createLPCM(std::shared_ptr<AssetWriter> writer,
+                                                                           float sampleRate, uint32_t channels)
+{
+    return create(std::move(writer), AudioOutputSettings::linearPCM(sampleRate, channels));
 }
 
 std::unique_ptr<AVFoundationAudioTrack> AVFoundationAudioTrack::create(std::shared_ptr<AssetWriter> writer,
                                                                        const AudioOutputSettings& settings)
 {
+    if (!writer)
+        return nullptr;
     if (!canApply(*writer, settings)) {
         std::fprintf(stderr, "assetWriter can't handle audio outputSettings = %s\n", describe(settings).c_str());
         return nullptr;

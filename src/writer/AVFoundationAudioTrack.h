@@ -17,7 +17,7 @@ class SampleRateConverter;
 }
 
 // What the track asks of its audio compressor.
-struct AudioOutputSettings {
+struct QVXWRITER_EXPORT AudioOutputSettings {
     static constexpr uint32_t kLayoutTagMono = 0x640001;
     static constexpr uint32_t kLayoutTagStereo = 0x650002;
 
@@ -55,6 +55,9 @@ public:
     // when the movie cannot carry such audio.
     static std::unique_ptr<AVFoundationAudioTrack> create(std::shared_ptr<AssetWriter> writer,
                                                           const AudioOutputSettings& settings);
+    // 16-bit PCM of that rate and channel count.
+    static std::unique_ptr<AVFoundationAudioTrack> createLPCM(std::shared_ptr<AssetWriter> writer, float sampleRate,
+                                                              uint32_t channels);
     ~AVFoundationAudioTrack() override;
 
     const AudioOutputSettings& outputSettings() const { return m_settings; }

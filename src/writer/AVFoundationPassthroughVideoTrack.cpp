@@ -31,6 +31,8 @@ std::span<const uint8_t> findNalUnit(std::span<const uint8_t> sample, uint8_t ty
 std::unique_ptr<AVFoundationPassthroughVideoTrack> AVFoundationPassthroughVideoTrack::create(
     std::shared_ptr<AssetWriter> writer, double width, double height)
 {
+    if (!writer)
+        return nullptr;
     try {
         return std::unique_ptr<AVFoundationPassthroughVideoTrack>(
             new AVFoundationPassthroughVideoTrack(std::move(writer), int(width), int(height)));

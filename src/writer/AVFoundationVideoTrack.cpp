@@ -87,6 +87,8 @@ std::unique_ptr<AVFoundationVideoTrack> AVFoundationVideoTrack::create(std::shar
                                                                        uint32_t pixelFormat,
                                                                        std::optional<int64_t> bitRateInKbps)
 {
+    if (!writer)
+        return nullptr;
     try {
         if (codecType != kVideoCodecH264)
             throw std::runtime_error("codec " + codecType + " is not H.264");

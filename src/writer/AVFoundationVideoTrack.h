@@ -30,7 +30,7 @@ constexpr const char* kVideoCodecH264 = "avc1";
 QVXWRITER_EXPORT const char* profileLevelForDimensions(int framesPerSecond, double width, double height);
 
 // What the track asks of its compressor.
-struct VideoOutputSettings {
+struct QVXWRITER_EXPORT VideoOutputSettings {
     std::string codec;
     int width = 0;
     int height = 0;

@@ -45,23 +45,17 @@ std::unique_ptr<AVFoundationVideoTrack> AVFoundationWriter::createVideoTrack(con
                                                                              uint32_t pixelFormat,
                                                                              std::optional<int64_t> bitRateInKbps)
 {
-    if (!m_assetWriter)
-        return nullptr;
     return AVFoundationVideoTrack::create(m_assetWriter, codecType, width, height, pixelFormat, bitRateInKbps);
 }
 
 std::unique_ptr<AVFoundationPassthroughVideoTrack> AVFoundationWriter::createPassthroughVideoTrack(double width,
                                                                                                   double height)
 {
-    if (!m_assetWriter)
-        return nullptr;
     return AVFoundationPassthroughVideoTrack::create(m_assetWriter, width, height);
 }
 
 std::unique_ptr<AVFoundationAudioTrack> AVFoundationWriter::createAudioTrack(uint32_t formatID)
 {
-    if (!m_assetWriter)
-        return nullptr;
     return AVFoundationAudioTrack::create(m_assetWriter, formatID);
 }
 

@@ -28,6 +28,9 @@ public:
     AVFoundationWriter& operator=(const AVFoundationWriter&) = delete;
 
     std::string outputURL() const;
+    // What the tracks' own initialisers write to; null when the file type
+    // was unknown.
+    std::shared_ptr<AssetWriter> assetWriter() const { return m_assetWriter; }
     // Empty while all is well.
     std::string error() const;
     Status status() const;

@@ -377,6 +377,7 @@ TEST_F(AVFoundationWriterTest, WhatTheMovieCannotCarryIsRefused)
     AVFoundationWriter unknown(path("unknown.avi"), "public.avi");
     EXPECT_NE(unknown.error(), "");
     EXPECT_EQ(unknown.createAudioTrack(kAAC), nullptr);
+    EXPECT_EQ(AVFoundationAudioTrack::createLPCM(unknown.assetWriter(), 44100, 2), nullptr);
     unknown.start();
     unknown.finish();
     EXPECT_FALSE(fs::exists(path("unknown.avi")));

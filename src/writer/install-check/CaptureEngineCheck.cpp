@@ -1,6 +1,8 @@
 // Records one second of a test pattern and a tone into a movie of the file
-// type given, moves its header to the front and injects an XMP packet, all
-// through the installed library's exported interface.
+// type given, moves its header to the front and injects an XMP packet;
+// records a tone through each of the audio track's own initialisers; and
+// counts the packets of four AAC packets' worth of silence. All through the
+// installed library's exported interface.
 #include "AACEncoder.h"
 #include "AVFoundationAudioTrack.h"
 #include "AVFoundationVideoTrack.h"
@@ -11,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,17 +28,22 @@ struct PacketCounter : AACEncoderOutput {
     int packets = 0;
 };
 
-AudioStreamBasicDescription stereo16()
+AudioStreamBasicDescription pcm16(double rate, uint32_t channels)
 {
     AudioStreamBasicDescription pcm;
-    pcm.mSampleRate = 44100;
+    pcm.mSampleRate = rate;
     pcm.mFormatID = AudioStreamBasicDescription::kFormatLinearPCM;
     pcm.mFormatFlags = AudioStreamBasicDescription::kFlagIsSignedInteger;
-    pcm.mBytesPerFrame = pcm.mBytesPerPacket = 4;
+    pcm.mBytesPerFrame = pcm.mBytesPerPacket = 2 * channels;
     pcm.mFramesPerPacket = 1;
-    pcm.mChannelsPerFrame = 2;
+    pcm.mChannelsPerFrame = channels;
     pcm.mBitsPerChannel = 16;
     return pcm;
+}
+
+AudioStreamBasicDescription stereo16()
+{
+    return pcm16(44100, 2);
 }
 
 bool record(const std::string& path, const std::string& fileType)
@@ -63,6 +71,43 @@ bool record(const std::string& path, const std::string& fileType)
     return writer.status() == AVFoundationWriter::Status::Completed;
 }
 
+// One second of a tone in 30 blocks, into each track.
+bool writeTone(const std::vector<std::unique_ptr<AVFoundationAudioTrack>>& tracks)
+{
+    std::vector<int16_t> tone(1470 * 2);
+    for (int block = 0; block < 30; ++block) {
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = int16_t(5000 * std::sin((block * 1470 + double(i / 2)) * 0.0627));
+        for (const auto& track : tracks)
+            if (!track->writeAudioData(tone.data(), int(tone.size() * 2), stereo16()))
+                return false;
+    }
+    return true;
+}
+
+// A compressed track from a stream description, one from output settings
+// and a PCM one.
+bool recordThroughInitialisers(const std::string& path)
+{
+    AVFoundationWriter writer(path, "com.apple.quicktime-movie");
+    std::vector<std::unique_ptr<AVFoundationAudioTrack>> tracks;
+    tracks.push_back(AVFoundationAudioTrack::create(writer.assetWriter(), AudioStreamBasicDescription::kFormatMPEG4AAC,
+                                                    pcm16(48000, 1)));
+    tracks.push_back(AVFoundationAudioTrack::create(
+        writer.assetWriter(), AudioOutputSettings::compressed(AudioStreamBasicDescription::kFormatMPEG4AAC, stereo16())));
+    tracks.push_back(AVFoundationAudioTrack::createLPCM(writer.assetWriter(), 22050, 1));
+    for (const auto& track : tracks)
+        if (!track)
+            return false;
+    writer.start();
+    if (!writeTone(tracks))
+        return false;
+    for (const auto& track : tracks)
+        track->markAsFinished();
+    writer.finish();
+    return writer.status() == AVFoundationWriter::Status::Completed;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -78,6 +123,8 @@ int main(int argc, char** argv)
         return 1;
     std::string xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";
     double progress = 0;
+    if (!recordThroughInitialisers(folder + "/initialisers.mov"))
+        return 1;
     if (XmpMP4Injector::AddXmpFromRawData(CString((folder + "/fast.mp4").c_str()),
                                           CString((folder + "/tagged.mp4").c_str()),
                                           reinterpret_cast<unsigned char*>(xmp.data()), unsigned(xmp.size()),
@@ -89,6 +136,6 @@ int main(int argc, char** argv)
     std::vector<int16_t> silence(4096 * 2);
     encoder.encode(silence.data(), unsigned(silence.size() * 2));
     std::printf("%s %g %d\n", reinterpret_cast<const char*>(QVXWriterVersionString) + 4, QVXWriterVersionNumber,
-                counter.packets > 0);
+                counter.packets);
     return 0;
 }

@@ -17,9 +17,10 @@ public:
     ViewController* contentController() const { return m_content; }
     // Closes the sheet and lets it go.
     void end();
+    // Escape: the controller decides.
+    void reject() override;
 
 protected:
-    void reject() override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -16,8 +16,10 @@ inline QApplication& testApplication()
     static int argc = 1;
     static char name[] = "tavrin-test";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
+    // Never destroyed: tearing Qt's platform down after main has returned
+    // crashes in its input devices.
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
 }
 
 // Runs the event loop until the condition holds or the time is up.

@@ -1,0 +1,32 @@
+#include "BaseLoginViewController.h"
+
+#include "AudioDeviceGain.h"
+#include "LoginManager.h"
+#include "ModelHelper.h"
+#include "NotificationCenter.h"
+#include "Preferences.h"
+#include "RecordingSettings.h"
+
+#include <QPointer>
+#include <QTimer>
+
+void BaseLoginViewController::loginCompleted(bool, const QString&)
+{
+    NotificationCenter::defaultCenter().post(loginNotification);
+    applyPresenterAudioSettings();
+    QTimer::singleShot(0, this, &ViewController::dismiss);
+}
+
+void BaseLoginViewController::applyPresenterAudioSettings()
+{
+    const PresenterPtr presenter = LoginManager::shared().loggedInPresenter();
+    if (!presenter)
+        return;
+    const QString user = presenter->emailAddress();
+    Preferences& preferences = Preferences::sharedPreferences();
+    const RecordingSettingsPtr settings = ModelHelper::sharedHelper().recordingSettings();
+    const QString device = preferences.preferredAudioInputDeviceForUser(user);
+    if (!device.isEmpty() && AudioDeviceGain(device).isDeviceConnected())
+        settings->setAudioDeviceID(device);
+    settings->setIsSystemAudioEnabled(preferences.systemAudioEnabledForUser(user));
+}

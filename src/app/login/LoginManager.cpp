@@ -1,0 +1,108 @@
+#include "LoginManager.h"
+
+#include "FederatedLoginCache.h"
+#include "LoginAddresses.h"
+#include "NotificationCenter.h"
+#include "PropertyList.h"
+#include "ServerLoginProviderProtocol.h"
+#include "UploaderConfiguration.h"
+#include "UploaderProviderFactory.h"
+
+#include <QDesktopServices>
+#include <QUrlQuery>
+
+LoginManager& LoginManager::shared()
+{
+    static LoginManager* manager = new LoginManager(UploaderProviderFactory::loginProvider());
+    return *manager;
+}
+
+LoginManager::LoginManager(std::unique_ptr<ServerLoginProviderProtocol> provider)
+    : m_loginProvider(std::move(provider))
+{
+}
+
+LoginManager::~LoginManager() = default;
+
+QString LoginManager::tavrinApiKey()
+{
+    // Only the key is read: the file holds no secret the recorder needs.
+    const auto values = PropertyList::readDictionary(UploaderConfiguration::configurationPath());
+    return values ? UploaderConfiguration(*values).apiKey() : QString();
+}
+
+void LoginManager::login(const QString& userName, const QString& email, const QString& displayName,
+                         const QString& authCode)
+{
+    m_loggedInPresenter = m_loginProvider->qvxLogin(userName, email, displayName, authCode);
+    if (m_loggedInPresenter)
+        FederatedLoginCache::storePresenter(*m_loggedInPresenter);
+}
+
+bool LoginManager::tryTologinUsingRememberMe()
+{
+    std::optional<TavrinError> ignored;
+    PresenterPtr presenter = m_loginProvider->tryToLoginIfRememberMeChecked(&ignored);
+    if (!presenter)
+        return false;
+    m_loggedInPresenter = presenter;
+    return true;
+}
+
+void LoginManager::guestLogin(const QString& guestName, const QString& guestEmail, bool rememberMe)
+{
+    PresenterPtr guest = Presenter::create(QStringLiteral(""), guestName, guestEmail, QStringLiteral(""));
+    if (rememberMe)
+        m_loginProvider->setRememberMeForGuest(guestName, guestEmail);
+    m_loggedInPresenter = guest;
+}
+
+void LoginManager::logout()
+{
+    FederatedLoginCache::removeCachedPresenter();
+    m_loginProvider->logOut();
+    m_loggedInPresenter.reset();
+    NotificationCenter::defaultCenter().post(loginNotification);
+}
+
+QMap<QString, QString> LoginManager::parsedResultsFromURL(const QUrl& url)
+{
+    QMap<QString, QString> results;
+    const QString query = url.query(QUrl::FullyEncoded);
+    if (query.isEmpty())
+        return results;
+    for (const QString& piece : query.split(u'&')) {
+        const QStringList parts = piece.split(u'=');
+        if (parts.size() != 2)
+            continue;
+        // The development server and the web login encode every value; a
+        // plus is kept as it is, since the callback is not a form post.
+        results.insert(QUrl::fromPercentEncoding(parts[0].toUtf8()), QUrl::fromPercentEncoding(parts[1].toUtf8()));
+    }
+    return results;
+}
+
+QMap<QString, QString> LoginManager::parsedResultsFromSocketServerMessage(const QString& message)
+{
+    for (const QString& word : message.split(u' ')) {
+        if (!word.contains(QLatin1String("success")))
+            continue;
+        const QUrl url(QStringLiteral("http://placeholder.invalid") + word, QUrl::StrictMode);
+        if (url.isValid())
+            return parsedResultsFromURL(url);
+    }
+    return {};
+}
+
+void LoginManager::performWebLogout()
+{
+    const QString loginUrl = LoginAddresses::halvornLoginUrl(true);
+    if (loginUrl.isNull())
+        return;
+    const QUrl address(loginUrl + QStringLiteral("?apiKey=") + tavrinApiKey() + QStringLiteral("&logout=true"),
+                       QUrl::StrictMode);
+    if (!address.isValid())
+        return;
+    if (shared().loggedInPresenter() && !LoginAddresses::halvornLoginUrl(true).isEmpty())
+        QDesktopServices::openUrl(address);
+}

@@ -10,6 +10,7 @@
 #include "UserDefaults.h"
 
 #include <QDateTime>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,14 @@ protected:
         testApplication();
         processScratch();
         ASSERT_TRUE(m_secrets.isAvailable());
+        // The keyring may still be setting up its collection when the daemon answers.
+        const QString probe = QStringLiteral("Halvorn Recorder Test Probe");
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            KeychainAccess::savePasswordToKeychainForUser(QStringLiteral("probe"), QStringLiteral("ready"), probe);
+            if (KeychainAccess::getPasswordFromKeychainForUser(QStringLiteral("probe"), probe) == QLatin1String("ready"))
+                break;
+            QThread::msleep(50);
+        }
         for (const QString& key : {FederatedLoginCache::currentFederatedUserKey, FederatedLoginCache::loginDateKey})
             UserDefaults::removeObject(key);
         UserDefaults::setObject(FederatedLoginCache::stayLoggedInKey, true);

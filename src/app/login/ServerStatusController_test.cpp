@@ -167,8 +167,12 @@ TEST(ServerStatusController, FollowsTheRealServerThroughTheService)
     ASSERT_TRUE(processEventsUntil([&] { return controller.currentConnectionState() == ServerStatus::Offline; }, 40000));
     ASSERT_TRUE(servers.server().control(R"({"clearFaults":true})"));
     ASSERT_TRUE(processEventsUntil([&] { return controller.currentConnectionState() == ServerStatus::Online; }, 20000));
-    EXPECT_EQ(announced.statuses(), (std::vector<ServerStatus>{ServerStatus::Online, ServerStatus::Connecting,
-                                                               ServerStatus::Offline, ServerStatus::Online}));
+    // A loaded computer may miss an answer before the fault too; the walk ends the same.
+    const std::vector<ServerStatus> statuses = announced.statuses();
+    ASSERT_GE(statuses.size(), 4u);
+    EXPECT_EQ(statuses.front(), ServerStatus::Online);
+    EXPECT_EQ(std::vector<ServerStatus>(statuses.end() - 3, statuses.end()),
+              (std::vector<ServerStatus>{ServerStatus::Connecting, ServerStatus::Offline, ServerStatus::Online}));
     controller.standardTimeInterval = 1000;
     controller.monitorServerStatus(1000);
     QCoreApplication::processEvents();

@@ -19,24 +19,24 @@ UploaderProxy& proxyOrShared(UploaderProxy* proxy)
 
 QString Preferences::preferencesPath()
 {
-    return FilePaths::tavrinAppSupportDirectory().value_or(QString()) + QStringLiteral("/PluginFiles");
+    const std::optional<QString> data = FilePaths::tavrinAppSupportDirectory();
+    return data ? *data + QStringLiteral("/PluginFiles") : QString();
 }
 
 bool Preferences::ensurePluginFolderExists()
 {
-    return QDir().mkpath(preferencesPath());
+    const QString folder = preferencesPath();
+    return !folder.isNull() && QDir().mkpath(folder);
 }
 
 QString Preferences::prefsFilePath()
 {
-    ensurePluginFolderExists();
-    return preferencesPath() + QStringLiteral("/pluginPreferences.plist");
+    return ensurePluginFolderExists() ? preferencesPath() + QStringLiteral("/pluginPreferences.plist") : QString();
 }
 
 QString Preferences::cookiePath()
 {
-    ensurePluginFolderExists();
-    return preferencesPath() + QStringLiteral("/pluginCookies");
+    return ensurePluginFolderExists() ? preferencesPath() + QStringLiteral("/pluginCookies") : QString();
 }
 
 QString Preferences::halvornLoginUrl(UploaderProxy* proxy)

@@ -10,6 +10,7 @@ namespace VorleskTavrin {
 class Preferences
 {
 public:
+    // Null while the user's data folder is unknown.
     static QString preferencesPath();
     // Makes the folder with its parents.
     static bool ensurePluginFolderExists();

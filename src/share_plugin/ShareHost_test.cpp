@@ -72,6 +72,12 @@ TEST_F(ShareHostTest, SharesAMovieWithoutWindows)
     ShareFixture::storeProfile(user, password, QStringLiteral("201"));
     const QString movie = media(QStringLiteral("talk.mp4"));
     expectShared(ShareFixture::runHost({QStringLiteral("share"), QStringLiteral("--without-ui"), movie}), {movie});
+    // The remembered password lives only in the secret service.
+    QDirIterator files(m_fixture.scratch().path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        EXPECT_FALSE(contents(file).contains(password.toUtf8())) << qPrintable(file);
+    }
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -108,22 +109,19 @@ double soundOnsetOf(const std::string& path)
     return start + double(loud - sound.begin()) / 44100;
 }
 
-// The microphone's own formats and a low rate, into a 44.1 kHz stereo
-// track: as long as they were and at the pitch they had.
-TEST(AVFoundationAudioTrack, OtherRatesAndChannelCountsAreConvertedToTheTrack)
+struct Case {
+    Input input;
+    uint32_t format;
+    const char* fileType;
+    const char* codec;
+};
+
+// One second of a 1 kHz tone into a 44.1 kHz stereo track: as long as it
+// was, at the pitch it had.
+void checkConverted(std::initializer_list<Case> cases)
 {
-    struct Case {
-        Input input;
-        uint32_t format;
-        const char* fileType;
-        const char* codec;
-    };
     const TestMovies::ScratchFolder folder;
-    for (const Case c : { Case { { 44100, 1, false }, kAAC, "public.mpeg-4", "aac" },
-                          Case { { 48000, 1, false }, kAAC, "public.mpeg-4", "aac" },
-                          Case { { 48000, 2, true }, kAAC, "public.mpeg-4", "aac" },
-                          Case { { 22050, 2, false }, kAAC, "public.mpeg-4", "aac" },
-                          Case { { 48000, 1, true }, kLPCM, "com.apple.quicktime-movie", "pcm_s16le" } }) {
+    for (const Case c : cases) {
         SCOPED_TRACE(std::to_string(c.input.rate) + " Hz, " + std::to_string(c.input.channels) + " channels into "
                      + c.codec);
         const std::string path = (folder / ("sound-" + std::to_string(c.input.rate) + ".mov")).string();
@@ -147,6 +145,21 @@ TEST(AVFoundationAudioTrack, OtherRatesAndChannelCountsAreConvertedToTheTrack)
         EXPECT_NEAR(double(sound.size()) / 44100, 1.0, kAacFrame);
         EXPECT_NEAR(frequencyOf(sound, 44100), 1000, 2);
     }
+}
+
+// The microphone's own formats and a low rate.
+TEST(AVFoundationAudioTrack, OtherRatesAndChannelCountsAreConvertedForAac)
+{
+    checkConverted({ { { 44100, 1, false }, kAAC, "public.mpeg-4", "aac" },
+                     { { 48000, 1, false }, kAAC, "public.mpeg-4", "aac" },
+                     { { 48000, 2, true }, kAAC, "public.mpeg-4", "aac" },
+                     { { 22050, 2, false }, kAAC, "public.mpeg-4", "aac" } });
+}
+
+TEST(AVFoundationAudioTrack, OtherRatesAndChannelCountsAreConvertedForPcm)
+{
+    checkConverted({ { { 48000, 1, true }, kLPCM, "com.apple.quicktime-movie", "pcm_s16le" },
+                     { { 22050, 2, false }, kLPCM, "com.apple.quicktime-movie", "pcm_s16le" } });
 }
 
 // Sound handed over before the writer starts is dropped, but the time it

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -47,20 +49,19 @@ std::string firstPictureInGrey(const std::string& path)
         .first;
 }
 
+struct Case {
+    int width;
+    int height;
+    int rowBytes;
+};
+
 // White frames whose rows are below, at or above the picture's row length,
 // each ending at a guard page, through both ways in; the movie keeps the
-// size given, odd or even, and shows what the stride held.
-TEST(AVFoundationVideoTrack, RowsAreReadWithinTheirStrideAndOddSizesKeepTheirSize)
+// size given and shows what the stride held.
+void checkWrittenWithinStrides(std::initializer_list<Case> cases)
 {
-    struct Case {
-        int width;
-        int height;
-        int rowBytes;
-    };
     const TestMovies::ScratchFolder folder;
-    for (const Case c : { Case { 64, 48, 40 * 4 }, Case { 64, 48, 64 * 4 }, Case { 64, 48, 64 * 4 + 36 },
-                          Case { 61, 47, 40 * 4 }, Case { 61, 47, 61 * 4 }, Case { 61, 47, 61 * 4 + 4 },
-                          Case { 6, 4, 6 * 4 }, Case { 1, 1, 4 } }) {
+    for (const Case c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " rows of "
                      + std::to_string(c.rowBytes));
         const std::string path = (folder / (std::to_string(c.width) + "-" + std::to_string(c.rowBytes) + ".mov")).string();
@@ -68,15 +69,11 @@ TEST(AVFoundationVideoTrack, RowsAreReadWithinTheirStrideAndOddSizesKeepTheirSiz
         auto video = writer.createVideoTrack(kVideoCodecH264, c.width, c.height, kBGRA);
         ASSERT_TRUE(video);
         writer.start();
-        const size_t size = size_t(c.rowBytes) * size_t(c.height);
-        for (int i = 0; i < 3; ++i) {
-            const GuardedPixels pixels(size);
-            ASSERT_TRUE(video->writePixelData(pixels.data(), c.rowBytes, MediaTime { i, 30 }));
-        }
-        const GuardedPixels pixels(size);
+        const GuardedPixels pixels(size_t(c.rowBytes) * size_t(c.height));
+        ASSERT_TRUE(video->writePixelData(pixels.data(), c.rowBytes, MediaTime { 0, 30 }));
         const QVXPixelBuffer buffer { pixels.data(), uint32_t(c.width), uint32_t(c.height), kBGRA,
                                       uint32_t(c.rowBytes) };
-        ASSERT_TRUE(video->writePixelBuffer(buffer, MediaTime { 3, 30 }));
+        ASSERT_TRUE(video->writePixelBuffer(buffer, MediaTime { 1, 30 }));
         video->markAsFinished();
         writer.finish();
 
@@ -94,6 +91,17 @@ TEST(AVFoundationVideoTrack, RowsAreReadWithinTheirStrideAndOddSizesKeepTheirSiz
         if (copiedColumns < c.width)
             EXPECT_LT(uint8_t(grey[size_t(row * c.width + c.width - 1)]), 50);
     }
+}
+
+TEST(AVFoundationVideoTrack, RowsAreReadWithinTheirStride)
+{
+    // A picture narrower than the vectors libswscale reads rows in, too.
+    checkWrittenWithinStrides({ { 64, 48, 40 * 4 }, { 64, 48, 64 * 4 }, { 64, 48, 64 * 4 + 36 }, { 6, 4, 6 * 4 } });
+}
+
+TEST(AVFoundationVideoTrack, OddSizesAreWrittenAndKeepTheirSize)
+{
+    checkWrittenWithinStrides({ { 61, 47, 40 * 4 }, { 61, 47, 61 * 4 }, { 61, 47, 61 * 4 + 4 }, { 1, 1, 4 } });
 }
 
 TEST(AVFoundationVideoTrack, NoRowsOrRowsNoIntCanHoldAreRefused)

@@ -123,7 +123,8 @@ int main(int argc, char** argv)
         return 1;
     std::string xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";
     double progress = 0;
-    if (!recordThroughInitialisers(folder + "/initialisers.mov"))
+    // The initialisers write QuickTime movies only: PCM needs one.
+    if (std::string(argv[2]) == "com.apple.quicktime-movie" && !recordThroughInitialisers(folder + "/initialisers.mov"))
         return 1;
     if (XmpMP4Injector::AddXmpFromRawData(CString((folder + "/fast.mp4").c_str()),
                                           CString((folder + "/tagged.mp4").c_str()),

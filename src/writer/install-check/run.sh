@@ -17,11 +17,12 @@ for type in public.mpeg-4 com.apple.quicktime-movie com.apple.m4v-video; do
     grep -q "PROGRAM:QVXWriter  PROJECT:QVXWriter-1" "$scratch/out"
     # Four packets' worth of silence: the encoder holds the last one back.
     test "$(tail -n 1 "$scratch/out")" = " 1 3"
-    test -z "$(ffprobe -v error "$scratch/$type/initialisers.mov" 2>&1)"
-    test "$(ffprobe -v quiet -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 "$scratch/$type/initialisers.mov" | tr '\n' ' ')" = "aac,48000,1 aac,44100,2 pcm_s16le,22050,1 "
     for movie in recorded fast tagged; do
         test -z "$(ffprobe -v error "$scratch/$type/$movie.mp4" 2>&1)"
         test "$(ffprobe -v quiet -show_entries stream=codec_name -of csv=p=0 "$scratch/$type/$movie.mp4" | tr '\n' ' ')" = "h264 aac "
     done
 done
+movie="$scratch/com.apple.quicktime-movie/initialisers.mov"
+test -z "$(ffprobe -v error "$movie" 2>&1)"
+test "$(ffprobe -v quiet -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 "$movie" | tr '\n' ' ')" = "aac,48000,1 aac,44100,2 pcm_s16le,22050,1 "
 echo "install check passed"

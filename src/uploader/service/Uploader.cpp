@@ -109,17 +109,15 @@ Uploader::Uploader(const UploaderConfiguration& configuration)
         m_Server.setTimeOut(*timeOut);
     m_Server.setURL(configuration.defaultServer().value_or(QString()));
     m_Server.updateEndpointListCache();
-    for (const QString& folder : {m_QueueDirectory, m_FileDirectory, m_FinishedDirectory,
-                                  FilePaths::recordingsDirectory()})
-        QDir().mkpath(folder);
 }
 
 Uploader::~Uploader() = default;
 
-std::optional<QString> Uploader::unsafeFolder() const
+std::optional<QString> Uploader::unsafeFolder(const UploaderConfiguration& configuration)
 {
-    for (const QString& folder : {m_QueueDirectory, m_FileDirectory, m_FinishedDirectory,
-                                  FilePaths::recordingsDirectory()}) {
+    for (const QString& folder : {configuration.spoolDirectory(), configuration.fileDirectory(),
+                                  configuration.finishedDirectory(), FilePaths::recordingsDirectory()}) {
+        QDir().mkpath(folder);
         struct stat status{};
         if (::lstat(QFile::encodeName(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode)
             || status.st_uid != 0 || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)

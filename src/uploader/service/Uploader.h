@@ -41,8 +41,9 @@ public:
     Uploader& operator=(const Uploader&) = delete;
 
     // Why the service must not start: a folder it empties or uploads from
-    // that is not root's alone, so others could plant names in it.
-    std::optional<QString> unsafeFolder() const;
+    // that is not root's alone, so others could plant names in it. Missing
+    // folders are made first.
+    static std::optional<QString> unsafeFolder(const UploaderConfiguration& configuration);
 
     // Serves on the listening socket until a turn ends with both threads idle.
     void run(int listeningDescriptor);

@@ -225,3 +225,32 @@ TEST_F(UploaderServiceTest, ProgramEndsAtStartWithoutDefaultServer)
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(FilePaths::uploaderSocketPath()));
 }
+
+TEST_F(UploaderServiceTest, ProgramRefusesToStartOverFoldersOthersCouldPlantNamesIn)
+{
+    struct Case {
+        QString folder;
+        mode_t mode;
+        uid_t owner;
+    };
+    const Case cases[] = {
+        {FilePaths::uploaderDirectory() + QStringLiteral("/Files"), 0777, 0},
+        {FilePaths::queuedDirectory(), 0770, 0},
+        {FilePaths::recordingsDirectory(), 0700, 4711},
+    };
+    for (const Case& c : cases) {
+        const QByteArray folder = QFile::encodeName(c.folder);
+        struct stat installed{};
+        ASSERT_EQ(::stat(folder.constData(), &installed), 0);
+        ASSERT_EQ(::chmod(folder.constData(), c.mode), 0);
+        ASSERT_EQ(::chown(folder.constData(), c.owner, installed.st_gid), 0);
+        QProcess program;
+        program.start(QStringLiteral(TAVRIN_UPLOADER_PROGRAM), {});
+        ASSERT_TRUE(program.waitForFinished(10000)) << c.folder.toStdString();
+        EXPECT_EQ(program.exitCode(), 1) << c.folder.toStdString() << program.exitStatus();
+        const QByteArray log = program.readAllStandardError();
+        EXPECT_TRUE(log.contains(folder)) << log.toStdString();
+        ::chown(folder.constData(), 0, installed.st_gid);
+        ::chmod(folder.constData(), installed.st_mode & 07777);
+    }
+}

@@ -19,11 +19,11 @@ int main(int argc, char* argv[])
         qCritical().noquote() << "uploader: cannot listen:" << error;
         return 1;
     }
-    Uploader uploader(*configuration);
-    if (const std::optional<QString> refusal = uploader.unsafeFolder()) {
+    if (const std::optional<QString> refusal = Uploader::unsafeFolder(*configuration)) {
         qCritical().noquote() << "uploader: refusing to start:" << *refusal;
         return 1;
     }
+    Uploader uploader(*configuration);
     uploader.run(*listening);
     return 0;
 }

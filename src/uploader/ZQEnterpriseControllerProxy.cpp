@@ -498,9 +498,24 @@ void ZQEnterpriseControllerProxy::changeEndpoint()
     setURL(m_controllerList.first());
 }
 
+ZQEnterpriseControllerProxy::~ZQEnterpriseControllerProxy()
+{
+    std::unique_lock lock(m_refreshMutex);
+    m_refreshDone.wait(lock, [this] { return m_refreshes == 0; });
+}
+
 void ZQEnterpriseControllerProxy::updateEndpointListCache()
 {
-    std::thread([this] { updateEndpointListCacheSynchronous(); }).detach();
+    {
+        std::lock_guard lock(m_refreshMutex);
+        ++m_refreshes;
+    }
+    std::thread([this] {
+        updateEndpointListCacheSynchronous();
+        std::lock_guard lock(m_refreshMutex);
+        --m_refreshes;
+        m_refreshDone.notify_all();
+    }).detach();
 }
 
 void ZQEnterpriseControllerProxy::updateEndpointListCacheSynchronous()

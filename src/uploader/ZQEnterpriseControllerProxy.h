@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,6 +26,8 @@ public:
     static constexpr int kChunkNotTakenWhole = 2000;
 
     explicit ZQEnterpriseControllerProxy(const UploaderConfiguration& configuration);
+    // Waits for endpoint-list refreshes still running on their threads.
+    ~ZQEnterpriseControllerProxy() override;
 
     // A client set up like this one (keys, common parameters, attempts,
     // time-out, certificate settings, address, endpoint list) without its
@@ -120,4 +123,7 @@ private:
     int m_numberOfAliveTeamMembers = 0;
     std::chrono::milliseconds m_chunkRetryDelayUnit{1000};
     QString m_configurationPath;
+    std::mutex m_refreshMutex;
+    std::condition_variable m_refreshDone;
+    int m_refreshes = 0;
 };

@@ -293,6 +293,19 @@ TEST_F(ZQEnterpriseControllerProxyTest, GridCallsMoveToTheNextEndpointAndStayThe
     EXPECT_TRUE(proxy->isAlive());
 }
 
+TEST_F(ZQEnterpriseControllerProxyTest, AClientGoesOnlyOnceItsBackgroundRefreshIsDone)
+{
+    ASSERT_TRUE(s_server->control(QStringLiteral(R"({"endpoints": ["%1"],
+        "faults":[{"kind":"stall","method":"Tavrin.Endpoint.GetAllEndpoints","seconds":1}]})")
+                                      .arg(s_server->address())
+                                      .toUtf8()));
+    auto proxy = makeProxy();
+    proxy->updateEndpointListCache();
+    // Before, the refresh's thread went on using the freed client (the sanitizer build reports it).
+    proxy.reset();
+    EXPECT_EQ(PropertyList::read(ControllerFiles::endpointListPath()), QVariant(QVariantList{s_server->address()}));
+}
+
 TEST_F(ZQEnterpriseControllerProxyTest, ForcedLivenessWalksEveryEndpointAndRecordsTheServer)
 {
     auto proxy = makeProxy();

@@ -10,8 +10,9 @@ QString checkedChoice(const QCommandLineParser& parser)
 {
     const bool user = parser.isSet(QStringLiteral("user")) || parser.isSet(QStringLiteral("password"));
     const bool guest = parser.isSet(QStringLiteral("guest")) || parser.isSet(QStringLiteral("email"));
-    if (user == guest)
-        return QStringLiteral("give either --user and --password or --guest and --email");
+    const bool sheet = parser.isSet(QStringLiteral("login-sheet"));
+    if (int(user) + int(guest) + int(sheet) != 1)
+        return QStringLiteral("give either --user and --password, --guest and --email, or --login-sheet");
     if (user && (parser.value(QStringLiteral("user")).isEmpty() || !parser.isSet(QStringLiteral("password"))))
         return QStringLiteral("--user needs a name and --password");
     if (guest && parser.value(QStringLiteral("guest")).isEmpty())
@@ -31,8 +32,10 @@ QString checkedChoice(const QCommandLineParser& parser)
 QString SubmitOptions::usage()
 {
     return QStringLiteral(
-        "usage: tavrin-submit [--user U --password P | --guest NAME --email E] [--profile ID] --title T FILE...\n"
+        "usage: tavrin-submit [--user U --password P | --guest NAME --email E | --login-sheet] [--profile ID] --title T "
+        "FILE...\n"
         "Logs in through the uploader service and submits the files as one presentation.\n"
+        "--login-sheet shows the recorder's login sheet (it needs a display) and submits as whoever logs in there.\n"
         "Files outside the shared Capturing and Importing folders are moved into Importing first.\n");
 }
 
@@ -44,7 +47,8 @@ std::optional<SubmitOptions> SubmitOptions::parse(const QStringList& arguments, 
                        {QStringLiteral("guest"), QString(), QStringLiteral("name")},
                        {QStringLiteral("email"), QString(), QStringLiteral("address")},
                        {QStringLiteral("profile"), QString(), QStringLiteral("id"), defaultProfileId},
-                       {QStringLiteral("title"), QString(), QStringLiteral("title")}});
+                       {QStringLiteral("title"), QString(), QStringLiteral("title")},
+                       {QStringLiteral("login-sheet"), QString()}});
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
         return std::nullopt;
@@ -54,6 +58,7 @@ std::optional<SubmitOptions> SubmitOptions::parse(const QStringList& arguments, 
         return std::nullopt;
     }
     SubmitOptions options;
+    options.loginSheet = parser.isSet(QStringLiteral("login-sheet"));
     options.userName = parser.value(QStringLiteral("user"));
     options.password = parser.value(QStringLiteral("password"));
     options.guestName = parser.value(QStringLiteral("guest"));

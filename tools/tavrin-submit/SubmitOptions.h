@@ -5,9 +5,10 @@
 
 #include <optional>
 
-// The command line of tavrin-submit: who submits (a user with a password, or
-// a guest with a name and an e-mail address), the profile, the title and the
-// files of the one presentation.
+// The command line of tavrin-submit: who submits (a user with a password, a
+// guest with a name and an e-mail address, or whoever logs in on the
+// recorder's login sheet), the profile, the title and the files of the one
+// presentation.
 class SubmitOptions
 {
 public:
@@ -17,6 +18,7 @@ public:
 
     bool isGuest() const { return !guestName.isEmpty(); }
 
+    bool loginSheet = false;
     QString userName;
     QString password;
     QString guestName;

@@ -1,12 +1,17 @@
 #include "SubmitRun.h"
 
 #include "FilePaths.h"
+#include "LoginManager.h"
+#include "LoginStoryboard.h"
+#include "Sheet.h"
+#include "ViewController.h"
 #include "PropertyList.h"
 #include "ServerPresentationSubmitter.h"
 #include "TavrinVideoFile.h"
 #include "UploaderProviderFactory.h"
 
 #include <QDateTime>
+#include <QEventLoop>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
@@ -30,8 +35,10 @@ bool isInside(const QString& file, const QString& folder)
 
 SubmitRun::SubmitRun(SubmitOptions options) : m_options(std::move(options)) {}
 
-PresenterPtr SubmitRun::login(QTextStream& err) const
+PresenterPtr SubmitRun::login(QTextStream& out, QTextStream& err) const
 {
+    if (m_options.loginSheet)
+        return loginThroughSheet(out, err);
     if (m_options.isGuest())
         return Presenter::create(QStringLiteral(""), m_options.guestName, m_options.guestEmail, QString());
     std::optional<TavrinError> error;
@@ -39,6 +46,32 @@ PresenterPtr SubmitRun::login(QTextStream& err) const
         UploaderProviderFactory::loginProvider()->loginWithUsername(m_options.userName, m_options.password, false, &error);
     if (!presenter)
         err << "tavrin-submit: login failed: " << (error ? error->localizedDescription() : QString()) << Qt::endl;
+    return presenter;
+}
+
+PresenterPtr SubmitRun::loginThroughSheet(QTextStream& out, QTextStream& err)
+{
+    LoginStoryboard::registerSegues();
+    ViewController window;
+    window.setWindowTitle(QStringLiteral("tavrin-submit"));
+    window.resize(480, 320);
+    window.show();
+    ViewController* content = window.performSegue(QStringLiteral("loginSegue"));
+    auto* sheet = content ? qobject_cast<Sheet*>(content->window()) : nullptr;
+    if (!sheet) {
+        err << "tavrin-submit: the login sheet could not be shown" << Qt::endl;
+        return nullptr;
+    }
+    QEventLoop waiting;
+    QObject::connect(sheet, &QObject::destroyed, &waiting, &QEventLoop::quit);
+    waiting.exec();
+    const PresenterPtr presenter = LoginManager::shared().loggedInPresenter();
+    if (!presenter) {
+        err << "tavrin-submit: nobody logged in" << Qt::endl;
+        return nullptr;
+    }
+    out << "logged in as \"" << presenter->fullName() << "\" <" << presenter->emailAddress() << "> user \""
+        << presenter->userName() << "\"" << Qt::endl;
     return presenter;
 }
 
@@ -79,7 +112,7 @@ QString SubmitRun::presentationLink(const QString& startTime)
 
 int SubmitRun::run(QTextStream& out, QTextStream& err)
 {
-    const PresenterPtr presenter = login(err);
+    const PresenterPtr presenter = login(out, err);
     if (!presenter)
         return 1;
     const TavrinPresentationPtr presentation = presentationFor(*presenter);

@@ -19,7 +19,9 @@ public:
     int run(QTextStream& out, QTextStream& err);
 
 private:
-    PresenterPtr login(QTextStream& err) const;
+    PresenterPtr login(QTextStream& out, QTextStream& err) const;
+    // Shows the login sheet until it closes: the presenter logged in there.
+    static PresenterPtr loginThroughSheet(QTextStream& out, QTextStream& err);
     TavrinPresentationPtr presentationFor(const Presenter& presenter) const;
     bool filesNeedMove() const;
     static QString presentationLink(const QString& startTime);

@@ -3,6 +3,7 @@
 #include "FilePaths.h"
 #include "ScratchFolder.h"
 #include "UploaderServiceProcess.h"
+#include "XvfbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -69,4 +70,37 @@ TEST(TavrinSubmit, SubmitsARecordingAndPrintsItsLink)
     EXPECT_EQ(refused.status, 1);
     EXPECT_TRUE(refused.output.contains(QStringLiteral("login failed"))) << qPrintable(refused.output);
     EXPECT_FALSE(refused.output.contains(QStringLiteral("wrong"))) << "the password is never shown";
+}
+
+TEST(TavrinSubmit, SubmitsAsWhoeverLogsInOnTheLoginSheet)
+{
+    ScratchFolder scratch;
+    QVXCapture::testing::XvfbServer display(800, 600);
+    ASSERT_FALSE(display.displayName().empty());
+    DevServerProcess server;
+    ASSERT_TRUE(server.isRunning());
+    UploaderServiceProcess service(server.address(), server.certificatePath(), {QStringLiteral(TAVRIN_SUBMIT_PROGRAM)});
+    const QString movie = FilePaths::capturingDirectory() + QStringLiteral("/sheet.mp4");
+    ASSERT_TRUE(ScratchFolder::makeMovie(movie, 320, 240, 1));
+
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display.displayName()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    tool.setProcessEnvironment(environment);
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStringLiteral(TAVRIN_SUBMIT_PROGRAM),
+               {QStringLiteral("--login-sheet"), QStringLiteral("--profile"), QStringLiteral("101"),
+                QStringLiteral("--title"), QStringLiteral("From the sheet"), movie});
+    ASSERT_EQ(display.runClient({"timeout", "30", "xdotool", "search", "--sync", "--name", "Log In", "windowfocus", "--sync"}), 0);
+    display.runClient({"xdotool", "type", "--delay", "20", "demo"});
+    display.runClient({"xdotool", "key", "Tab"});
+    display.runClient({"xdotool", "type", "--delay", "20", "demo"});
+    display.runClient({"xdotool", "key", "Return"});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    const QString output = QString::fromUtf8(tool.readAll());
+    EXPECT_EQ(tool.exitCode(), 0) << qPrintable(output);
+    EXPECT_TRUE(output.contains(QStringLiteral("logged in as \"Demo Presenter\" <demo@example.invalid> user \"demo\"")))
+        << qPrintable(output);
+    EXPECT_TRUE(output.contains(QStringLiteral("submitted \"From the sheet\""))) << qPrintable(output);
 }

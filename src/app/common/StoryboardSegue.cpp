@@ -19,7 +19,6 @@ void StoryboardSegue::perform()
     if (Storyboard::segueKind(m_identifier) == Kind::Embed && m_source) {
         if (!m_source->layout())
             new QVBoxLayout(m_source);
-        m_source->layout()->setContentsMargins(0, 0, 0, 0);
         m_source->layout()->addWidget(m_destination);
         return;
     }

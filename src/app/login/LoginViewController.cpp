@@ -2,10 +2,13 @@
 
 #include "LoginAddresses.h"
 
+#include <QVBoxLayout>
+
 LoginViewController::LoginViewController(QWidget* parent) : ViewController(parent)
 {
     setObjectName(QStringLiteral("loginViewController"));
     setWindowTitle(QStringLiteral("Log In"));
+    (new QVBoxLayout(this))->setContentsMargins(0, 0, 0, 0);
     m_loginView = performSegue(QStringLiteral("launchBrowserLogin"), this);
     if (!m_loginView)
         m_loginView = performSegue(QStringLiteral("selfHostedLogin"), this);

@@ -51,7 +51,9 @@ SelfHostedLoginViewController::SelfHostedLoginViewController(QWidget* parent)
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_helpButton->setObjectName(QStringLiteral("helpButton"));
     m_helpButton->setAccessibleName(QStringLiteral("Help"));
+    setMinimumWidth(380);
     auto* layout = new QVBoxLayout(this);
+    performSegue(QStringLiteral("selfHostedLoginTabs"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_helpButton);
     buttons->addStretch();
@@ -61,8 +63,6 @@ SelfHostedLoginViewController::SelfHostedLoginViewController(QWidget* parent)
     connect(m_signInButton, &QPushButton::clicked, this, &SelfHostedLoginViewController::logIn);
     connect(m_cancelButton, &QPushButton::clicked, this, &SelfHostedLoginViewController::cancel);
     connect(m_helpButton, &QPushButton::clicked, this, &SelfHostedLoginViewController::help);
-    if (ViewController* tabs = performSegue(QStringLiteral("selfHostedLoginTabs"), this))
-        layout->insertWidget(0, tabs);
 }
 
 void SelfHostedLoginViewController::prepare(StoryboardSegue& segue, QObject*)
@@ -72,6 +72,13 @@ void SelfHostedLoginViewController::prepare(StoryboardSegue& segue, QObject*)
         return;
     m_tabViewController = tabs;
     tabs->setDelegate(this);
+}
+
+void SelfHostedLoginViewController::viewDidAppear()
+{
+    // Typing starts in the user name, not on the tabs.
+    if (auto* tab = qobject_cast<PresenterLoginInfoViewController*>(m_currentTab.data()))
+        tab->usernameTextField()->setFocus();
 }
 
 void SelfHostedLoginViewController::loginTabViewDidChangeTabs(ViewController* tabViewController)

@@ -32,6 +32,9 @@ public:
     void loginTabViewDidChangeTabs(ViewController* tabViewController) override;
     void cancelOperation() override { cancel(); }
 
+protected:
+    void viewDidAppear() override;
+
 public slots:
     void logIn();
     void cancel();

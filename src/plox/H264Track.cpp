@@ -33,6 +33,18 @@ void H264Track::encodeFrame(const std::uint8_t* pixels, std::uint32_t framePerio
     m_impl->encodeFrame(pixels, framePeriods, pixelFormat, rowBytes);
 }
 
+void H264Track::encodeFrameWithOffset(const std::uint8_t* pixels, std::uint32_t time, std::uint32_t pixelFormat,
+                                      int rowBytes)
+{
+    m_impl->encodeFrameWithOffset(pixels, time, pixelFormat, rowBytes);
+}
+
+bool H264Track::addCompressedSampleWithOffset(const std::uint8_t* data, std::uint32_t size, std::uint32_t time,
+                                              std::uint64_t renderingOffset, bool isSync)
+{
+    return m_impl->addCompressedSampleWithOffset(data, size, time, renderingOffset, isSync);
+}
+
 void H264Track::init(std::uint32_t width, std::uint32_t height, double framesPerSecond,
                      H264_Perf_Mode performanceMode, bool flag)
 {

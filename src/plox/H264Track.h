@@ -26,6 +26,14 @@ public:
     TrackTagType trackTag() const override;
     void encodeFrame(const std::uint8_t* pixels, std::uint32_t framePeriods, std::uint32_t pixelFormat,
                      int rowBytes) override;
+    // Frames and samples that carry a time instead of a length: each is kept
+    // until the next tells how long it lasts (the last gets one frame period
+    // or unit at finalize). Times are frame periods for frames and units of
+    // the track's time scale for samples.
+    virtual void encodeFrameWithOffset(const std::uint8_t* pixels, std::uint32_t time, std::uint32_t pixelFormat,
+                                       int rowBytes);
+    virtual bool addCompressedSampleWithOffset(const std::uint8_t* data, std::uint32_t size, std::uint32_t time,
+                                               std::uint64_t renderingOffset, bool isSync);
 
     void init(std::uint32_t width, std::uint32_t height, double framesPerSecond, H264_Perf_Mode performanceMode,
               bool flag);

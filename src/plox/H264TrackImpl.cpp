@@ -5,6 +5,7 @@
 #include "H264Encoder.h"
 #include "IWriteLockProvider.h"
 #include "MP4v2WriteLock.h"
+#include "NALUnit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,8 +44,15 @@ void H264TrackImpl::init(std::uint32_t width, std::uint32_t height, double frame
     m_framePeriods = 0;
     m_ticksHandled = 0;
     m_unitsWritten = 0;
-    m_encoder = H264Encoder::create({m_width, m_height, framesPerSecond, performanceMode, flag}, *this);
+    m_hasHeldFrame = false;
+    m_accessUnit.clear();
+    m_encoder = createEncoder({m_width, m_height, framesPerSecond, performanceMode, flag});
     addTrackToFile();
+}
+
+std::unique_ptr<H264Encoder> H264TrackImpl::createEncoder(const H264EncoderSettings& settings)
+{
+    return H264Encoder::create(settings, *this);
 }
 
 void H264TrackImpl::addTrackToFile()
@@ -70,9 +78,14 @@ std::uint32_t H264TrackImpl::timeScale() const
     return static_cast<std::uint32_t>(std::floor(m_framesPerSecond * 1000.0 + 0.5));
 }
 
+// What is still held would otherwise be lost: the last time-stamped frame
+// and sample are given one frame period.
 void H264TrackImpl::finalize()
 {
+    if (m_hasHeldFrame)
+        encodeHeldFrame(1);
     m_encoder->finalize();
+    flushLastSample();
 }
 
 // Frame ends are truncated from the total of frame periods, not frame by
@@ -87,6 +100,27 @@ void H264TrackImpl::encodeFrame(const std::uint8_t* pixels, std::uint32_t frameP
         rowBytes = static_cast<int>(m_width * 4);
     m_encoder->encodeFrame(pixels, m_time, end, pixelFormat, rowBytes);
     m_time = end;
+}
+
+void H264TrackImpl::encodeFrameWithOffset(const std::uint8_t* pixels, std::uint32_t time, std::uint32_t pixelFormat,
+                                          int rowBytes)
+{
+    if (rowBytes == -1)
+        rowBytes = static_cast<int>(m_width * 4);
+    if (m_hasHeldFrame)
+        encodeHeldFrame(time - m_heldFrame.time);
+    const std::size_t size = static_cast<std::size_t>(rowBytes) * m_height;
+    m_heldFrame.pixels.assign(pixels, pixels + size);
+    m_heldFrame.time = time;
+    m_heldFrame.pixelFormat = pixelFormat;
+    m_heldFrame.rowBytes = rowBytes;
+    m_hasHeldFrame = true;
+}
+
+void H264TrackImpl::encodeHeldFrame(std::uint32_t framePeriods)
+{
+    m_hasHeldFrame = false;
+    encodeFrame(m_heldFrame.pixels.data(), framePeriods, m_heldFrame.pixelFormat, m_heldFrame.rowBytes);
 }
 
 void H264TrackImpl::addSPS(const std::uint8_t* bytes, std::uint32_t length)
@@ -107,6 +141,59 @@ void H264TrackImpl::addPPS(const std::uint8_t* bytes, std::uint32_t length)
     MP4AddH264PictureParameterSet(lock->fileHandle(), trackId(), bytes, static_cast<std::uint16_t>(length));
     if (backupWriter())
         backupWriter()->writeH264PPS(trackId(), bytes, length);
+}
+
+void H264TrackImpl::handleH264ElementaryStreamTimeStamp(std::int64_t start, std::int64_t end)
+{
+    m_accessUnitStart = start;
+    m_accessUnitEnd = end;
+}
+
+void H264TrackImpl::handleH264ElementaryStreamData(const std::uint8_t* bytes, std::uint32_t length, std::int64_t,
+                                                   std::int64_t, bool isSync)
+{
+    if (!bytes)
+        return;
+    for (const NALUnit& unit : NALUnit::split(bytes, length))
+        handleNALUnit(unit, isSync);
+}
+
+void H264TrackImpl::handleNALUnit(const NALUnit& unit, bool isSync)
+{
+    switch (unit.type()) {
+    case NALUnit::kTypeSequenceParameterSet:
+    case NALUnit::kTypePictureParameterSet: {
+        const auto set = unit.bytes();
+        if (unit.type() == NALUnit::kTypeSequenceParameterSet)
+            addSPS(set.data(), static_cast<std::uint32_t>(set.size()));
+        else
+            addPPS(set.data(), static_cast<std::uint32_t>(set.size()));
+        return;
+    }
+    case NALUnit::kTypeSEI:
+    case NALUnit::kTypeEndOfSequence:
+        m_accessUnit.appendNALUnit(unit);
+        return;
+    default:
+        break;
+    }
+    if (!unit.isSlice())
+        return;
+    m_accessUnit.appendSlice(unit, isSync);
+    if (m_accessUnit.sliceCount() == static_cast<std::uint32_t>(m_encoder->slicesPerFrame()))
+        writeAccessUnit();
+}
+
+// Taken out before it is written: a sample the file refuses must not stay
+// to be written again with the next unit.
+void H264TrackImpl::writeAccessUnit()
+{
+    const std::int64_t units = (m_accessUnitEnd - m_accessUnitStart) * std::int64_t{timeScale()} / kTicksPerSecond;
+    const std::vector<std::uint8_t> sample = m_accessUnit.bytes();
+    const bool isSync = m_accessUnit.isSync();
+    m_accessUnit.clear();
+    addCompressedSample(sample.data(), static_cast<std::uint32_t>(sample.size()),
+                        static_cast<std::uint64_t>(std::max<std::int64_t>(units, 0)), 0, isSync);
 }
 
 void H264TrackImpl::handleH264SPS(const std::uint8_t* bytes, std::uint32_t length)

@@ -365,7 +365,8 @@ void MovieBoxes::stsd(BoxWriter& out, const Mp4Track& track) const
         out.endBox();
         break;
     case TrackKind::QVX2Video:
-        visualSampleEntry(out, "qvx2", track.format());
+    case TrackKind::PNGVideo:
+        visualSampleEntry(out, track.sampleEntryType(), track.format());
         esds(out, track);
         out.endBox();
         break;

@@ -21,6 +21,7 @@ const char* Mp4Track::sampleEntryType() const
     case TrackKind::H264Video: return "avc1";
     case TrackKind::Audio: return "mp4a";
     case TrackKind::QVX2Video: return "qvx2";
+    case TrackKind::PNGVideo: return "png ";
     }
     return "";
 }

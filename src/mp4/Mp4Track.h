@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-enum class TrackKind { H264Video, Audio, QVX2Video };
+// PNGVideo: a track of PNG images, whose "png " sample entry has the layout
+// of the QVX2 one (a visual entry with an "esds").
+enum class TrackKind { H264Video, Audio, QVX2Video, PNGVideo };
 
 // What the sample description of a track says; which fields count depends
 // on the kind.

@@ -1,10 +1,13 @@
 #include "mp4.h"
 
+#include "MovieBoxes.h"
+#include "Mp4Track.h"
 #include "testing/EncodedMedia.h"
 #include "testing/FfprobeReport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -395,6 +398,44 @@ TEST_F(Mp4Test, QVX2TrackCarriesItsVisualSampleEntry)
     EXPECT_EQ(report.field(0, "codec_tag_string"), "qvx2");
     EXPECT_EQ(report.number(0, "width"), 1280);
     EXPECT_EQ(report.number(0, "nb_frames"), 1200);
+}
+
+// A track of PNG images is described by a "png " visual sample entry with
+// its "esds", laid out byte for byte as the "qvx2" one.
+TEST(MovieBoxesTest, PngTrackHasAPngVisualSampleEntryWithItsEsds)
+{
+    std::vector<std::unique_ptr<Mp4Track>> tracks;
+    tracks.push_back(std::make_unique<Mp4Track>(1, TrackKind::PNGVideo, 1000, 1));
+    tracks[0]->format().width = 32;
+    tracks[0]->format().height = 24;
+    tracks[0]->format().streamType = 4;
+    const MovieSettings settings;
+    BoxWriter out(true);
+    MovieBoxes(settings, tracks).trak(out, *tracks[0]);
+
+    const auto entry = std::find_if(out.places().begin(), out.places().end(), [](const BoxWriter::BoxPlace& place) {
+        return place.path == "trak.mdia.minf.stbl.stsd.png ";
+    });
+    ASSERT_NE(entry, out.places().end());
+    const std::vector<uint8_t> head(out.data().begin() + long(entry->payloadStart) - 8,
+                                    out.data().begin() + long(entry->payloadStart) + 78);
+    std::vector<uint8_t> expected = {0, 0, 0, 0, 'p', 'n', 'g', ' ',  // size patched below
+                                     0, 0, 0, 0, 0, 0, 0, 1};         // reserved, data reference index 1
+    expected.resize(expected.size() + 16, 0);
+    expected.insert(expected.end(), {0x00, 0x20, 0x00, 0x18,          // 32 x 24
+                                     0x00, 0x48, 0x00, 0x00, 0x00, 0x48, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                     0x01});
+    expected.resize(expected.size() + 32, 0);                         // empty compressor name
+    expected.insert(expected.end(), {0x00, 0x18, 0xFF, 0xFF});
+    const uint32_t size = uint32_t(entry->end - entry->payloadStart + 8);
+    expected[2] = uint8_t(size >> 8);
+    expected[3] = uint8_t(size);
+    EXPECT_EQ(head, expected);
+    const auto esds = std::find_if(out.places().begin(), out.places().end(), [](const BoxWriter::BoxPlace& place) {
+        return place.path == "trak.mdia.minf.stbl.stsd.png .esds";
+    });
+    ASSERT_NE(esds, out.places().end());
+    EXPECT_EQ(esds->end, entry->end) << "the esds closes the entry";
 }
 
 TEST_F(Mp4Test, AudioEntryFieldsSitWhereTheFormatReaderLooks)

@@ -123,21 +123,21 @@ TEST(BackupWriter, CrashLeavesAnIndexOfEveryClosedChunk)
     EXPECT_EQ(dump.trailingBytes, 0u) << "the index was flushed inside a record";
 
     const auto& header = dump.records[0];
-    ASSERT_EQ(header.tag, kHeaderTag);
+    ASSERT_EQ(header.text4(0), "xlpH");
     EXPECT_EQ(header.u64(8), 1u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&header.bytes[16])), "Vorlesk");
 
     const auto& videoTrack = dump.records[1];
-    ASSERT_EQ(videoTrack.tag, kVideoTrackTag);
-    EXPECT_EQ(videoTrack.u32(8), kH264Codec);
+    ASSERT_EQ(videoTrack.text4(0), "divH");
+    EXPECT_EQ(videoTrack.text4(8), "462h");
     EXPECT_EQ(videoTrack.u32(12), 100u);
     EXPECT_EQ(videoTrack.u32(16), kWidth);
     EXPECT_EQ(videoTrack.u32(20), kHeight);
     EXPECT_EQ(videoTrack.f64(24), 15.0);
 
     const auto& audioTrack = dump.records[2];
-    ASSERT_EQ(audioTrack.tag, kAudioTrackTag);
-    EXPECT_EQ(audioTrack.u32(8), kAACCodec);
+    ASSERT_EQ(audioTrack.text4(0), "caaH");
+    EXPECT_EQ(audioTrack.text4(8), " caa");
     EXPECT_EQ(audioTrack.u32(12), 102u);
     EXPECT_EQ(audioTrack.i32(16), 44100);
     EXPECT_EQ(audioTrack.i32(20), 1);
@@ -154,6 +154,7 @@ TEST(BackupWriter, CrashLeavesAnIndexOfEveryClosedChunk)
     EXPECT_GE(videoSamples.size(), 15u * 2);
     EXPECT_LT(videoSamples.size(), 40u);
     EXPECT_GE(audioSamples.size(), 43u * 2);
+    EXPECT_EQ(videoSamples.front().text4(0), "YRTE");
     EXPECT_EQ(videoSamples.front().i32(40), 1) << "the first frame is a key frame";
     for (const auto& sample : videoSamples)
         EXPECT_EQ(sample.u64(24), 1000u);
@@ -171,7 +172,12 @@ TEST(BackupWriter, CrashLeavesAnIndexOfEveryClosedChunk)
         return record.tag == kSequenceParameterSetTag && record.trackId == videoTrack.trackId;
     });
     EXPECT_LT(firstSPS, firstVideoSample);
+    EXPECT_EQ(firstSPS->text4(0), "spsh");
     EXPECT_EQ(firstSPS->bytes[12] & 0x1F, 7) << "not a sequence parameter set";
+    const auto firstPPS = dump.withTag(kPictureParameterSetTag, videoTrack.trackId);
+    ASSERT_FALSE(firstPPS.empty());
+    EXPECT_EQ(firstPPS.front().text4(0), "spph");
+    EXPECT_EQ(firstPPS.front().bytes[12] & 0x1F, 8) << "not a picture parameter set";
     // Each sample is handed over with its parameter sets, and each set is recorded.
     EXPECT_GE(dump.withTag(kSequenceParameterSetTag, videoTrack.trackId).size(), videoSamples.size());
     EXPECT_GE(dump.withTag(kPictureParameterSetTag, videoTrack.trackId).size(), videoSamples.size());
@@ -186,7 +192,7 @@ TEST(BackupWriter, TrackWithoutClosedChunkHasNoSampleRecords)
     ASSERT_GE(dump.records.size(), 3u);
     const auto videoTrackId = dump.records[1].trackId;
     const auto audioTrackId = dump.records[2].trackId;
-    EXPECT_EQ(dump.records[1].tag, kVideoTrackTag);
+    EXPECT_EQ(dump.records[1].text4(0), "divH");
     EXPECT_TRUE(dump.withTag(kSampleTag, videoTrackId).empty());
     EXPECT_GE(dump.withTag(kSampleTag, audioTrackId).size(), 43u);
 }

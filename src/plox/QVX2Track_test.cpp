@@ -62,8 +62,8 @@ TEST(QVX2Track, RawTrackIsRecordedInTheBackupIndex)
     const auto dump = BackupIndexDump::read(path + ".bif");
     ASSERT_GE(dump.records.size(), 2u);
     const auto& track = dump.records[1];
-    ASSERT_EQ(track.tag, BackupRecords::kVideoTrackTag);
-    EXPECT_EQ(track.u32(8), BackupRecords::kQVX2Codec);
+    ASSERT_EQ(track.text4(0), "divH");
+    EXPECT_EQ(track.text4(8), "2xvq");
     EXPECT_EQ(track.u32(16), 1280u);
     EXPECT_EQ(track.u32(20), 720u);
     EXPECT_EQ(track.f64(24), 600.0);

@@ -122,7 +122,7 @@ TEST(PloxTool, CrashLeavesTheFileAndItsBackupIndex)
     EXPECT_NE(output.find("stopped abruptly at 2.50 s"), std::string::npos) << output;
     const auto dump = ploxtesting::BackupIndexDump::read(path + ".bif");
     ASSERT_FALSE(dump.records.empty());
-    EXPECT_EQ(dump.records.front().tag, PLOX::BackupRecords::kHeaderTag);
+    EXPECT_EQ(dump.records.front().text4(0), "xlpH");
     EXPECT_GE(dump.withTag(PLOX::BackupRecords::kSampleTag, 1).size(), 30u);
 
     // An unclosed file has no movie index to show.

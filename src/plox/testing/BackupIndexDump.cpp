@@ -46,6 +46,13 @@ std::size_t recordSize(const std::vector<unsigned char>& file, std::size_t at)
 
 std::uint32_t BackupIndexDump::Record::u32(std::size_t offset) const { return load<std::uint32_t>(bytes, offset); }
 std::int32_t BackupIndexDump::Record::i32(std::size_t offset) const { return load<std::int32_t>(bytes, offset); }
+std::string BackupIndexDump::Record::text4(std::size_t offset) const
+{
+    if (offset + 4 > bytes.size())
+        return {};
+    return std::string(bytes.begin() + static_cast<long>(offset), bytes.begin() + static_cast<long>(offset) + 4);
+}
+
 std::uint64_t BackupIndexDump::Record::u64(std::size_t offset) const { return load<std::uint64_t>(bytes, offset); }
 double BackupIndexDump::Record::f64(std::size_t offset) const { return load<double>(bytes, offset); }
 

@@ -19,6 +19,8 @@ struct BackupIndexDump {
         std::int32_t i32(std::size_t offset) const;
         std::uint64_t u64(std::size_t offset) const;
         double f64(std::size_t offset) const;
+        // Four bytes as the characters they hold in the file (tags, codes).
+        std::string text4(std::size_t offset) const;
     };
 
     std::vector<Record> records;

@@ -114,3 +114,23 @@ TEST(FenwaCompressorSession, PlanarComparisonSkipsOnlyEvenBlocks)
 }
 
 }
+
+namespace {
+
+// Levels without code tables never replace a session's settings.
+TEST(FenwaCompressorSession, LevelsWithoutCodeTablesKeepTheSettings)
+{
+    InterlacedRowInfo rows;
+    ThreadTimingBreakdown timing;
+    FenwaCompressorSession session(16, 8, 64, kPixelFormatBGRA, &rows, &timing, false);
+    ASSERT_TRUE(session.setQuantizationLevels(2, 8));
+    for (int32_t level : {-3, 0, 1, 15, 40}) {
+        EXPECT_FALSE(session.setQuantizationLevels(level, 8)) << level;
+        EXPECT_FALSE(session.setQuantizationLevels(2, level)) << level;
+        EXPECT_EQ(session.quantizationHi(), 2);
+        EXPECT_EQ(session.quantizationLo(), 8);
+        EXPECT_EQ(createQvxDCT4x4Settings(level), nullptr) << level;
+    }
+}
+
+}

@@ -99,7 +99,8 @@ void FenwaH263::setUpFrame(int32_t width, int32_t height, int64_t rowBytes, _Pix
             width, height, rowBytes, m_pixelFormat, info, timingBreakdownDecodeForThread(i));
         m_compressorSessions[size_t(i)] = std::make_unique<FenwaCompressorSession>(
             width, height, rowBytes, m_pixelFormat, info, timingBreakdownEncodeForThread(i), m_requiresUpcoming);
-        m_compressorSessions[size_t(i)]->setQuantizationLevels(m_quantizationHi, m_quantizationLo);
+        if (!m_compressorSessions[size_t(i)]->setQuantizationLevels(m_quantizationHi, m_quantizationLo))
+            throw std::bad_alloc();  // the levels were checked: only memory can be missing
     }
     // Last: a map means the codec is ready.
     m_blockTypeMap.assign(size_t(3) * size_t(bx) * size_t(by), 0);
@@ -261,8 +262,8 @@ int32_t FenwaH263::tryDecompressFrame(const uint8_t* in, uint64_t inSize, uint8_
 
     std::array<uint8_t, 4> ok{};
     auto decode = [&](int i) {
-        m_decompressorSessions[size_t(i)]->setQuantizationLevels(hi, lo);
-        ok[size_t(i)] = uint8_t(m_decompressorSessions[size_t(i)]->decodeFrame(out));
+        FenwaDecompressorSession& session = *m_decompressorSessions[size_t(i)];
+        ok[size_t(i)] = uint8_t(session.setQuantizationLevels(hi, lo) && session.decodeFrame(out));
     };
     if (!m_workers.run(decode))
         return 1;

@@ -65,12 +65,17 @@ FenwaSessionBase::FenwaSessionBase(int32_t width, int32_t height, int64_t rowByt
     }
 }
 
-void FenwaSessionBase::setQuantizationLevels(int32_t hi, int32_t lo)
+bool FenwaSessionBase::setQuantizationLevels(int32_t hi, int32_t lo)
 {
-    if (hi != quantizationHi())
-        m_settingsHi = makeSettings(hi);
-    if (lo != quantizationLo())
-        m_settingsLo = makeSettings(lo);
+    SettingsPointer newHi(hi != quantizationHi() ? createQvxDCT4x4Settings(hi) : nullptr);
+    SettingsPointer newLo(lo != quantizationLo() ? createQvxDCT4x4Settings(lo) : nullptr);
+    if ((hi != quantizationHi() && !newHi) || (lo != quantizationLo() && !newLo))
+        return false;
+    if (newHi)
+        m_settingsHi = std::move(newHi);
+    if (newLo)
+        m_settingsLo = std::move(newLo);
+    return true;
 }
 
 int32_t FenwaSessionBase::blockWidth(int32_t i) const

@@ -31,7 +31,9 @@ public:
 
     int32_t quantizationHi() const { return m_settingsHi->quantLevel; }
     int32_t quantizationLo() const { return m_settingsLo->quantLevel; }
-    void setQuantizationLevels(int32_t hi, int32_t lo);
+    // False, with both settings kept, for a level without code tables or
+    // when memory runs out.
+    bool setQuantizationLevels(int32_t hi, int32_t lo);
     int32_t frameCount() const { return m_frameCount; }
 
 protected:

@@ -1,5 +1,6 @@
 #include "QvxDCT4x4.h"
 
+#include "HuffmanCodec.h"
 #include "ProcessorFeatures.h"
 
 #include <algorithm>
@@ -71,6 +72,10 @@ const ScanPosition kScanOrder[16] = {{0, 0}, {0, 1}, {1, 0}, {2, 0}, {1, 1}, {0,
 
 QvxDCT4x4Settings* createQvxDCT4x4Settings(int32_t q)
 {
+    // Settings serve only levels the coder has code tables for; below 1 the
+    // arithmetic would not even be defined.
+    if (q < kLowestCodedLevel || q > kHighestCodedLevel)
+        return nullptr;
     void* allocation = std::malloc(sizeof(QvxDCT4x4Settings) + 15);
     if (!allocation)
         return nullptr;

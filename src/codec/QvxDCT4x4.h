@@ -21,6 +21,7 @@ struct alignas(16) QvxDCT4x4Settings {
     void* allocation;
 };
 
+// Null for levels without code tables (outside 2..14) and when memory runs out.
 QvxDCT4x4Settings* createQvxDCT4x4Settings(int32_t q);
 void deleteQvxDCT4x4Settings(QvxDCT4x4Settings* settings);
 

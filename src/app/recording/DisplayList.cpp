@@ -1,21 +1,30 @@
 #include "DisplayList.h"
 
+#include "ScreenDisplay.h"
 #include "X11Displays.h"
+
+namespace {
+
+quint32 identifierOf(const QVXCapture::X11Displays::Monitor& monitor)
+{
+    return ScreenDisplay::displayIDForName(QString::fromStdString(monitor.name));
+}
+
+} // namespace
 
 QList<quint32> DisplayList::displays()
 {
     QList<quint32> result;
-    const auto monitors = QVXCapture::X11Displays::monitors({});
-    for (size_t index = 0; index < monitors.size(); ++index)
-        result << static_cast<quint32>(index);
+    for (const auto& monitor : QVXCapture::X11Displays::monitors({}))
+        result << identifierOf(monitor);
     return result;
 }
 
 std::optional<QRect> DisplayList::frameForRecording(quint32 display)
 {
-    const auto monitors = QVXCapture::X11Displays::monitors({});
-    if (display >= monitors.size())
-        return std::nullopt;
-    const auto& monitor = monitors[display];
-    return QRect(monitor.x, monitor.y, monitor.width, monitor.height);
+    for (const auto& monitor : QVXCapture::X11Displays::monitors({})) {
+        if (identifierOf(monitor) == display)
+            return QRect(monitor.x, monitor.y, monitor.width, monitor.height);
+    }
+    return std::nullopt;
 }

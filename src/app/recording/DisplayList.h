@@ -6,10 +6,12 @@
 
 #include <optional>
 
-// The displays of the desktop, numbered by their place in the RandR monitor list (the order
-// Qt shows its screens in), so that a display number means the same everywhere.
+// The displays of the desktop, each known by the identifier its RandR monitor's name gives
+// (the one the application's screens carry), so that a display keeps its identifier while
+// others come and go.
 class DisplayList {
 public:
+    // In the platform's order of monitors.
     static QList<quint32> displays();
     // The display's frame, top-left origin, in pixels; none when it is not connected.
     static std::optional<QRect> frameForRecording(quint32 display);

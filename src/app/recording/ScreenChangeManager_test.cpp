@@ -1,7 +1,9 @@
+#include "DisplayList.h"
 #include "ModelHelper.h"
 #include "RecordingSettings.h"
 #include "ScreenChangeManager.h"
 #include "ScreenChangedManagerDelegate.h"
+#include "ScreenDisplay.h"
 #include "XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +22,13 @@ struct DelegateCalls : ScreenChangedManagerDelegate {
     int noScreen = 0;
 };
 
-// The desktop starts as two displays: "left" (320x480) and the whole screen (640x480).
+quint32 display(const char* name)
+{
+    return ScreenDisplay::displayIDForName(QString::fromLatin1(name));
+}
+
+// The desktop starts as three displays: "left" and "right" (320x480 each, side by side) and
+// the whole screen (640x480, named "screen" by Xvfb), listed last.
 class ScreenChangeManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -30,12 +38,20 @@ protected:
         m_server = std::make_unique<XvfbServer>(640, 480);
         ASSERT_FALSE(m_server->displayName().empty());
         setenv("DISPLAY", m_server->displayName().c_str(), 1);
-        ASSERT_EQ(m_server->runClient({"xrandr", "--setmonitor", "left", "320/100x480/100+0+0", "none"}), 0);
+        ASSERT_EQ(xrandr({"--setmonitor", "left", "320/100x480/100+0+0", "none"}), 0);
+        ASSERT_EQ(xrandr({"--setmonitor", "right", "320/100x480/100+320+0", "none"}), 0);
+        ASSERT_EQ(DisplayList::displays(), (QList<quint32>{display("left"), display("right"), display("screen")}));
     }
 
-    std::unique_ptr<ScreenChangeManager> watch(quint32 display)
+    int xrandr(std::vector<std::string> arguments)
     {
-        ModelHelper::sharedHelper().recordingSettings()->setScreen(display);
+        arguments.insert(arguments.begin(), "xrandr");
+        return m_server->runClient(arguments);
+    }
+
+    std::unique_ptr<ScreenChangeManager> watch(quint32 recorded)
+    {
+        ModelHelper::sharedHelper().recordingSettings()->setScreen(recorded);
         auto manager = std::make_unique<ScreenChangeManager>();
         manager->setDelegate(&m_calls);
         return manager;
@@ -47,31 +63,53 @@ protected:
 
 } // namespace
 
+TEST_F(ScreenChangeManagerTest, DisplaysAreKnownByNameAndNeverAsZero)
+{
+    EXPECT_EQ(DisplayList::frameForRecording(display("right")), QRect(320, 0, 320, 480));
+    EXPECT_EQ(DisplayList::frameForRecording(display("screen")), QRect(0, 0, 640, 480));
+    EXPECT_FALSE(DisplayList::frameForRecording(0));
+    EXPECT_FALSE(DisplayList::frameForRecording(1));
+    EXPECT_FALSE(DisplayList::displays().contains(0u));
+}
+
 TEST_F(ScreenChangeManagerTest, NewSizeOfTheRecordedDisplay)
 {
-    auto manager = watch(0);
+    auto manager = watch(display("left"));
     manager->applicationDidChangeScreenParameters();
     EXPECT_TRUE(m_calls.changedTo.empty());
-    ASSERT_EQ(m_server->runClient({"xrandr", "--delmonitor", "left"}), 0);
-    ASSERT_EQ(m_server->runClient({"xrandr", "--setmonitor", "left", "200/100x480/100+0+0", "none"}), 0);
+    ASSERT_EQ(xrandr({"--delmonitor", "left"}), 0);
+    ASSERT_EQ(xrandr({"--setmonitor", "left", "200/100x480/100+0+0", "none"}), 0);
     manager->applicationDidChangeScreenParameters();
-    EXPECT_EQ(m_calls.changedTo, std::vector<quint32>{0});
+    EXPECT_EQ(m_calls.changedTo, std::vector<quint32>{display("left")});
     EXPECT_EQ(manager->currentResolution(), QSizeF(200, 480));
+}
+
+TEST_F(ScreenChangeManagerTest, OtherDisplaysComingAndGoingChangeNothing)
+{
+    auto manager = watch(display("left"));
+    ASSERT_EQ(xrandr({"--delmonitor", "right"}), 0);
+    manager->applicationDidChangeScreenParameters();
+    ASSERT_EQ(xrandr({"--setmonitor", "extra", "100/100x100/100+0+0", "none"}), 0);
+    manager->applicationDidChangeScreenParameters();
+    ASSERT_EQ(xrandr({"--delmonitor", "extra"}), 0);
+    manager->applicationDidChangeScreenParameters();
+    EXPECT_TRUE(m_calls.changedTo.empty());
+    EXPECT_EQ(manager->currentScreen(), display("left"));
 }
 
 TEST_F(ScreenChangeManagerTest, LostDisplayGivesTheLastOneAndKeepsDoingSo)
 {
-    auto manager = watch(1);
-    ASSERT_EQ(m_server->runClient({"xrandr", "--delmonitor", "left"}), 0);
+    auto manager = watch(display("left"));
+    ASSERT_EQ(xrandr({"--delmonitor", "left"}), 0);
     manager->applicationDidChangeScreenParameters();
     manager->applicationDidChangeScreenParameters();
-    EXPECT_EQ(m_calls.changedTo, (std::vector<quint32>{0, 0}));
+    EXPECT_EQ(m_calls.changedTo, (std::vector<quint32>{display("screen"), display("screen")}));
     EXPECT_EQ(manager->currentResolution(), QSizeF(640, 480));
 }
 
 TEST_F(ScreenChangeManagerTest, NoDisplayLeft)
 {
-    auto manager = watch(0);
+    auto manager = watch(display("left"));
     m_server->stop();
     manager->applicationDidChangeScreenParameters();
     EXPECT_EQ(m_calls.noScreen, 1);

@@ -8,7 +8,9 @@
 quint32 ScreenDisplay::displayIDForName(const QString& outputName)
 {
     const QByteArray digest = QCryptographicHash::hash(outputName.toUtf8(), QCryptographicHash::Sha1);
-    return qFromBigEndian<quint32>(digest.constData());
+    const auto identifier = qFromBigEndian<quint32>(digest.constData());
+    // The settings store 0 for "no display".
+    return identifier != 0 ? identifier : 1;
 }
 
 quint32 ScreenDisplay::displayID(const QScreen& screen)

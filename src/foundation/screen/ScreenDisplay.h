@@ -12,7 +12,8 @@ class ScreenDisplay
 public:
     // A display's identifier is derived from its output name ("HDMI-1"), so
     // it stays the same while the display stays on the same output: the
-    // first four bytes of the SHA-1 digest of the UTF-8 name, big-endian.
+    // first four bytes of the SHA-1 digest of the UTF-8 name, big-endian;
+    // never 0.
     static quint32 displayIDForName(const QString& outputName);
     static quint32 displayID(const QScreen& screen);
     // The first screen, in the platform's screen order, with that

@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -57,6 +58,10 @@ void RecordingHandler::startRecording()
                                  camera.isEmpty() ? std::nullopt : std::optional<QString>(camera),
                                  m_recordingSettings->cameraAspectRatio().value_or(1), true,
                                  m_recordingSettings->isSystemAudioEnabled(), systemAudioAvailable);
+    if (m_recorder->recorder().preparationFailed()) {
+        forgetCurrentFiles();
+        return;
+    }
     if (!m_recording->isTest())
         serialize();
     m_recorder->startRecording();
@@ -127,6 +132,22 @@ void RecordingHandler::createNewTocFile(quint64 sequence)
 QUrl RecordingHandler::generateFileInCaptureDirectoryWithExtension(const QString& extension) const
 {
     return FileManager().generateUrlForFileNameInsideFolder(FilePaths::capturingDirectory(), extension);
+}
+
+// A segment whose files could not be made records nothing: neither the presentation nor the
+// recovery files may name them.
+void RecordingHandler::forgetCurrentFiles()
+{
+    const TavrinFilePtr segment[] = {m_recording->currentScreenFile(), m_recording->currentTocFile(),
+                                     m_recording->currentCameraFile()};
+    for (const TavrinFilePtr& file : segment) {
+        if (!file)
+            continue;
+        m_recording->removeFile(file);
+        QFile::remove(file->path());
+    }
+    m_recording->setCurrentScreenRecordingBackUp(nullptr);
+    m_recording->setCurrentCameraRecordingBackUp(nullptr);
 }
 
 void RecordingHandler::closeSegment()

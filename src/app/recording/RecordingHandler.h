@@ -45,6 +45,7 @@ public:
 private:
     // Stops the segment and reads the finished movie's duration.
     void closeSegment();
+    void forgetCurrentFiles();
 
     std::unique_ptr<TavrinRecorderInterface> m_recorder;
     std::unique_ptr<ScreenChangeManager> m_screenChangeManager;

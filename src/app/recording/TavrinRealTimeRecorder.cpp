@@ -11,6 +11,7 @@
 #include "TavrinConstants.h"
 #include "TavrinPresentationDataWriter.h"
 #include "TavrinRecorderBuilder.h"
+#include "TavrinRecorderDelegate.h"
 #include "TocWriter.h"
 
 #include <QDateTime>
@@ -57,6 +58,7 @@ void TavrinRealTimeRecorder::prepareRecording(std::optional<QRectF> rect, double
     CaptureOptions options = captureOptions(rect, scale, audioID, cameraID, cameraAspect, captureCursor,
                                             systemAudioEnabled, systemAudioAvailable);
     m_systemAudioEnabled = systemAudioEnabled;
+    m_preparationFailed = false;
     releaseRecorder();
     createAndPrepareRecorder(options);
     if (state() == QVXCapture::Recorder::PreparationFailed && !m_systemAudioEnabled) {
@@ -128,12 +130,20 @@ void TavrinRealTimeRecorder::createAndPrepareRecorder(const CaptureOptions& opti
         m_recorder = TavrinRecorderBuilder::buildMeATavrinRecorder(options, m_handler, slides,
                                                                    QVXCapture::SourceProvider::defaultProvider());
     } catch (const std::exception& error) {
-        qWarning().noquote() << "Could not prepare the recording:" << error.what();
         m_handler = nullptr;
+        reportFailure(QString::fromLocal8Bit(error.what()));
         return;
     }
     m_errorHandler = std::make_unique<QVXCaptureErrorHandler>(m_recorder);
     m_recorder->prepareRecording();
+}
+
+void TavrinRealTimeRecorder::reportFailure(const QString& reason)
+{
+    qWarning().noquote() << "Could not prepare the recording:" << reason;
+    m_preparationFailed = true;
+    if (m_delegate != nullptr)
+        m_delegate->recorderFailedToPrepare(reason);
 }
 
 // The engine recorder goes before the handlers it calls.

@@ -11,6 +11,7 @@
 
 class QVXCaptureErrorHandler;
 class TavrinCaptureHandler;
+class TavrinRecorderDelegate;
 
 namespace QVXCapture {
 class CaptureHandler;
@@ -63,11 +64,17 @@ public:
     void setTocFilePath(const QString& path) { set(m_tocFilePath, std::optional<QString>(path)); }
     QString audioDeviceID() const { return get(m_audioDeviceID); }
     int state() const;
+    // Told when a segment's files cannot be made; not owned.
+    void setDelegate(TavrinRecorderDelegate* delegate) { m_delegate = delegate; }
+    // Whether the last preparation could not build an engine recorder at all.
+    bool preparationFailed() const { return m_preparationFailed; }
 
 protected:
-    // Builds and prepares one engine recorder; a file that cannot be created leaves none.
+    // Builds and prepares one engine recorder; a file that cannot be created leaves none and
+    // is reported to the delegate.
     virtual void createAndPrepareRecorder(const QVXCapture::CaptureOptions& options);
     void releaseRecorder();
+    void reportFailure(const QString& reason);
 
     std::shared_ptr<QVXCapture::Recorder> m_recorder;
 
@@ -75,6 +82,8 @@ private:
     std::unique_ptr<QVXCapture::CaptureHandler> m_presentationDataHandler;
     TavrinCaptureHandler* m_handler = nullptr; // belongs to the engine recorder's side
     std::unique_ptr<QVXCaptureErrorHandler> m_errorHandler;
+    TavrinRecorderDelegate* m_delegate = nullptr;
+    bool m_preparationFailed = false;
     int m_fps = 30;
     std::atomic<bool> m_systemAudioEnabled{false};
     QString m_audioDeviceID;

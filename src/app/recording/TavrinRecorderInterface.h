@@ -14,6 +14,7 @@ public:
     void setFilepath(const QString& path) { m_recorder->setFilePath(path); }
     void setCameraFilepath(const QString& path) { m_recorder->setCameraFilePath(path); }
     void setTocFilepath(const QString& path) { m_recorder->setTocFilePath(path); }
+    void setDelegate(TavrinRecorderDelegate* delegate) { m_recorder->setDelegate(delegate); }
     void prepareRecording(std::optional<QRectF> rect, double scale, std::optional<QString> audioID,
                           std::optional<QString> cameraID, double cameraAspect, bool captureCursor,
                           bool systemAudioEnabled, bool systemAudioAvailable)

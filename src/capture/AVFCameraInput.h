@@ -14,7 +14,7 @@ public:
     using VideoEventIssuer::VideoEventIssuer;
 
 private:
-    void deliverRead() override;
+    void deliverFrame(const VideoFrame& frame) override;
 
     int64_t m_displayTime = 0;
 };

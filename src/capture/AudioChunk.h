@@ -2,7 +2,9 @@
 
 #include "AudioStreamDescription.h"
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace QVXCapture {
@@ -11,6 +13,8 @@ namespace QVXCapture {
 struct AudioChunk {
     std::vector<uint8_t> bytes;
     media::AudioStreamDescription description;
+    // When its first frame was captured, from sources that know it.
+    std::optional<std::chrono::steady_clock::time_point> captureTime;
 };
 
 } // namespace QVXCapture

@@ -1,6 +1,7 @@
 #include "AudioInput.h"
 
 #include "AudioCaptureHandler.h"
+#include "DeliveryGate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,13 +11,19 @@ namespace QVXCapture {
 
 namespace {
 
+// Below this, a lag of the sound behind the recording clock is left alone: it is the jitter of
+// the source's reads, not lost sound.
+constexpr double s_gapToleranceSeconds = 0.05;
+// Silence goes to the handler in pieces of at most this many frames.
+constexpr uint64_t s_silencePieceFrames = 44100;
+
 template <typename Sample>
-float peakOf(const std::vector<uint8_t>& bytes, float fullScale)
+float peakOf(const uint8_t* bytes, uint32_t length, float fullScale)
 {
     float peak = 0;
-    for (size_t offset = 0; offset + sizeof(Sample) <= bytes.size(); offset += sizeof(Sample)) {
+    for (size_t offset = 0; offset + sizeof(Sample) <= length; offset += sizeof(Sample)) {
         Sample sample;
-        std::memcpy(&sample, bytes.data() + offset, sizeof sample);
+        std::memcpy(&sample, bytes + offset, sizeof sample);
         peak = std::max(peak, std::fabs(static_cast<float>(sample)) / fullScale);
     }
     return std::min(peak, 1.0f);
@@ -54,21 +61,49 @@ void AudioInput::discardHeldBySource()
 
 void AudioInput::deliverRead()
 {
-    m_handler->audioEvent(this, m_chunk.bytes.data(), static_cast<uint32_t>(m_chunk.bytes.size()),
-                          m_chunk.description);
-    reportLevel();
+    deliverSilenceBefore();
+    deliverAudio(m_chunk.bytes.data(), static_cast<uint32_t>(m_chunk.bytes.size()));
+    const uint32_t frameBytes = m_chunk.description.bytesPerFrameAllChannels();
+    if (frameBytes != 0)
+        m_framesDelivered += m_chunk.bytes.size() / frameBytes;
 }
 
-void AudioInput::reportLevel()
+void AudioInput::deliverSilenceBefore()
+{
+    const media::AudioStreamDescription& format = m_chunk.description;
+    const uint32_t frameBytes = format.bytesPerFrameAllChannels();
+    if (!m_chunk.captureTime || frameBytes == 0 || !(format.sampleRate > 0))
+        return;
+    const double missing = gate().recordingTime(*m_chunk.captureTime) * format.sampleRate
+        - static_cast<double>(m_framesDelivered);
+    if (missing < s_gapToleranceSeconds * format.sampleRate)
+        return;
+    const auto frames = static_cast<uint64_t>(missing);
+    const std::vector<uint8_t> silence(std::min(frames, s_silencePieceFrames) * frameBytes, 0);
+    for (uint64_t left = frames; left > 0;) {
+        const uint64_t piece = std::min(left, s_silencePieceFrames);
+        deliverAudio(silence.data(), static_cast<uint32_t>(piece * frameBytes));
+        left -= piece;
+    }
+    m_framesDelivered += frames;
+}
+
+void AudioInput::deliverAudio(const uint8_t* bytes, uint32_t length)
+{
+    m_handler->audioEvent(this, bytes, length, m_chunk.description);
+    reportLevel(bytes, length);
+}
+
+void AudioInput::reportLevel(const uint8_t* bytes, uint32_t length)
 {
     float* level = m_handler->getLevelContainer();
     if (level == nullptr)
         return;
     const media::AudioStreamDescription& format = m_chunk.description;
     if (format.isFloat() && format.bitsPerChannel == 32)
-        *level = peakOf<float>(m_chunk.bytes, 1.0f);
+        *level = peakOf<float>(bytes, length, 1.0f);
     else if (!format.isFloat() && format.bitsPerChannel == 16)
-        *level = peakOf<int16_t>(m_chunk.bytes, 32768.0f);
+        *level = peakOf<int16_t>(bytes, length, 32768.0f);
 }
 
 } // namespace QVXCapture

@@ -27,6 +27,7 @@ public:
     int state() const { return m_state; }
 
 protected:
+    DeliveryGate& gate() const { return m_gate; }
     virtual bool openSource() = 0;
     // Blocks for the next piece; false when the source ended.
     virtual bool readNext() = 0;

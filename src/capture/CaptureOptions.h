@@ -28,7 +28,10 @@ struct CaptureOptions {
     std::string outputPath;
     std::string temporaryFolder;
 
-    std::string microphoneUniqueID; // empty: the default microphone
+    // The server's default source, asked for by name: on a computer without a microphone it is
+    // the monitor of the speakers, so it is recorded only when asked for explicitly.
+    static constexpr const char* kDefaultMicrophone = "@DEFAULT_SOURCE@";
+    std::string microphoneUniqueID = kDefaultMicrophone; // empty: no microphone
     media::AudioStreamDescription microphoneFormat = media::AudioStreamDescription::linearPCM(44100, 1, 16, false);
     bool systemAudio = false;
 

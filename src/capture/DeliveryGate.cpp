@@ -1,5 +1,7 @@
 #include "DeliveryGate.h"
 
+#include <algorithm>
+
 namespace QVXCapture {
 
 DeliveryGate::Entry DeliveryGate::enter(uint64_t& openingsSeen)
@@ -27,6 +29,9 @@ void DeliveryGate::leave()
 void DeliveryGate::open()
 {
     std::lock_guard lock(m_mutex);
+    if (m_paused && m_openings > 0)
+        m_openBefore += m_closedAt - m_openedAt;
+    m_openedAt = std::chrono::steady_clock::now();
     m_paused = false;
     ++m_openings;
     m_changed.notify_all();
@@ -35,6 +40,8 @@ void DeliveryGate::open()
 void DeliveryGate::pause()
 {
     std::unique_lock lock(m_mutex);
+    if (!m_paused)
+        m_closedAt = std::chrono::steady_clock::now();
     m_paused = true;
     m_changed.wait(lock, [this] { return m_inFlight == 0; });
 }
@@ -45,6 +52,17 @@ void DeliveryGate::stop()
     m_stopped = true;
     m_changed.notify_all();
     m_changed.wait(lock, [this] { return m_inFlight == 0; });
+}
+
+double DeliveryGate::recordingTime(std::chrono::steady_clock::time_point instant)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_openings == 0)
+        return 0;
+    if (m_paused)
+        instant = std::min(instant, m_closedAt);
+    const auto sinceOpening = std::max(instant - m_openedAt, std::chrono::steady_clock::duration::zero());
+    return std::chrono::duration<double>(m_openBefore + sinceOpening).count();
 }
 
 uint64_t DeliveryGate::deliveredCount()

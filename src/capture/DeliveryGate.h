@@ -22,6 +22,11 @@ public:
     void pause();
     void stop();
 
+    // The recording clock every input places its pieces by: seconds the gate has stood open
+    // up to `instant`, pauses left out. An instant before the latest opening counts as that
+    // opening; one after the gate closed, as the closing.
+    double recordingTime(std::chrono::steady_clock::time_point instant);
+
     uint64_t deliveredCount();
     // Waits until more than `seen` deliveries have ended, or the deadline passes.
     void waitForDeliveryAfter(uint64_t seen, std::chrono::steady_clock::time_point deadline);
@@ -34,6 +39,9 @@ private:
     uint64_t m_openings = 0;
     int m_inFlight = 0;
     uint64_t m_delivered = 0;
+    std::chrono::steady_clock::duration m_openBefore{}; // open time before the latest opening
+    std::chrono::steady_clock::time_point m_openedAt;
+    std::chrono::steady_clock::time_point m_closedAt;
 };
 
 } // namespace QVXCapture

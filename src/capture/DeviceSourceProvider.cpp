@@ -42,6 +42,8 @@ std::unique_ptr<CaptureSource<VideoFrame>> DeviceSourceProvider::createCameraSou
 std::unique_ptr<CaptureSource<AudioChunk>> DeviceSourceProvider::createMicrophoneSource(
     const std::string& uniqueID, const media::AudioStreamDescription& format)
 {
+    if (uniqueID.empty())
+        return nullptr;
     return std::make_unique<PulseAudioSource>(uniqueID, format, s_chunkFrames);
 }
 

@@ -20,6 +20,7 @@ public:
     // None unless the identifier is a V4L2 device path.
     std::unique_ptr<CaptureSource<VideoFrame>> createCameraSource(const std::string& uniqueID, uint32_t width,
                                                                   uint32_t height, double frameRate) override;
+    // A PulseAudio source name; none for the empty identifier.
     std::unique_ptr<CaptureSource<AudioChunk>> createMicrophoneSource(const std::string& uniqueID,
                                                                       const media::AudioStreamDescription& format) override;
     // None when the default output has no monitor (or there is no server).

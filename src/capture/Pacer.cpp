@@ -31,6 +31,14 @@ bool Pacer::waitForNext()
     return !m_isInterrupted;
 }
 
+std::optional<std::chrono::steady_clock::time_point> Pacer::due()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_paced || !m_started)
+        return std::nullopt;
+    return m_due;
+}
+
 void Pacer::interrupt()
 {
     if (m_clock)

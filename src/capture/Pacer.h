@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace QVXCapture {
 
@@ -20,6 +21,9 @@ public:
     // Waits until the next piece is due; false once interrupted.
     bool waitForNext();
     void interrupt();
+    // When the piece just waited for was due: its capture time. None unpaced, where pieces
+    // follow the synthetic clock instead of real time.
+    std::optional<std::chrono::steady_clock::time_point> due();
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -1,5 +1,7 @@
 #include "PresentationDataPoller.h"
 
+#include "DeliveryGate.h"
+
 namespace QVXCapture {
 
 PresentationDataPoller::PresentationDataPoller(DeliveryGate& gate,
@@ -21,6 +23,8 @@ bool PresentationDataPoller::readNext()
 
 void PresentationDataPoller::deliverRead()
 {
+    if (m_slide.captureTime)
+        m_slide.timeInSeconds = gate().recordingTime(*m_slide.captureTime);
     m_handler->event(this, m_slide);
 }
 

@@ -42,20 +42,18 @@ bool PulseAudioSource::open()
         return false;
     spec.rate = static_cast<uint32_t>(m_format.sampleRate);
     spec.channels = static_cast<uint8_t>(m_format.channelsPerFrame);
-    if (!m_format.isInterleaved() || !pa_sample_spec_valid(&spec))
+    if (m_sourceName.empty() || !m_format.isInterleaved() || !pa_sample_spec_valid(&spec))
         return false;
     // Small fragments keep the latency, and the time an interrupt waits, near one chunk.
     const uint32_t chunkBytes = m_chunkFrames * static_cast<uint32_t>(pa_frame_size(&spec));
     const pa_buffer_attr attributes{static_cast<uint32_t>(-1), static_cast<uint32_t>(-1), static_cast<uint32_t>(-1),
                                     static_cast<uint32_t>(-1), chunkBytes};
     int error = 0;
-    m_stream = pa_simple_new(nullptr, "Halvorn Tavrin Recorder", PA_STREAM_RECORD,
-                             m_sourceName.empty() ? nullptr : m_sourceName.c_str(), "Recording", &spec, nullptr,
-                             &attributes, &error);
+    m_stream = pa_simple_new(nullptr, "Halvorn Tavrin Recorder", PA_STREAM_RECORD, m_sourceName.c_str(),
+                             "Recording", &spec, nullptr, &attributes, &error);
     if (m_stream == nullptr)
         return false;
-    if (!m_sourceName.empty())
-        m_devices = std::make_unique<PulseAudioDevices>();
+    m_devices = std::make_unique<PulseAudioDevices>();
     return true;
 }
 
@@ -66,7 +64,24 @@ bool PulseAudioSource::read(AudioChunk& chunk)
     chunk.description = m_format;
     chunk.bytes.resize(static_cast<size_t>(m_chunkFrames) * m_format.bytesPerFrameAllChannels());
     int error = 0;
-    return pa_simple_read(m_stream, chunk.bytes.data(), chunk.bytes.size(), &error) == 0 && !m_interrupted;
+    if (pa_simple_read(m_stream, chunk.bytes.data(), chunk.bytes.size(), &error) != 0 || m_interrupted)
+        return false;
+    chunk.captureTime = captureTimeOfRead();
+    return true;
+}
+
+// What the server still holds was captured after the chunk just read, which ends that long
+// before now.
+std::optional<std::chrono::steady_clock::time_point> PulseAudioSource::captureTimeOfRead()
+{
+    const auto now = std::chrono::steady_clock::now();
+    int error = 0;
+    const pa_usec_t held = pa_simple_get_latency(m_stream, &error);
+    if (held == static_cast<pa_usec_t>(-1))
+        return std::nullopt;
+    const double chunkSeconds = m_chunkFrames / m_format.sampleRate;
+    return now - std::chrono::microseconds(held)
+        - std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(chunkSeconds));
 }
 
 bool PulseAudioSource::sourceStillThere()

@@ -4,6 +4,8 @@
 #include "CaptureSource.h"
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -14,8 +16,8 @@ namespace QVXCapture {
 class PulseAudioDevices;
 
 // A record stream of the PulseAudio server (PipeWire's Pulse server as well) on one source:
-// a microphone, or the monitor of an output for the system audio. Empty name: the default
-// source.
+// a microphone, or the monitor of an output for the system audio. The server's own name
+// "@DEFAULT_SOURCE@" asks for its default source; an empty name opens nothing.
 class PulseAudioSource : public CaptureSource<AudioChunk> {
 public:
     // Interleaved 16-bit integer or 32-bit float samples.
@@ -34,6 +36,7 @@ private:
     // The server moves a stream whose source went away to another one; the recording must
     // not go on with another microphone without noticing.
     bool sourceStillThere();
+    std::optional<std::chrono::steady_clock::time_point> captureTimeOfRead();
 
     const std::string m_sourceName;
     const media::AudioStreamDescription m_format;

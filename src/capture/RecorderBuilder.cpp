@@ -44,7 +44,7 @@ void addScreenAndMicrophone(Recorder& recorder, const CaptureOptions& options,
     if (options.codec == kQVX2Codec)
         screen->compressFramesFor(handler);
     connect(recorder, std::move(screen), static_cast<VideoCaptureHandler*>(handler));
-    if (options.audioMode == CaptureOptions::NoAudio)
+    if (options.audioMode == CaptureOptions::NoAudio || options.microphoneUniqueID.empty())
         return;
     auto microphone = recorder.sources().createMicrophoneSource(options.microphoneUniqueID, options.microphoneFormat);
     connect(recorder, std::make_unique<AudioInput>(recorder.gate(), std::move(microphone)),

@@ -19,33 +19,33 @@ void ScreenInput::compressFramesFor(CompressedVideoCaptureHandler* handler)
     m_compressedHandler = handler;
 }
 
-void ScreenInput::deliverRead()
+void ScreenInput::deliverFrame(const VideoFrame& frame)
 {
     if (m_compressedHandler != nullptr)
-        deliverCompressed();
+        deliverCompressed(frame);
     else
-        handler()->videoEvent(this, CaptureBuffer{frame().image, frame().framePeriods});
+        handler()->videoEvent(this, CaptureBuffer{frame.image, frame.framePeriods});
 }
 
 // A frame the codec cannot take is dropped: the next one stands in for it.
-void ScreenInput::deliverCompressed()
+void ScreenInput::deliverCompressed(const VideoFrame& frame)
 {
-    if (!frame().image)
+    if (!frame.image)
         return;
     if (!m_compressor)
         m_compressor = std::make_unique<ScreenCompressor>(static_cast<uint32_t>(captureRect().width),
                                                           static_cast<uint32_t>(captureRect().height));
-    auto sample = m_compressor->compress(*frame().image);
+    auto sample = m_compressor->compress(*frame.image);
     if (!sample)
         return;
-    m_compressedHandler->videoEvent(this, CompressedCaptureBuffer{std::move(sample), frame().framePeriods,
-                                                                  frameRate(), true, cursorIfChanged()});
+    m_compressedHandler->videoEvent(this, CompressedCaptureBuffer{std::move(sample), frame.framePeriods,
+                                                                  frameRate(), true, cursorIfChanged(frame)});
 }
 
 // The cursor travels only when its image or its visibility changed since the last one sent.
-std::shared_ptr<CursorImageInfo> ScreenInput::cursorIfChanged()
+std::shared_ptr<CursorImageInfo> ScreenInput::cursorIfChanged(const VideoFrame& frame)
 {
-    const auto& cursor = frame().cursor;
+    const auto& cursor = frame.cursor;
     if (!cursor || !cursor->image)
         return nullptr;
     const bool changed = !m_lastCursor || m_lastCursor->identifier != cursor->identifier ||

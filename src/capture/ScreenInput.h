@@ -23,9 +23,9 @@ public:
     void compressFramesFor(CompressedVideoCaptureHandler* handler);
 
 private:
-    void deliverRead() override;
-    void deliverCompressed();
-    std::shared_ptr<CursorImageInfo> cursorIfChanged();
+    void deliverFrame(const VideoFrame& frame) override;
+    void deliverCompressed(const VideoFrame& frame);
+    std::shared_ptr<CursorImageInfo> cursorIfChanged(const VideoFrame& frame);
 
     CompressedVideoCaptureHandler* m_compressedHandler = nullptr;
     std::unique_ptr<ScreenCompressor> m_compressor;

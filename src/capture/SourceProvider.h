@@ -26,7 +26,7 @@ public:
     virtual std::unique_ptr<CaptureSource<VideoFrame>> createCameraSource(const std::string& uniqueID,
                                                                           uint32_t width, uint32_t height,
                                                                           double frameRate) = 0;
-    // An empty identifier names the default microphone.
+    // An empty identifier names no microphone; CaptureOptions::kDefaultMicrophone the default one.
     virtual std::unique_ptr<CaptureSource<AudioChunk>> createMicrophoneSource(
         const std::string& uniqueID, const media::AudioStreamDescription& format) = 0;
     // Interleaved 32-bit float at 44100 Hz.

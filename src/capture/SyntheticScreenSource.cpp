@@ -74,6 +74,7 @@ bool SyntheticScreenSource::read(VideoFrame& frame)
         drawCursor(image->m_data, image->getNumRowBytes());
     frame.image = std::move(image);
     frame.framePeriods = 1;
+    frame.captureTime = m_pacer.due();
     frame.cursor = m_pattern == Pattern::Screen ? m_cursor : nullptr;
     ++m_frameIndex;
     return true;

@@ -1,5 +1,7 @@
 #include "SyntheticSourceProvider.h"
 
+#include "CaptureOptions.h"
+
 #include "SyntheticScreenSource.h"
 #include "SyntheticSlideSource.h"
 #include "SyntheticToneSource.h"
@@ -41,7 +43,7 @@ std::unique_ptr<CaptureSource<VideoFrame>> SyntheticSourceProvider::createCamera
 std::unique_ptr<CaptureSource<AudioChunk>> SyntheticSourceProvider::createMicrophoneSource(
     const std::string& uniqueID, const media::AudioStreamDescription& format)
 {
-    if (!uniqueID.empty() && uniqueID != m_options.microphoneUniqueID)
+    if (uniqueID != CaptureOptions::kDefaultMicrophone && uniqueID != m_options.microphoneUniqueID)
         return nullptr;
     return std::make_unique<SyntheticToneSource>(format, m_options.microphoneFrequency, m_options.audioChunkFrames,
                                                  m_options.paced, m_clock);

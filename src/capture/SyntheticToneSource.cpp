@@ -40,6 +40,7 @@ bool SyntheticToneSource::read(AudioChunk& chunk)
     const uint32_t channels = m_format.channelsPerFrame;
     const uint32_t sampleBytes = m_format.bitsPerChannel / 8;
     chunk.description = m_format;
+    chunk.captureTime = m_pacer.due();
     chunk.bytes.resize(static_cast<size_t>(m_chunkFrames) * channels * sampleBytes);
     for (uint32_t frame = 0; frame < m_chunkFrames; ++frame, ++m_frameIndex) {
         const double phase = 2 * std::numbers::pi * m_frequency * static_cast<double>(m_frameIndex) / m_format.sampleRate;

@@ -9,9 +9,9 @@ void ULVOSystemAudioInput::audioReceived(const uint8_t* bytes, uint32_t length)
     handler()->audioEvent(this, bytes, length, chunk().description);
 }
 
-void ULVOSystemAudioInput::deliverRead()
+void ULVOSystemAudioInput::deliverAudio(const uint8_t* bytes, uint32_t length)
 {
-    audioReceived(chunk().bytes.data(), static_cast<uint32_t>(chunk().bytes.size()));
+    audioReceived(bytes, length);
 }
 
 } // namespace QVXCapture

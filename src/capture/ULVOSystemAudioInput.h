@@ -14,7 +14,7 @@ public:
     virtual void audioReceived(const uint8_t* bytes, uint32_t length);
 
 protected:
-    void deliverRead() override;
+    void deliverAudio(const uint8_t* bytes, uint32_t length) override;
 };
 
 } // namespace QVXCapture

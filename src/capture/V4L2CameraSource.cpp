@@ -52,6 +52,7 @@ bool V4L2CameraSource::read(VideoFrame& frame)
         return false;
     if (v4l2_read(m_fd, m_picture.data(), m_picture.size()) <= 0)
         return false;
+    frame.captureTime = std::chrono::steady_clock::now();
     QVXImage camera(m_cameraWidth, m_cameraHeight, kQVXPixelFormatBGRA, 4, nullptr);
     for (uint32_t y = 0; y < m_cameraHeight; ++y) {
         const uint8_t* from = m_picture.data() + static_cast<size_t>(y) * m_cameraRowBytes;

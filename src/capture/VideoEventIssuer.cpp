@@ -1,5 +1,7 @@
 #include "VideoEventIssuer.h"
 
+#include "DeliveryGate.h"
+
 namespace QVXCapture {
 
 VideoEventIssuer::VideoEventIssuer(DeliveryGate& gate, std::unique_ptr<CaptureSource<VideoFrame>> source,
@@ -19,6 +21,29 @@ bool VideoEventIssuer::openSource()
 bool VideoEventIssuer::readNext()
 {
     return m_source->read(m_frame);
+}
+
+void VideoEventIssuer::deliverRead()
+{
+    const uint32_t missed = periodsMissed();
+    m_periodsDelivered += missed + m_frame.framePeriods;
+    if (missed > 0 && m_lastImage)
+        deliverFrame(VideoFrame{m_lastImage, missed, nullptr, std::nullopt});
+    else
+        m_frame.framePeriods += missed; // the first frame also stands for the time before it
+    deliverFrame(m_frame);
+    if (m_frame.image)
+        m_lastImage = m_frame.image;
+}
+
+// A frame within half a period of its place is on time; the source's jitter is no gap.
+uint32_t VideoEventIssuer::periodsMissed()
+{
+    if (!m_frame.captureTime || !(m_frameRate > 0))
+        return 0;
+    const double behind = gate().recordingTime(*m_frame.captureTime) * m_frameRate
+        - static_cast<double>(m_periodsDelivered);
+    return behind >= 1.5 ? static_cast<uint32_t>(behind - 0.5) : 0;
 }
 
 void VideoEventIssuer::interruptSource()

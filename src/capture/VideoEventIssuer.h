@@ -11,7 +11,9 @@ namespace QVXCapture {
 
 class VideoCaptureHandler;
 
-// A video input: frames of its capture rectangle's size at its frame rate.
+// A video input: frames of its capture rectangle's size at its frame rate. Frames that know when
+// they were captured are placed by the recording clock: when the source missed frame periods
+// (a busy machine), the last frame is delivered again for them, so the picture keeps time.
 class VideoEventIssuer : public CaptureInput {
 public:
     VideoEventIssuer(DeliveryGate& gate, std::unique_ptr<CaptureSource<VideoFrame>> source,
@@ -26,18 +28,23 @@ public:
 
 protected:
     VideoCaptureHandler* handler() const { return m_handler; }
-    const VideoFrame& frame() const { return m_frame; }
+    // Hands one frame, lasting its frame periods, to the handler.
+    virtual void deliverFrame(const VideoFrame& frame) = 0;
 
 private:
     bool openSource() override;
     bool readNext() override;
+    void deliverRead() final;
     void interruptSource() override;
+    uint32_t periodsMissed();
 
     std::unique_ptr<CaptureSource<VideoFrame>> m_source;
     tagQVXRect m_captureRect;
     double m_frameRate;
     VideoCaptureHandler* m_handler = nullptr;
     VideoFrame m_frame;
+    std::shared_ptr<QVXImage> m_lastImage;
+    uint64_t m_periodsDelivered = 0;
 };
 
 } // namespace QVXCapture

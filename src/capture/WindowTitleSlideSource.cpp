@@ -26,10 +26,6 @@ bool WindowTitleSlideSource::open()
 
 bool WindowTitleSlideSource::read(Buffer<SlideInfo>& slide)
 {
-    if (!m_started) {
-        m_start = std::chrono::steady_clock::now();
-        m_started = true;
-    }
     while (m_pacer.waitForNext()) {
         if (!m_connection->isUsable())
             return false;
@@ -38,7 +34,7 @@ bool WindowTitleSlideSource::read(Buffer<SlideInfo>& slide)
             continue;
         m_lastTitle = title;
         slide.info = SlideInfo{++m_number, title, {}, {}};
-        slide.timeInSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+        slide.captureTime = std::chrono::steady_clock::now();
         return true;
     }
     return false;

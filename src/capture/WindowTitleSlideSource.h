@@ -36,8 +36,6 @@ private:
     const std::string m_displayName;
     Pacer m_pacer;
     std::unique_ptr<X11Connection> m_connection;
-    std::chrono::steady_clock::time_point m_start;
-    bool m_started = false;
     std::string m_lastTitle;
     int m_number = 0;
 };

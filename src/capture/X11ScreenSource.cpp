@@ -148,6 +148,7 @@ bool X11ScreenSource::read(VideoFrame& frame)
 {
     if (!m_pacer.waitForNext())
         return false;
+    frame.captureTime = std::chrono::steady_clock::now();
     std::shared_ptr<QVXImage> grabbed = grab();
     if (!grabbed)
         return false;

@@ -1,17 +1,21 @@
 #include "RecordingHandler.h"
 
+#include "AudioDeviceHelper.h"
 #include "DeviceSourceProvider.h"
 #include "FilePaths.h"
 #include "ModelHelper.h"
 #include "PulseServer.h"
 #include "RecordingSettings.h"
 #include "RecordingSettingsPlistSerializer.h"
+#include "ScreenDisplay.h"
 #include "TavrinPresentation.h"
+#include "TavrinRecorderDelegate.h"
 #include "XvfbServer.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -39,6 +43,11 @@ protected:
         lastMicrophone = options.microphoneUniqueID;
     }
 };
+
+quint32 display(const char* name)
+{
+    return ScreenDisplay::displayIDForName(QString::fromLatin1(name));
+}
 
 std::string outputOf(const std::string& command)
 {
@@ -70,7 +79,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(m_root.filePath("pulse")));
         m_pulse = std::make_unique<PulseServer>(m_root.filePath("pulse").toStdString());
         m_settings = ModelHelper::sharedHelper().recordingSettings();
-        m_settings->setScreen(0);
+        m_settings->setScreen(display("screen"));
         m_settings->setAudioDeviceID(PulseServer::microphone);
         m_settings->setIsSystemAudioEnabled(false);
         m_presentation = TavrinPresentation::create();
@@ -115,7 +124,7 @@ TEST_F(RecordingHandlerTest, SegmentsGetNumberedFilesAndKeepTheStartTime)
     EXPECT_EQ(m_recorder->filePath(), screen);
     EXPECT_TRUE(QFile::exists(sessionFile()));
 
-    handler->screenChanged(0);
+    handler->screenChanged(display("screen"));
     ASSERT_EQ(m_presentation->files().size(), 4u);
     EXPECT_EQ(m_presentation->currentScreenFile()->sequence(), 1u);
     EXPECT_NE(m_presentation->currentScreenFile()->path(), screen);
@@ -191,30 +200,49 @@ TEST_F(RecordingHandlerTest, RecordsTheDesktopAndTheMicrophoneIntoAMovie)
     EXPECT_LT(green, 80);
 }
 
-TEST_F(RecordingHandlerTest, DisplayChangeClosesTheSegmentAndRecordsTheNext)
+// The recording follows its display by name: other displays may come and go; when the
+// recorded one goes, the segment closes and the next records the display listed last.
+TEST_F(RecordingHandlerTest, OnlyTheLossOfTheRecordedDisplayStartsASegment)
 {
+    auto xrandr = [this](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "xrandr");
+        return m_server->runClient(arguments);
+    };
+    ASSERT_EQ(xrandr({"--setmonitor", "left", "320/100x480/100+0+0", "none"}), 0);
+    ASSERT_EQ(xrandr({"--setmonitor", "right", "320/100x480/100+320+0", "none"}), 0);
+    m_settings->setScreen(display("right"));
     QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<QVXCapture::DeviceSourceProvider>());
     RecordingHandler handler(m_presentation, m_settings);
     handler.startRecording();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     const std::string first = m_presentation->currentScreenFile()->path().toStdString();
 
-    // Display 0 becomes a 320-pixel-wide part of the screen.
-    ASSERT_EQ(m_server->runClient({"xrandr", "--setmonitor", "left", "320/100x480/100+0+0", "none"}), 0);
+    ASSERT_EQ(xrandr({"--delmonitor", "left"}), 0);
+    handler.screenChangeManager().applicationDidChangeScreenParameters();
+    ASSERT_EQ(xrandr({"--setmonitor", "extra", "100/100x100/100+0+0", "none"}), 0);
+    handler.screenChangeManager().applicationDidChangeScreenParameters();
+    ASSERT_EQ(xrandr({"--delmonitor", "extra"}), 0);
+    handler.screenChangeManager().applicationDidChangeScreenParameters();
+    EXPECT_EQ(m_presentation->currentScreenFile()->path().toStdString(), first);
+    EXPECT_TRUE(handler.recorder().recorder().isRecording());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    ASSERT_EQ(xrandr({"--delmonitor", "right"}), 0);
     handler.screenChangeManager().applicationDidChangeScreenParameters();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     handler.recorder().stopRecording();
     QVXCapture::SourceProvider::setDefaultProvider(nullptr);
 
+    EXPECT_EQ(m_settings->screen(), display("screen"));
     const std::string second = m_presentation->currentScreenFile()->path().toStdString();
     ASSERT_NE(first, second);
     EXPECT_EQ(m_presentation->currentScreenFile()->sequence(), 1u);
     const std::string probe = "ffprobe -v error -select_streams v -show_entries stream=width,height:format=duration "
                               "-of csv=p=0 '";
     const std::string firstInfo = outputOf(probe + first + "'");
-    EXPECT_EQ(firstInfo.substr(0, 8), "640,480\n") << firstInfo;
+    EXPECT_EQ(firstInfo.substr(0, 8), "320,480\n") << firstInfo;
     EXPECT_GT(std::stod(firstInfo.substr(8)), 1.5) << "the first segment lost what it recorded";
-    EXPECT_EQ(outputOf(probe + second + "'").substr(0, 8), "320,480\n");
+    EXPECT_EQ(outputOf(probe + second + "'").substr(0, 8), "640,480\n");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(first + ".bif")));
 }
 
@@ -245,4 +273,75 @@ TEST_F(RecordingHandlerTest, LostMicrophoneClosesTheSegmentWithWhatItHeard)
     const auto at = volume.find("max_volume: ");
     ASSERT_NE(at, std::string::npos) << volume;
     EXPECT_GT(std::stod(volume.substr(at + 12)), -40);
+}
+
+// A computer without a microphone: PulseAudio's default source is the monitor of the speakers,
+// which play a tone. The presenter's track must not carry the computer's sound; only when
+// system audio is chosen does the tone reach the recording.
+TEST_F(RecordingHandlerTest, NoMicrophoneRecordsNoMicrophone)
+{
+    m_pulse.reset();
+    ASSERT_TRUE(QDir().mkpath(m_root.filePath("speakers-only")));
+    m_pulse = std::make_unique<PulseServer>(m_root.filePath("speakers-only").toStdString(), false);
+    ASSERT_TRUE(m_pulse->isRunning());
+    const std::string tone = m_root.filePath("tone.wav").toStdString();
+    ASSERT_EQ(ChildProcess::run({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=1000:duration=30",
+                                 "-ar", "44100", tone}),
+              0);
+    const auto playing = m_pulse->play(tone, PulseServer::speakers);
+    m_settings->setAudioDeviceID(QString());
+    EXPECT_EQ(AudioDeviceHelper::currentInputDeviceID(), "");
+
+    QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<QVXCapture::DeviceSourceProvider>());
+    auto record = [this](bool systemAudio) {
+        m_settings->setIsSystemAudioEnabled(systemAudio);
+        RecordingHandler handler(m_presentation, m_settings);
+        handler.startRecording();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        handler.recorder().stopRecording();
+        return m_presentation->currentScreenFile()->path().toStdString();
+    };
+    const std::string withoutSystemAudio = record(false);
+    const std::string withSystemAudio = record(true);
+    QVXCapture::SourceProvider::setDefaultProvider(nullptr);
+
+    EXPECT_EQ(outputOf("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + withoutSystemAudio + "'"),
+              "video\n")
+        << "a microphone track was recorded";
+    const std::string volume = outputOf("ffmpeg -v info -i '" + withSystemAudio + "' -af volumedetect -f null - 2>&1");
+    const auto at = volume.find("max_volume: ");
+    ASSERT_NE(at, std::string::npos) << volume;
+    EXPECT_GT(std::stod(volume.substr(at + 12)), -20) << "the chosen system audio was not recorded";
+}
+
+namespace {
+
+struct FailureCalls : TavrinRecorderDelegate {
+    void recorderFailedToPrepare(const QString& reason) override { reasons << reason; }
+    QStringList reasons;
+};
+
+} // namespace
+
+// The Capturing folder cannot hold files (a file stands in its place, which stops root too):
+// the presenter is told, and nothing names movies that were never made.
+TEST_F(RecordingHandlerTest, SegmentWhoseFilesCannotBeMadeIsReportedAndForgotten)
+{
+    QFile blocker(FilePaths::capturingDirectory());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(blocker).path()));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<QVXCapture::DeviceSourceProvider>());
+    FailureCalls calls;
+    RecordingHandler handler(m_presentation, m_settings);
+    handler.recorder().setDelegate(&calls);
+    handler.startRecording();
+    QVXCapture::SourceProvider::setDefaultProvider(nullptr);
+
+    ASSERT_EQ(calls.reasons.size(), 1);
+    EXPECT_FALSE(calls.reasons.front().isEmpty());
+    EXPECT_TRUE(m_presentation->files().empty());
+    EXPECT_FALSE(m_presentation->currentScreenRecordingBackUp());
+    EXPECT_FALSE(QFile::exists(sessionFile()));
+    EXPECT_FALSE(handler.recorder().recorder().isRecording());
 }

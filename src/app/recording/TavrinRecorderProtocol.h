@@ -11,8 +11,9 @@ class TavrinRecorderProtocol {
 public:
     virtual ~TavrinRecorderProtocol() = default;
 
-    // Builds and prepares a new engine recorder for one segment. No audio identifier at all
-    // records no microphone; an empty one records the default microphone.
+    // Builds and prepares a new engine recorder for one segment. Neither no audio identifier
+    // nor an empty one records a microphone; without one the audio is off unless system audio
+    // is recorded.
     virtual void prepareRecording(std::optional<QRectF> rect, double scale, std::optional<QString> audioID,
                                   std::optional<QString> cameraID, double cameraAspect, bool captureCursor,
                                   bool systemAudioEnabled, bool systemAudioAvailable) = 0;

@@ -40,9 +40,9 @@ TEST_F(TocWriterTest, SlidesAreKeptInTimeOrderWithTheirTexts)
 {
     TavrinPresentationDataWriter handler(TocWriter::tocWriterWithPath(m_path));
     using Slide = QVXCapture::Buffer<QVXCapture::SlideInfo>;
-    handler.event(nullptr, Slide{{1, "Ten", "body <ten>", "notes & ten"}, 10});
-    handler.event(nullptr, Slide{{2, "First five", "", ""}, 5});
-    handler.event(nullptr, Slide{{3, "", "", ""}, 5});
+    handler.event(nullptr, Slide{{1, "Ten", "body <ten>", "notes & ten"}, 10, {}});
+    handler.event(nullptr, Slide{{2, "First five", "", ""}, 5, {}});
+    handler.event(nullptr, Slide{{3, "", "", ""}, 5, {}});
 
     const auto root = XmlElement::parseDocument(contents(m_path));
     ASSERT_TRUE(root);
@@ -72,7 +72,7 @@ TEST_F(TocWriterTest, SlidesAreKeptInTimeOrderWithTheirTexts)
 TEST_F(TocWriterTest, WithoutAWriterSlidesAreDropped)
 {
     TavrinPresentationDataWriter handler(nullptr);
-    handler.event(nullptr, {{1, "Lost", "", ""}, 1});
+    handler.event(nullptr, {{1, "Lost", "", ""}, 1, {}});
     EXPECT_FALSE(QFile::exists(m_path));
 }
 

@@ -20,7 +20,7 @@ public:
     explicit ChunkSource(std::deque<AudioChunk> chunks)
         : m_chunks(std::move(chunks))
     {
-        m_chunks.push_front(AudioChunk{{}, m_chunks.front().description});
+        m_chunks.push_front(AudioChunk{{}, m_chunks.front().description, {}});
     }
     bool open() override { return true; }
     bool read(AudioChunk& chunk) override
@@ -40,7 +40,7 @@ private:
 // Stereo: a full-scale sine on the left, silence on the right.
 AudioChunk sineLeft(double amplitude)
 {
-    AudioChunk chunk{{}, media::AudioStreamDescription::linearPCM(44100, 2, 32, true)};
+    AudioChunk chunk{{}, media::AudioStreamDescription::linearPCM(44100, 2, 32, true), {}};
     for (int frame = 0; frame < 4410; ++frame) {
         const float samples[2]{static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * 441 * frame / 44100.0)),
                                0.0f};

@@ -14,18 +14,23 @@ constexpr auto s_startTimeout = std::chrono::seconds(10);
 
 } // namespace
 
-PulseServer::PulseServer(const std::string& folder)
+PulseServer::PulseServer(const std::string& folder, bool withMicrophone)
     : m_folder(folder)
     , m_server("unix:" + folder + "/native")
 {
-    m_process = std::make_unique<ChildProcess>(std::vector<std::string>{
+    std::vector<std::string> command{
         "env", "HOME=" + folder, "XDG_RUNTIME_DIR=" + folder, "PULSE_RUNTIME_PATH=" + folder,
         "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
         "--disallow-exit", "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + folder + "/native",
         "-L", std::string("module-null-sink sink_name=") + speakers,
-        "-L", std::string("module-null-sink sink_name=") + microphoneSink,
-        "-L", std::string("module-remap-source source_name=") + microphone + " master=" + microphoneSink + ".monitor",
-    });
+    };
+    if (withMicrophone) {
+        command.insert(command.end(), {
+            "-L", std::string("module-null-sink sink_name=") + microphoneSink,
+            "-L", std::string("module-remap-source source_name=") + microphone + " master=" + microphoneSink
+                + ".monitor"});
+    }
+    m_process = std::make_unique<ChildProcess>(command);
     setenv("PULSE_SERVER", m_server.c_str(), 1);
     const auto deadline = std::chrono::steady_clock::now() + s_startTimeout;
     while (!m_running && std::chrono::steady_clock::now() < deadline) {
@@ -35,7 +40,7 @@ PulseServer::PulseServer(const std::string& folder)
     }
     if (m_running) {
         control({"set-default-sink", speakers});
-        control({"set-default-source", microphone});
+        control({"set-default-source", withMicrophone ? microphone : std::string(speakers) + ".monitor"});
     }
 }
 

@@ -9,14 +9,15 @@ namespace QVXCapture::testing {
 
 // A private PulseAudio server in its own folder, with a null sink as the speakers (the
 // default output) and a second null sink whose monitor is remapped as the microphone
-// "virtual_mic". Sets PULSE_SERVER for this process so that every client reaches it.
+// "virtual_mic", or, like a computer without a microphone, the speakers alone, whose monitor is
+// then the default source. Sets PULSE_SERVER for this process so that every client reaches it.
 class PulseServer {
 public:
     static constexpr const char* microphone = "virtual_mic";
     static constexpr const char* microphoneSink = "mic_feed";
     static constexpr const char* speakers = "speakers";
 
-    explicit PulseServer(const std::string& folder);
+    explicit PulseServer(const std::string& folder, bool withMicrophone = true);
     ~PulseServer();
 
     bool isRunning() const { return m_running; }

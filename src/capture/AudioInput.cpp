@@ -12,8 +12,9 @@ namespace QVXCapture {
 namespace {
 
 // Below this, a lag of the sound behind the recording clock is left alone: it is the jitter of
-// the source's reads, not lost sound.
-constexpr double s_gapToleranceSeconds = 0.05;
+// the source's reads, not lost sound. Sound is never dropped for being early, so the jitter
+// can add silence at most once, never again and again.
+constexpr double s_gapToleranceSeconds = 0.02;
 // Silence goes to the handler in pieces of at most this many frames.
 constexpr uint64_t s_silencePieceFrames = 44100;
 
@@ -61,11 +62,26 @@ void AudioInput::discardHeldBySource()
 
 void AudioInput::deliverRead()
 {
+    if (capturedBeforeOpening())
+        return;
     deliverSilenceBefore();
     deliverAudio(m_chunk.bytes.data(), static_cast<uint32_t>(m_chunk.bytes.size()));
     const uint32_t frameBytes = m_chunk.description.bytesPerFrameAllChannels();
     if (frameBytes != 0)
         m_framesDelivered += m_chunk.bytes.size() / frameBytes;
+}
+
+// The server may still hand over sound from before the start or from a pause, whatever was
+// discarded at the opening: none of it belongs in the recording.
+bool AudioInput::capturedBeforeOpening()
+{
+    const media::AudioStreamDescription& format = m_chunk.description;
+    const uint32_t frameBytes = format.bytesPerFrameAllChannels();
+    if (!m_chunk.captureTime || frameBytes == 0 || !(format.sampleRate > 0))
+        return false;
+    const std::chrono::duration<double> length(double(m_chunk.bytes.size() / frameBytes) / format.sampleRate);
+    return gate().precedesOpening(*m_chunk.captureTime
+                                  + std::chrono::duration_cast<std::chrono::steady_clock::duration>(length));
 }
 
 void AudioInput::deliverSilenceBefore()

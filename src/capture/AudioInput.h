@@ -35,6 +35,7 @@ private:
     bool capturesWhileWaiting() const override { return true; }
     void discardHeldBySource() override;
     void reportLevel(const uint8_t* bytes, uint32_t length);
+    bool capturedBeforeOpening();
     void deliverSilenceBefore();
 
     std::unique_ptr<CaptureSource<AudioChunk>> m_source;

@@ -65,6 +65,12 @@ double DeliveryGate::recordingTime(std::chrono::steady_clock::time_point instant
     return std::chrono::duration<double>(m_openBefore + sinceOpening).count();
 }
 
+bool DeliveryGate::precedesOpening(std::chrono::steady_clock::time_point instant)
+{
+    std::lock_guard lock(m_mutex);
+    return m_openings == 0 || instant < m_openedAt;
+}
+
 uint64_t DeliveryGate::deliveredCount()
 {
     std::lock_guard lock(m_mutex);

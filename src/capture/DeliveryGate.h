@@ -26,6 +26,8 @@ public:
     // up to `instant`, pauses left out. An instant before the latest opening counts as that
     // opening; one after the gate closed, as the closing.
     double recordingTime(std::chrono::steady_clock::time_point instant);
+    // Whether `instant` lies before the latest opening (before the start, or in a pause).
+    bool precedesOpening(std::chrono::steady_clock::time_point instant);
 
     uint64_t deliveredCount();
     // Waits until more than `seen` deliveries have ended, or the deadline passes.

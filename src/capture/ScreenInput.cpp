@@ -35,9 +35,12 @@ void ScreenInput::deliverCompressed(const VideoFrame& frame)
     if (!m_compressor)
         m_compressor = std::make_unique<ScreenCompressor>(static_cast<uint32_t>(captureRect().width),
                                                           static_cast<uint32_t>(captureRect().height));
-    auto sample = m_compressor->compress(*frame.image);
+    // A frame held again for periods the source missed is the one compressed last.
+    auto sample = frame.image == m_lastCompressedImage ? m_lastSample : m_compressor->compress(*frame.image);
     if (!sample)
         return;
+    m_lastCompressedImage = frame.image;
+    m_lastSample = sample;
     m_compressedHandler->videoEvent(this, CompressedCaptureBuffer{std::move(sample), frame.framePeriods,
                                                                   frameRate(), true, cursorIfChanged(frame)});
 }

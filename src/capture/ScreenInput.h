@@ -30,6 +30,8 @@ private:
     CompressedVideoCaptureHandler* m_compressedHandler = nullptr;
     std::unique_ptr<ScreenCompressor> m_compressor;
     std::shared_ptr<CursorImageInfo> m_lastCursor;
+    std::shared_ptr<QVXImage> m_lastCompressedImage;
+    std::shared_ptr<const std::vector<uint8_t>> m_lastSample;
 };
 
 } // namespace QVXCapture

@@ -2,6 +2,8 @@
 
 #include "DeliveryGate.h"
 
+#include <cmath>
+
 namespace QVXCapture {
 
 VideoEventIssuer::VideoEventIssuer(DeliveryGate& gate, std::unique_ptr<CaptureSource<VideoFrame>> source,
@@ -36,14 +38,15 @@ void VideoEventIssuer::deliverRead()
         m_lastImage = m_frame.image;
 }
 
-// A frame within half a period of its place is on time; the source's jitter is no gap.
+// A frame goes to the period nearest its capture time. Frames are never dropped for being
+// early, so the source's jitter can add a period at most once, never again and again.
 uint32_t VideoEventIssuer::periodsMissed()
 {
     if (!m_frame.captureTime || !(m_frameRate > 0))
         return 0;
     const double behind = gate().recordingTime(*m_frame.captureTime) * m_frameRate
         - static_cast<double>(m_periodsDelivered);
-    return behind >= 1.5 ? static_cast<uint32_t>(behind - 0.5) : 0;
+    return behind >= 0.5 ? static_cast<uint32_t>(std::lround(behind)) : 0;
 }
 
 void VideoEventIssuer::interruptSource()

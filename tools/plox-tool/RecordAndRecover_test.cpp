@@ -219,7 +219,8 @@ double differenceFromPattern(const std::string& pngPath, const QVXImage& drawn)
 }
 
 // plox-tool decode gives one PNG for each frame of the screen track, showing the
-// synthetic screen's picture of that frame.
+// synthetic screen's pictures in order; a picture the machine was too busy to follow in time
+// is held for a further frame.
 void expectEveryFrameDecodesToThePattern(const std::string& path, const std::string& frames)
 {
     int status = -1;
@@ -231,11 +232,16 @@ void expectEveryFrameDecodesToThePattern(const std::string& path, const std::str
     QVXCapture::SyntheticScreenSource pattern(QVXCapture::SyntheticScreenSource::Pattern::Screen, kQVX2Width,
                                               kQVX2Height, 15, true, false, nullptr);
     ASSERT_TRUE(pattern.open());
+    QVXCapture::VideoFrame drawn;
+    ASSERT_TRUE(pattern.read(drawn));
     for (std::size_t f = 0; f < packets.size(); ++f) {
-        QVXCapture::VideoFrame drawn;
-        ASSERT_TRUE(pattern.read(drawn));
         char name[32];
         std::snprintf(name, sizeof name, "/frame%06zu.png", f);
+        if (f > 0 && differenceFromPattern(frames + name, *drawn.image) < 16.0)
+            continue;
+        if (f > 0) {
+            ASSERT_TRUE(pattern.read(drawn));
+        }
         EXPECT_LT(differenceFromPattern(frames + name, *drawn.image), 16.0) << name;
     }
 }

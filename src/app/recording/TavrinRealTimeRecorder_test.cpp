@@ -1,11 +1,29 @@
 #include "TavrinRealTimeRecorder.h"
 
 #include "AudioInput.h"
+#include "DeviceSourceProvider.h"
+#include "PulseServer.h"
 #include "Recorder.h"
+#include "X11Connection.h"
+#include "XvfbServer.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <pulse/simple.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <thread>
 
 using QVXCapture::CaptureOptions;
+using QVXCapture::testing::ChildProcess;
+using QVXCapture::testing::PulseServer;
+using QVXCapture::testing::XvfbServer;
 
 namespace {
 
@@ -26,6 +44,18 @@ protected:
         m_recorder->prepareRecording();
     }
 };
+
+std::string outputOf(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+            output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
 
 CaptureOptions optionsFor(QRectF rect, std::optional<QString> audio, std::optional<QString> camera = {},
                           double aspect = 1, bool systemAudio = false)
@@ -117,4 +147,188 @@ TEST(TavrinRealTimeRecorderTest, FailedPreparationIsRetriedOnceWithoutAudioUnles
     withSystemAudio.prepareRecording(QRectF(0, 0, 800, 600), 1, QString(), std::nullopt, 1, true, true, true);
     EXPECT_EQ(withSystemAudio.builds.size(), 1u);
     EXPECT_EQ(withSystemAudio.state(), QVXCapture::Recorder::PreparationFailed);
+}
+
+namespace {
+
+// Turns the whole screen white (or black) at once: the root window's background.
+class ScreenFlasher {
+public:
+    ScreenFlasher()
+        : m_connection("")
+    {
+    }
+
+    void show(bool white)
+    {
+        xcb_connection_t* connection = m_connection.get();
+        const uint32_t pixel = white ? m_connection.screen()->white_pixel : m_connection.screen()->black_pixel;
+        xcb_change_window_attributes(connection, m_connection.root(), XCB_CW_BACK_PIXEL, &pixel);
+        xcb_clear_area(connection, 0, m_connection.root(), 0, 0, 0, 0);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+
+private:
+    QVXCapture::X11Connection m_connection;
+};
+
+// Plays into the microphone's feed without pause, silence or a 1 kHz burst, with a short
+// buffer, so that a burst sounds within milliseconds of being asked for; at the moment the
+// burst goes out, the screen flashes.
+class BurstPlayer {
+public:
+    BurstPlayer(const char* sink, std::function<void(bool)> flash)
+        : m_flash(std::move(flash))
+    {
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, s_rate, 1};
+        const uint32_t piece = s_pieceFrames * 2;
+        const pa_buffer_attr attributes{uint32_t(-1), 2 * piece, piece, piece, uint32_t(-1)};
+        m_stream = pa_simple_new(nullptr, "burst", PA_STREAM_PLAYBACK, sink, "burst", &spec, nullptr, &attributes,
+                                 nullptr);
+        if (m_stream != nullptr)
+            m_thread = std::thread([this] { run(); });
+    }
+
+    ~BurstPlayer()
+    {
+        m_ending = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_stream != nullptr)
+            pa_simple_free(m_stream);
+    }
+
+    bool isPlaying() const { return m_stream != nullptr; }
+    void burst() { ++m_burstsAsked; }
+
+private:
+    static constexpr uint32_t s_rate = 44100;
+    static constexpr uint32_t s_pieceFrames = 220; // 5 ms
+    static constexpr uint32_t s_burstPieces = 40; // 200 ms
+
+    void run()
+    {
+        std::vector<int16_t> piece(s_pieceFrames);
+        uint64_t frame = 0;
+        int burstsPlayed = 0;
+        uint32_t burstLeft = 0;
+        while (!m_ending) {
+            if (burstLeft == 0 && burstsPlayed < m_burstsAsked) {
+                ++burstsPlayed;
+                burstLeft = s_burstPieces;
+                m_flash(true);
+            } else if (burstLeft == 1) {
+                m_flash(false);
+            }
+            for (auto& sample : piece) {
+                sample = burstLeft > 0 ? int16_t(16000 * std::sin(2 * M_PI * 1000 * double(frame) / s_rate)) : 0;
+                ++frame;
+            }
+            burstLeft -= burstLeft > 0 ? 1 : 0;
+            if (pa_simple_write(m_stream, piece.data(), piece.size() * 2, nullptr) != 0)
+                return;
+        }
+    }
+
+    std::function<void(bool)> m_flash;
+    pa_simple* m_stream = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_ending{false};
+    std::atomic<int> m_burstsAsked{0};
+};
+
+// The times, in seconds of the movie, at which a value printed by an ffmpeg metadata filter
+// rises above a threshold after lying below it for a while: a dip inside a burst is no onset.
+std::vector<double> risesIn(const std::string& printed, const std::string& key, double threshold)
+{
+    constexpr double quietBefore = 0.5;
+    std::vector<double> rises;
+    std::istringstream lines(printed);
+    std::string line;
+    double time = 0;
+    double lastAbove = -quietBefore - 1; // both start dark and silent
+    while (std::getline(lines, line)) {
+        const auto at = line.find("pts_time:");
+        if (at != std::string::npos) {
+            time = std::stod(line.substr(at + 9));
+            continue;
+        }
+        if (line.rfind(key + "=", 0) != 0)
+            continue;
+        const std::string value = line.substr(key.size() + 1);
+        const double level = value.find("inf") != std::string::npos ? -1000 : std::stod(value);
+        if (level <= threshold)
+            continue;
+        if (time - lastAbove > quietBefore)
+            rises.push_back(time);
+        lastAbove = time;
+    }
+    return rises;
+}
+
+} // namespace
+
+// The screen flashes white at the very moment a burst sounds into the microphone, three times,
+// with a pause between the second and third: in the movie every flash and its burst start
+// together, also after the pause.
+TEST(TavrinRealTimeRecorderSync, FlashesAndBurstsStayTogetherAlsoAfterAPause)
+{
+    for (const char* tool : {"Xvfb", "pulseaudio", "ffmpeg"}) {
+        if (!ChildProcess::isInstalled(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    }
+    QTemporaryDir folder;
+    XvfbServer server(320, 240);
+    ASSERT_FALSE(server.displayName().empty());
+    setenv("DISPLAY", server.displayName().c_str(), 1);
+    PulseServer pulse(folder.path().toStdString());
+    ASSERT_TRUE(pulse.isRunning());
+    ScreenFlasher screen;
+    screen.show(false);
+    BurstPlayer player(PulseServer::microphoneSink, [&screen](bool white) { screen.show(white); });
+    ASSERT_TRUE(player.isPlaying());
+
+    QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<QVXCapture::DeviceSourceProvider>());
+    TavrinRealTimeRecorder recorder;
+    const QString movie = folder.filePath("sync.mp4");
+    recorder.setFilePath(movie);
+    recorder.prepareRecording(QRectF(0, 0, 320, 240), 1, QString(PulseServer::microphone), std::nullopt, 1, false,
+                              false, false);
+    const auto wait = [](double seconds) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    };
+    // As the recording window counts down between the two; the virtual devices deliver
+    // unevenly for a second after a stream connects, which a real microphone does not.
+    wait(2);
+    recorder.startRecording();
+    wait(2);
+    player.burst();
+    wait(3);
+    player.burst();
+    wait(2);
+    recorder.pauseRecording();
+    wait(2);
+    recorder.resumeRecording();
+    wait(2);
+    player.burst();
+    wait(3);
+    recorder.stopRecording();
+    QVXCapture::SourceProvider::setDefaultProvider(nullptr);
+
+    const std::string quoted = "'" + movie.toStdString() + "'";
+    const std::vector<double> flashes = risesIn(
+        outputOf("ffmpeg -v error -i " + quoted + " -map 0:v:0 -vf signalstats,metadata=print:key=lavfi.signalstats"
+                 ".YAVG:file=- -f null -"),
+        "lavfi.signalstats.YAVG", 128);
+    const std::vector<double> bursts = risesIn(
+        outputOf("ffmpeg -v error -i " + quoted + " -map 0:a:0 -af asetnsamples=n=441:p=0,astats=metadata=1:reset=1,"
+                 "ametadata=print:key=lavfi.astats.Overall.Peak_level:file=- -f null -"),
+        "lavfi.astats.Overall.Peak_level", -20);
+    ASSERT_EQ(flashes.size(), 3u);
+    ASSERT_EQ(bursts.size(), 3u);
+    for (size_t index = 0; index < flashes.size(); ++index) {
+        std::printf("flash %zu at %.3f s, burst at %.3f s: %+.0f ms\n", index + 1, flashes[index], bursts[index],
+                    (bursts[index] - flashes[index]) * 1000);
+        EXPECT_NEAR(bursts[index], flashes[index], 0.1) << "flash " << index + 1;
+    }
 }

@@ -4,6 +4,8 @@
 #include <libv4l2.h>
 #include <linux/videodev2.h>
 
+#include <cerrno>
+
 namespace QVXCapture {
 
 V4L2CameraSource::V4L2CameraSource(std::string devicePath, uint32_t width, uint32_t height, double frameRate)
@@ -24,7 +26,7 @@ bool V4L2CameraSource::open()
 {
     if (m_width == 0 || m_height == 0)
         return false;
-    m_fd = v4l2_open(m_devicePath.c_str(), O_RDWR);
+    m_fd = v4l2_open(m_devicePath.c_str(), O_RDWR | O_NONBLOCK);
     return m_fd >= 0 && chooseFormat();
 }
 
@@ -50,7 +52,7 @@ bool V4L2CameraSource::read(VideoFrame& frame)
 {
     if (!m_pacer.waitForNext() || m_fd < 0)
         return false;
-    if (v4l2_read(m_fd, m_picture.data(), m_picture.size()) <= 0)
+    if (!readPicture())
         return false;
     frame.captureTime = std::chrono::steady_clock::now();
     QVXImage camera(m_cameraWidth, m_cameraHeight, kQVXPixelFormatBGRA, 4, nullptr);
@@ -72,8 +74,20 @@ bool V4L2CameraSource::read(VideoFrame& frame)
     return true;
 }
 
+bool V4L2CameraSource::readPicture()
+{
+    while (true) {
+        const ssize_t got = v4l2_read(m_fd, m_picture.data(), m_picture.size());
+        if (got > 0)
+            return true;
+        if (got == 0 || (errno != EAGAIN && errno != EINTR) || !m_waiter.waitReadable(m_fd))
+            return false;
+    }
+}
+
 void V4L2CameraSource::interrupt()
 {
+    m_waiter.interrupt();
     m_pacer.interrupt();
 }
 

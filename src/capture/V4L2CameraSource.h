@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CaptureSource.h"
+#include "DescriptorWaiter.h"
 #include "ImageScaler.h"
 #include "Pacer.h"
 #include "VideoFrame.h"
@@ -12,7 +13,8 @@
 namespace QVXCapture {
 
 // A V4L2 camera (/dev/videoN), its pictures converted by libv4l2 and scaled to the frame size
-// asked for ('BGRA'), at a steady frame rate.
+// asked for ('BGRA'), at a steady frame rate. The device is read without blocking, so that a
+// camera that delivers nothing never keeps the recording from stopping.
 class V4L2CameraSource : public CaptureSource<VideoFrame> {
 public:
     V4L2CameraSource(std::string devicePath, uint32_t width, uint32_t height, double frameRate);
@@ -26,11 +28,13 @@ public:
 
 private:
     bool chooseFormat();
+    bool readPicture();
 
     const std::string m_devicePath;
     const uint32_t m_width;
     const uint32_t m_height;
     Pacer m_pacer;
+    DescriptorWaiter m_waiter;
     int m_fd = -1;
     uint32_t m_cameraWidth = 0;
     uint32_t m_cameraHeight = 0;

@@ -11,6 +11,9 @@ namespace QVXCapture {
 
 namespace {
 
+// How long the server gets to answer; the windows ask on the main thread.
+constexpr std::chrono::seconds s_answerLimit{2};
+
 PulseAudioDevices::Source sourceOf(const pa_source_info& info)
 {
     return {info.index, info.name != nullptr ? info.name : "", info.description != nullptr ? info.description : "",
@@ -47,22 +50,38 @@ bool PulseAudioDevices::connect()
     m_context = pa_context_new(pa_mainloop_get_api(m_mainloop), "Halvorn Tavrin Recorder");
     if (m_context == nullptr || pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         return false;
+    const Clock::time_point deadline = Clock::now() + s_answerLimit;
     while (true) {
         const pa_context_state_t state = pa_context_get_state(m_context);
         if (state == PA_CONTEXT_READY)
             return true;
-        if (!PA_CONTEXT_IS_GOOD(state) || pa_mainloop_iterate(m_mainloop, 1, nullptr) < 0)
+        if (!PA_CONTEXT_IS_GOOD(state) || !iterate(deadline))
             return false;
     }
 }
 
+// One turn of the main loop that waits no later than the deadline.
+bool PulseAudioDevices::iterate(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+    if (left.count() <= 0)
+        return false;
+    return pa_mainloop_prepare(m_mainloop, static_cast<int>(left.count())) >= 0 && pa_mainloop_poll(m_mainloop) >= 0
+        && pa_mainloop_dispatch(m_mainloop) >= 0;
+}
+
+// A server that does not answer in time counts as gone: later queries fail at once instead of
+// waiting again.
 bool PulseAudioDevices::wait(pa_operation* operation)
 {
     if (operation == nullptr)
         return false;
+    const Clock::time_point deadline = Clock::now() + s_answerLimit;
     bool finished = true;
     while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
-        if (pa_mainloop_iterate(m_mainloop, 1, nullptr) < 0) {
+        if (!iterate(deadline)) {
+            pa_operation_cancel(operation);
+            m_connected = false;
             finished = false;
             break;
         }

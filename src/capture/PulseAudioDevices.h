@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,7 +26,8 @@ public:
         double volume = 0;
     };
 
-    // Connects to the server; see isConnected.
+    // Connects to the server; see isConnected. Connecting and every query give up after two
+    // seconds without an answer.
     PulseAudioDevices();
     PulseAudioDevices(const PulseAudioDevices&) = delete;
     PulseAudioDevices& operator=(const PulseAudioDevices&) = delete;
@@ -49,8 +51,12 @@ private:
         std::string defaultSource;
     };
 
+    using Clock = std::chrono::steady_clock;
+
     bool connect();
-    // Runs the main loop until the operation is done; false when the connection failed.
+    bool iterate(Clock::time_point deadline);
+    // Runs the main loop until the operation is done; false when the connection failed or the
+    // server did not answer in time.
     bool wait(pa_operation* operation);
     std::optional<ServerNames> serverNames();
     std::optional<std::string> monitorOfSink(const std::string& sinkName);

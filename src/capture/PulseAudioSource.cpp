@@ -48,13 +48,14 @@ bool PulseAudioSource::open()
     const uint32_t chunkBytes = m_chunkFrames * static_cast<uint32_t>(pa_frame_size(&spec));
     const pa_buffer_attr attributes{static_cast<uint32_t>(-1), static_cast<uint32_t>(-1), static_cast<uint32_t>(-1),
                                     static_cast<uint32_t>(-1), chunkBytes};
+    // The stream's own connection waits without limit for a server that does not answer.
+    m_devices = std::make_unique<PulseAudioDevices>();
+    if (!m_devices->isConnected())
+        return false;
     int error = 0;
     m_stream = pa_simple_new(nullptr, "Halvorn Tavrin Recorder", PA_STREAM_RECORD, m_sourceName.c_str(),
                              "Recording", &spec, nullptr, &attributes, &error);
-    if (m_stream == nullptr)
-        return false;
-    m_devices = std::make_unique<PulseAudioDevices>();
-    return true;
+    return m_stream != nullptr;
 }
 
 bool PulseAudioSource::read(AudioChunk& chunk)

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -148,4 +149,26 @@ TEST_F(PulseAudioSourceTest, NoServerOrNoSuchSourceDoesNotOpen)
     EXPECT_FALSE(PulseAudioSource("", s_microphoneFormat, 441).open());
     EXPECT_FALSE(PulseAudioDevices().isConnected());
     EXPECT_TRUE(PulseAudioDevices().sources().empty());
+}
+
+// A server that stops answering (stopped by a signal) costs each caller at most about two
+// seconds, never a hang; a connection that saw it fail answers at once afterwards.
+TEST_F(PulseAudioSourceTest, StoppedServerAnswersNothingWithinTwoSeconds)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto s_bound = std::chrono::seconds(4); // two seconds and a busy machine's slack
+    PulseAudioDevices connected;
+    ASSERT_TRUE(connected.isConnected());
+    m_server->signal(SIGSTOP);
+    auto start = Clock::now();
+    EXPECT_TRUE(connected.sources().empty());
+    EXPECT_FALSE(connected.defaultOutputMonitor());
+    EXPECT_LT(Clock::now() - start, s_bound);
+    start = Clock::now();
+    EXPECT_FALSE(PulseAudioDevices().isConnected());
+    EXPECT_LT(Clock::now() - start, s_bound);
+    start = Clock::now();
+    EXPECT_FALSE(PulseAudioSource(PulseServer::microphone, s_microphoneFormat, 441).open());
+    EXPECT_LT(Clock::now() - start, s_bound);
+    m_server->signal(SIGCONT);
 }

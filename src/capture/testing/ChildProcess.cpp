@@ -44,6 +44,12 @@ ChildProcess::~ChildProcess()
     terminate();
 }
 
+void ChildProcess::signal(int number) const
+{
+    if (m_pid > 0)
+        kill(m_pid, number);
+}
+
 void ChildProcess::terminate()
 {
     if (m_pid <= 0)

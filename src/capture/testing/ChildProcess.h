@@ -16,6 +16,7 @@ public:
 
     bool started() const { return m_pid > 0; }
     void terminate();
+    void signal(int number) const;
     // Runs a program to its end; its exit status, or -1.
     static int run(const std::vector<std::string>& arguments);
     static bool isInstalled(const std::string& program);

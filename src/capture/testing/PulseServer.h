@@ -23,6 +23,8 @@ public:
     bool isRunning() const { return m_running; }
     // Plays a sound file into a sink (the microphone's feed or the speakers) while it runs.
     std::unique_ptr<ChildProcess> play(const std::string& file, const std::string& sink) const;
+    // Sends the server process a signal (SIGSTOP makes a server that no longer answers).
+    void signal(int number) const { m_process->signal(number); }
     // pactl against this server.
     int control(std::vector<std::string> arguments) const;
 

@@ -4,6 +4,7 @@
 #include "AudioStreamDescription.h"
 #include "CaptureHandler.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -20,12 +21,13 @@ public:
                             const media::AudioStreamDescription& description) = 0;
     virtual void retainedAudioEvent(AudioInput* input, const std::shared_ptr<AudioSampleBuffer>& sampleBuffer) = 0;
 
-    // Where the microphone input puts the peak level (0 to 1) of the audio it last delivered.
-    virtual void setLevelContainer(float* level) { m_levelContainer = level; }
-    virtual float* getLevelContainer() { return m_levelContainer; }
+    // Where the microphone input puts the peak level (0 to 1) of the audio it last delivered;
+    // the audio thread writes it while the user interface reads it.
+    virtual void setLevelContainer(std::atomic<float>* level) { m_levelContainer = level; }
+    virtual std::atomic<float>* getLevelContainer() { return m_levelContainer; }
 
 private:
-    float* m_levelContainer = nullptr;
+    std::atomic<float>* m_levelContainer = nullptr;
 };
 
 } // namespace QVXCapture

@@ -112,7 +112,7 @@ void AudioInput::deliverAudio(const uint8_t* bytes, uint32_t length)
 
 void AudioInput::reportLevel(const uint8_t* bytes, uint32_t length)
 {
-    float* level = m_handler->getLevelContainer();
+    std::atomic<float>* level = m_handler->getLevelContainer();
     if (level == nullptr)
         return;
     const media::AudioStreamDescription& format = m_chunk.description;

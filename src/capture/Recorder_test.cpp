@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -140,7 +141,7 @@ public:
         m_changed.wait(lock, [&] { return condition(m_arrivals); });
     }
 
-    float level = 0;
+    std::atomic<float> level{0};
     double pausedAt = 0;
     bool failScreen = false;
     std::vector<Buffer<SlideInfo>> slides;
@@ -311,7 +312,7 @@ TEST(Recorder, EveryInputDeliversOnItsOwnThreadAfterItWasAdded)
 
     EXPECT_EQ(session.log.states, (std::vector<int>{Recorder::Recording, Recorder::Stopped}));
     EXPECT_GE(session.handler().threadCount(), 5u);
-    EXPECT_NEAR(session.handler().level, 0.5, 0.01) << "the microphone's peak reaches the level container";
+    EXPECT_NEAR(session.handler().level.load(), 0.5, 0.01) << "the microphone's peak reaches the level container";
     ASSERT_EQ(session.handler().slides.size(), 3u);
     EXPECT_EQ(session.handler().slides[2].info.title, "Slide title 3");
     EXPECT_DOUBLE_EQ(session.handler().slides[2].timeInSeconds, 4.0);

@@ -183,5 +183,5 @@ double TavrinCaptureHandler::pauseBufferLength()
 
 double TavrinCaptureHandler::audioLevel() const
 {
-    return 20 * std::log10(m_level);
+    return 20 * std::log10(m_level.load());
 }

@@ -2,6 +2,7 @@
 
 #include "MonolithicHandler.h"
 
+#include <atomic>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -50,7 +51,7 @@ private:
     QVXCapture::MonolithicHandler* videoRoute(QVXCapture::VideoEventIssuer* issuer) const;
     QVXCapture::MonolithicHandler* audioRoute(QVXCapture::AudioInput* input) const;
 
-    float m_level = 0;
+    std::atomic<float> m_level{0};
     std::unique_ptr<QVXCapture::MonolithicHandler> m_screenFileCaptureHandler;
     std::unique_ptr<QVXCapture::MonolithicHandler> m_cameraFileCaptureHandler;
     std::vector<QVXCapture::MonolithicHandler*> m_handlers; // screen first

@@ -448,10 +448,14 @@ void PLOXCaptureHandler::writeCursor(CursorImageInfo& cursor, double frameRate)
     m_cursorWriter->writeCursorOpacity(time, cursor.isVisible && cursor.isOnScreen ? 1.0 : 0.0);
 }
 
+// A frame of another size than the input promised (the track's) is dropped, as a camera frame
+// is, rather than encoded from a buffer of the wrong size.
 bool PLOXCaptureHandler::processEvent(const ScreenVideoEventInfo& event)
 {
     const QVXImage* image = event.buffer.image.get();
-    if (image == nullptr)
+    if (image == nullptr || image->m_data == nullptr || event.issuer == nullptr ||
+        image->m_width != std::uint32_t(event.issuer->captureRect().width) ||
+        image->m_height != std::uint32_t(event.issuer->captureRect().height))
         return false;
     if (!m_scaledImage) {
         m_screenTrack->encodeFrame(image->m_data, event.buffer.numFramePeriods, PLOX::kPixelFormatBGRA,

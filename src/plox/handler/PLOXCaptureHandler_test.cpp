@@ -21,6 +21,8 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -175,11 +177,58 @@ TEST(PLOXCaptureHandler, UnmixedInputsGetTracksOfTheirOwn)
     const auto durations = fieldOfStreams(path, "duration");
     EXPECT_NEAR(std::stod(durations[0]), 1.5, 0.05);
     EXPECT_NEAR(std::stod(durations[1]), 1.0 + 25000 / 44100.0, 0.05);
+
+    // Each track is named by its role in a user-data "name" entry: the microphone's (the mono
+    // first track) "103", the system audio's "102".
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    const auto first = bytes.find("trak");
+    const auto second = bytes.find("trak", first + 4);
+    ASSERT_NE(second, std::string::npos);
+    const std::string microphoneName("\x00\x00\x00\x0b" "name" "103", 11);
+    const std::string systemAudioName("\x00\x00\x00\x0b" "name" "102", 11);
+    EXPECT_NE(bytes.substr(first, second - first).find(microphoneName), std::string::npos);
+    EXPECT_NE(bytes.substr(second).find(systemAudioName), std::string::npos);
 }
 
-// A screen over 4096 pixels wide is scaled to fit; a camera frame lasting
-// three periods of 1/30 s is one sample of that length; the cursor streams
-// exist from the start, image stream first.
+// While the recorder decides a pause, the handler answers how far its inputs got: the seconds
+// recorded when events start to be held, then those seconds until the held events reach the
+// pause time, then the pause time; pausing answers the time it was given.
+TEST(PLOXCaptureHandler, PauseAnswersFollowWhatWasRecorded)
+{
+    ScratchFolder scratch;
+    HandInputs inputs;
+    const auto path = scratch.file("paused.plox");
+    const auto format = media::AudioStreamDescription::linearPCM(44100, 1, 16, false);
+    PLOXCaptureHandler handler(path, scratch.path().string(), "1.0", false, false);
+    handler.addInput(&inputs.microphone);
+    handler.startCapture();
+    const auto tenth = tone(4410, 1);
+    const auto deliver = [&](int tenths) {
+        for (int i = 0; i < tenths; ++i)
+            handler.audioEvent(&inputs.microphone, tenth.data(), uint32_t(tenth.size()), format);
+    };
+    deliver(5);
+    EXPECT_NEAR(handler.prepareToPauseCapture(), 0.5, 1e-9);
+    deliver(3); // held while the pause is decided
+    EXPECT_NEAR(handler.pauseBufferLength(), 0.3, 1e-9);
+    EXPECT_NEAR(handler.pausingCapture(0.7, false), 0.7, 1e-9);
+    EXPECT_NEAR(handler.pauseCapture(0.7), 0.7, 1e-9);
+    EXPECT_NEAR(handler.minSecondsRecorded(), 0.7, 1e-9);
+
+    handler.unpauseCapture();
+    EXPECT_NEAR(handler.prepareToPauseCapture(), 0.7, 1e-9);
+    EXPECT_NEAR(handler.pausingCapture(1.0, false), 0.7, 1e-9) << "not yet at the pause time";
+    deliver(4);
+    EXPECT_NEAR(handler.pausingCapture(1.0, false), 1.0, 1e-9);
+    EXPECT_NEAR(handler.pauseCapture(1.0), 1.0, 1e-9);
+    handler.stopCapture();
+    EXPECT_NEAR(std::stod(fieldOfStreams(path, "duration")[0]), 1.0, 0.05);
+}
+
+// A screen over 4096 pixels wide is scaled to fit, and a frame of another size
+// is dropped; a camera frame lasting three periods of 1/30 s is one sample of
+// that length; the cursor streams exist from the start, image stream first.
 TEST(PLOXCaptureHandler, ScalesLargeScreensAndTimesCameraFramesByPeriods)
 {
     ScratchFolder scratch;
@@ -200,6 +249,8 @@ TEST(PLOXCaptureHandler, ScalesLargeScreensAndTimesCameraFramesByPeriods)
         auto big = std::make_shared<QVXImage>(5120, 2880, kQVXPixelFormatBGRA, 4, nullptr);
         screen.videoEvent(&inputs.screen, CaptureBuffer{big, 2});
         auto small = std::make_shared<QVXImage>(64, 48, kQVXPixelFormatBGRA, 4, nullptr);
+        // A screen frame of another size than the track's is dropped too.
+        screen.videoEvent(&inputs.screen, CaptureBuffer{small, 1});
         camera.videoEvent(&inputs.camera, small, 0, 60, 600);
         // Out of its promised form: a wrong size, a length that is no whole number of periods.
         camera.videoEvent(&inputs.camera, big, 60, 20, 600);

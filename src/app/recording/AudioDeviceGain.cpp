@@ -16,6 +16,25 @@ uint32_t AudioDeviceGain::audioDeviceIdFromCaptureDeviceID(const QByteArray& uni
     return source && !source->isMonitor ? source->index + 1 : 0;
 }
 
+namespace {
+
+constexpr uint32_t fourCharCode(const char (&code)[5])
+{
+    return uint32_t(uint8_t(code[0])) << 24 | uint32_t(uint8_t(code[1])) << 16 | uint32_t(uint8_t(code[2])) << 8
+        | uint8_t(code[3]);
+}
+
+} // namespace
+
+// The input volume of a PulseAudio source is the volume that getDeviceGain and setDeviceGain
+// read and write; a device without it is one the server does not have as a microphone.
+AudioDeviceGain::PropertyAddress AudioDeviceGain::propertyAddress() const
+{
+    if (!isDeviceConnected())
+        qWarning().noquote() << QStringLiteral("Properties don't exist for audio device %1").arg(m_readableDeviceID);
+    return {fourCharCode("volm"), fourCharCode("inpt"), 0};
+}
+
 bool AudioDeviceGain::isDeviceConnected() const
 {
     return m_audioDeviceID != 0

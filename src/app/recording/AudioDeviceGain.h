@@ -8,11 +8,22 @@
 // name).
 class AudioDeviceGain {
 public:
+    // Where a device keeps a value: the input volume is selector 'volm' in scope 'inpt',
+    // element 0, each code's four characters read big-endian.
+    struct PropertyAddress {
+        uint32_t selector = 0;
+        uint32_t scope = 0;
+        uint32_t element = 0;
+        bool operator==(const PropertyAddress&) const = default;
+    };
+
     explicit AudioDeviceGain(const QString& deviceID);
 
     // The server's number of the source plus one; 0 when no microphone has that identifier.
     static uint32_t audioDeviceIdFromCaptureDeviceID(const QByteArray& uniqueID);
 
+    // The input volume's address, also for a microphone that lacks it (which is logged).
+    PropertyAddress propertyAddress() const;
     // Whether the microphone's input volume can be read: it is present.
     bool isDeviceConnected() const;
     // 0 to 1 of the source's normal volume; 0 when it cannot be read.

@@ -74,6 +74,11 @@ TEST_F(DeviceHelpersTest, GainOfAPresentMicrophoneStaysWithinItsNormalVolume)
         EXPECT_FALSE(missing.isDeviceConnected()) << absent;
     }
     EXPECT_EQ(AudioDeviceGain("unplugged_mic").getDeviceGain(), 0);
+
+    // 'volm' and 'inpt' as big-endian codes, for a present and an absent microphone alike.
+    const AudioDeviceGain::PropertyAddress inputVolume{0x766f6c6d, 0x696e7074, 0};
+    EXPECT_EQ(gain.propertyAddress(), inputVolume);
+    EXPECT_EQ(AudioDeviceGain("unplugged_mic").propertyAddress(), inputVolume);
 }
 
 TEST_F(DeviceHelpersTest, SystemAudioMonitorHearsTheSpeakers)

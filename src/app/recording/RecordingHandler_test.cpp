@@ -293,11 +293,12 @@ TEST_F(RecordingHandlerTest, NoMicrophoneRecordsNoMicrophone)
     EXPECT_EQ(AudioDeviceHelper::currentInputDeviceID(), "");
 
     QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<QVXCapture::DeviceSourceProvider>());
+    // The virtual monitor may take a second or two before it delivers anything.
     auto record = [this](bool systemAudio) {
         m_settings->setIsSystemAudioEnabled(systemAudio);
         RecordingHandler handler(m_presentation, m_settings);
         handler.startRecording();
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        std::this_thread::sleep_for(std::chrono::seconds(systemAudio ? 5 : 2));
         handler.recorder().stopRecording();
         return m_presentation->currentScreenFile()->path().toStdString();
     };

@@ -67,6 +67,9 @@ QString FileManager::firstFreeName(const QString& folder, const QString& extensi
 
 QString FileManager::generateFileNameInsideFolder(const QString& folder, const QString& extension) const
 {
+    // Without a folder the name would land at the top of the file system.
+    if (folder.isEmpty())
+        return {};
     createFolderWhenMissing(folder);
     return firstFreeName(folder, extension, [](const QString& candidate) {
         const int descriptor = ::open(QFile::encodeName(candidate).constData(),
@@ -81,7 +84,8 @@ QString FileManager::generateFileNameInsideFolder(const QString& folder, const Q
 
 QUrl FileManager::generateUrlForFileNameInsideFolder(const QString& folder, const QString& extension) const
 {
-    return QUrl::fromLocalFile(generateFileNameInsideFolder(folder, extension));
+    const QString name = generateFileNameInsideFolder(folder, extension);
+    return name.isEmpty() ? QUrl() : QUrl::fromLocalFile(name);
 }
 
 std::optional<QString> FileManager::generateFileNameInTempFolder(const QString& extension) const
@@ -105,6 +109,8 @@ std::optional<QString> FileManager::generateFileNameInsideApplicationTempFolder(
 
 std::optional<QString> FileManager::generateUniqueFolderAtPath(const QString& path) const
 {
+    if (path.isEmpty())
+        return std::nullopt;
     createFolderWhenMissing(path);
     bool created = false;
     const QString name = firstFreeName(path, {}, [&created](const QString& candidate) {

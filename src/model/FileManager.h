@@ -24,7 +24,8 @@ public:
 
     // Creates the folder with its parents when missing. When the name cannot
     // be reserved (the folder is not writable), the first free name is
-    // returned unreserved and the caller's write reports the failure.
+    // returned unreserved and the caller's write reports the failure. An
+    // empty folder gives an empty name (an empty URL, no folder).
     QString generateFileNameInsideFolder(const QString& folder, const QString& extension = {}) const;
     QUrl generateUrlForFileNameInsideFolder(const QString& folder, const QString& extension = {}) const;
     std::optional<QString> generateFileNameInTempFolder(const QString& extension = {}) const;

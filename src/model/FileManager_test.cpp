@@ -106,6 +106,15 @@ TEST_F(FileManagerTest, UniqueFolderIsCreated)
     EXPECT_TRUE(QFileInfo(path("temp_6")).isDir());
 }
 
+TEST_F(FileManagerTest, AnEmptyFolderGivesNoNameAndCreatesNothingAtTheTop)
+{
+    EXPECT_TRUE(startingAtFive.generateFileNameInsideFolder(QString(), "mp4").isEmpty());
+    EXPECT_TRUE(startingAtFive.generateUrlForFileNameInsideFolder(QString()).isEmpty());
+    EXPECT_FALSE(startingAtFive.generateUniqueFolderAtPath(QString()));
+    EXPECT_FALSE(QFileInfo::exists("/temp_5.mp4"));
+    EXPECT_FALSE(QFileInfo::exists("/temp_5"));
+}
+
 TEST_F(FileManagerTest, TempFolderNamesLieInTheTemporaryFolder)
 {
     qputenv("TMPDIR", scratch.path().toUtf8());

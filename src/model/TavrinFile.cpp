@@ -64,10 +64,9 @@ bool TavrinFile::copyTo(const QString& folder, CopyProgressHandler handler)
     if (totalBytes <= 0)
         return false;
     const QString destination = FileManager().generateFileNameInsideFolder(folder, source.suffix());
-    // Without a handler nobody is told of progress, so nothing needs to watch.
-    std::optional<CopyProgressPoller> poller;
-    if (handler)
-        poller.emplace(destination, totalBytes, std::move(handler));
+    if (destination.isEmpty())
+        return false;
+    std::optional<CopyProgressPoller> poller(std::in_place, destination, totalBytes, std::move(handler));
     const bool copied = copyFileContents(source.filePath(), destination);
     poller.reset();
     if (copied)

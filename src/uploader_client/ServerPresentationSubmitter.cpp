@@ -1,11 +1,19 @@
 #include "ServerPresentationSubmitter.h"
 
+#include "FileManager.h"
 #include "FilePaths.h"
 #include "TavrinVideoFile.h"
+#include "UploaderErrors.h"
 #include "UploaderProxy.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
+
+#include <cerrno>
+#include <filesystem>
+#include <cstdio>
+#include <fcntl.h>
 
 const QString ServerPresentationSubmitter::supportedServerAPIVersion = QStringLiteral("2.0.0");
 
@@ -96,23 +104,58 @@ QVariantList ServerPresentationSubmitter::fileDictionaries(const TavrinPresentat
     return dictionaries;
 }
 
-void ServerPresentationSubmitter::moveFilesToImporting(const TavrinPresentation& presentation)
+bool ServerPresentationSubmitter::moveFilesToImporting(const TavrinPresentation& presentation)
 {
     const QString importing = FilePaths::importingDirectory();
     for (const TavrinFilePtr& file : presentation.filesToUpload()) {
-        const QString destination = importing + u'/' + QFileInfo(file->path()).fileName();
-        // A file that cannot be moved is listed under its new place all the
-        // same: the service then refuses the whole presentation.
-        QFile::rename(file->path(), destination);
-        file->setPath(destination);
+        const std::optional<QString> destination = moveFile(file->path(), importing);
+        if (!destination)
+            return false;
+        file->setPath(*destination);
     }
+    return true;
+}
+
+// Under the file's own name when that is free in the folder, else under a
+// unique one: listing another file of that name would upload the wrong file.
+std::optional<QString> ServerPresentationSubmitter::moveFile(const QString& source, const QString& folder)
+{
+    const QString ownName = folder + u'/' + QFileInfo(source).fileName();
+    const QByteArray from = QFile::encodeName(source);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(ownName).constData(), RENAME_NOREPLACE) == 0)
+        return ownName;
+    if (errno != EEXIST && errno != EXDEV)
+        return std::nullopt;
+    // The reserved name is an empty file of ours, which the move replaces.
+    const QString unique = FileManager().generateFileNameInsideFolder(folder, QFileInfo(source).suffix());
+    if (unique.isEmpty())
+        return std::nullopt;
+    if (::rename(from.constData(), QFile::encodeName(unique).constData()) == 0)
+        return unique;
+    if (errno == EXDEV && copyThenRemove(source, unique))
+        return unique;
+    QFile::remove(unique);
+    return std::nullopt;
+}
+
+bool ServerPresentationSubmitter::copyThenRemove(const QString& source, const QString& destination)
+{
+    std::error_code error;
+    std::filesystem::copy_file(QFile::encodeName(source).toStdString(), QFile::encodeName(destination).toStdString(),
+                               std::filesystem::copy_options::overwrite_existing, error);
+    return !error && QFile::remove(source);
 }
 
 void ServerPresentationSubmitter::uploadPresentation(TavrinPresentation& presentation, const Presenter& presenter,
                                                      bool needsMove, Completion completion)
 {
     const QVariantMap attributes = uploadAttributes(presentation, presenter);
-    if (needsMove)
-        moveFilesToImporting(presentation);
+    if (needsMove && !moveFilesToImporting(presentation)) {
+        // Like the service's answers, the refusal arrives on another thread.
+        QThreadPool::globalInstance()->start([completion = std::move(completion)] {
+            completion(false, UploaderErrors::presentationCopyFailedError());
+        });
+        return;
+    }
     m_proxy.uploadFiles(fileDictionaries(presentation), attributes, std::move(completion));
 }

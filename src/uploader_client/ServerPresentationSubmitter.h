@@ -9,7 +9,9 @@ class UploaderProxy;
 
 // Turns a presentation and its presenter into the uploader service's upload
 // call: the file list and the upload attributes with the metadata inside.
-// Once the service accepts the call it owns the files.
+// Once the service accepts the call it owns the files. Files that must move
+// into the Importing folder first and cannot are refused with code 3 before
+// anything reaches the service.
 class ServerPresentationSubmitter : public PresentationSubmissionProtocol
 {
 public:
@@ -27,7 +29,10 @@ public:
     static QVariantList fileDictionaries(const TavrinPresentation& presentation);
 
 private:
-    static void moveFilesToImporting(const TavrinPresentation& presentation);
+    // False, the rest left where they are, once a file cannot be moved.
+    static bool moveFilesToImporting(const TavrinPresentation& presentation);
+    static std::optional<QString> moveFile(const QString& source, const QString& folder);
+    static bool copyThenRemove(const QString& source, const QString& destination);
 
     UploaderProxy& m_proxy;
 };

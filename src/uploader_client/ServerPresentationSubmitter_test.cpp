@@ -4,7 +4,10 @@
 #include "ScratchFolder.h"
 #include "ScriptedUploaderService.h"
 #include "TavrinVideoFile.h"
+#include "UploaderErrors.h"
 #include "UploaderProxy.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -111,7 +114,54 @@ TEST(ServerPresentationSubmitter, ListsFilesInUploadOrderWithTheKeysOfTheirKind)
     EXPECT_EQ(files.first().toMap().value(QStringLiteral("fileDuration")).toLongLong(), 61000);
 }
 
-TEST(ServerPresentationSubmitter, NeedsMoveListsEveryFileInImportingEvenWhenItsMoveFailed)
+namespace {
+struct Submission {
+    bool accepted;
+    std::optional<TavrinError> error;
+};
+
+Submission submitMoving(ScriptedUploaderService& service, TavrinPresentation& presentation)
+{
+    UploaderProxy proxy(service.socketPath());
+    std::promise<Submission> outcome;
+    ServerPresentationSubmitter(proxy).uploadPresentation(
+        presentation, *Presenter::create(QStringLiteral("ada"), QString(), QString(), QStringLiteral("c")), true,
+        [&](bool accepted, const std::optional<TavrinError>& error) { outcome.set_value({accepted, error}); });
+    return outcome.get_future().get();
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+TEST(ServerPresentationSubmitter, NeedsMoveListsEveryFileInImportingAndNeverAnotherFileOfItsName)
+{
+    ScratchFolder scratch;
+    QDir().mkpath(FilePaths::importingDirectory());
+    const QString strangers = scratch.write(QStringLiteral("var/spool/halvorn-recorder/Importing/screen.mp4"), "someone else's");
+    ASSERT_EQ(strangers, FilePaths::importingDirectory() + QStringLiteral("/screen.mp4"));
+    const TavrinPresentationPtr presentation = presentationWithFiles(scratch);
+    ScriptedUploaderService service;
+    service.start();
+    service.setReply(QStringLiteral("newTavrinUploadFiles"), {true, QVariant()});
+
+    EXPECT_TRUE(submitMoving(service, *presentation).accepted);
+    const QVariantList sent = service.calls().last().arguments.first().toList();
+    ASSERT_EQ(sent.size(), 5);
+    QSet<QByteArray> listed;
+    for (const QVariant& file : sent) {
+        const QString path = file.toMap().value(QStringLiteral("path")).toString();
+        EXPECT_EQ(QFileInfo(path).path(), FilePaths::importingDirectory());
+        listed.insert(contents(path));
+    }
+    EXPECT_EQ(listed, (QSet<QByteArray>{"s", "t", "m", "a", "i"})) << "each listed path holds its own file";
+    EXPECT_EQ(contents(strangers), "someone else's");
+}
+
+TEST(ServerPresentationSubmitter, AFileThatCannotBeMovedRefusesTheSubmissionBeforeTheService)
 {
     ScratchFolder scratch;
     QDir().mkpath(FilePaths::importingDirectory());
@@ -119,18 +169,10 @@ TEST(ServerPresentationSubmitter, NeedsMoveListsEveryFileInImportingEvenWhenItsM
     QFile::remove(presentation->screenFiles().front()->path());
     ScriptedUploaderService service;
     service.start();
-    service.setReply(QStringLiteral("newTavrinUploadFiles"), {true, QVariant()});
-    UploaderProxy proxy(service.socketPath());
-    std::promise<bool> outcome;
-    ServerPresentationSubmitter(proxy).uploadPresentation(
-        *presentation, *Presenter::create(QStringLiteral("ada"), QString(), QString(), QStringLiteral("c")), true,
-        [&](bool accepted, const std::optional<TavrinError>&) { outcome.set_value(accepted); });
-    EXPECT_TRUE(outcome.get_future().get());
-    const QVariantList sent = service.calls().last().arguments.first().toList();
-    ASSERT_EQ(sent.size(), 5);
-    for (const QVariant& file : sent) {
-        const QString path = file.toMap().value(QStringLiteral("path")).toString();
-        EXPECT_EQ(QFileInfo(path).path(), FilePaths::importingDirectory());
-        EXPECT_EQ(QFileInfo::exists(path), !path.endsWith(QStringLiteral("screen.mp4"))) << qPrintable(path);
-    }
+
+    const Submission submission = submitMoving(service, *presentation);
+    EXPECT_FALSE(submission.accepted);
+    ASSERT_TRUE(submission.error);
+    EXPECT_EQ(submission.error->code(), UploaderErrors::PresentationCopyFailed);
+    EXPECT_TRUE(service.calls().isEmpty()) << "nothing is listed that the service could confuse with another file";
 }

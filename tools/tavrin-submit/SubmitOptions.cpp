@@ -8,13 +8,13 @@ const QString defaultProfileId = QStringLiteral("-1");
 
 QString checkedChoice(const QCommandLineParser& parser)
 {
-    const bool user = parser.isSet(QStringLiteral("user")) || parser.isSet(QStringLiteral("password"));
+    const bool user = parser.isSet(QStringLiteral("user")) || parser.isSet(QStringLiteral("password-stdin"));
     const bool guest = parser.isSet(QStringLiteral("guest")) || parser.isSet(QStringLiteral("email"));
     const bool sheet = parser.isSet(QStringLiteral("login-sheet"));
     if (int(user) + int(guest) + int(sheet) != 1)
-        return QStringLiteral("give either --user and --password, --guest and --email, or --login-sheet");
-    if (user && (parser.value(QStringLiteral("user")).isEmpty() || !parser.isSet(QStringLiteral("password"))))
-        return QStringLiteral("--user needs a name and --password");
+        return QStringLiteral("give either --user, --guest and --email, or --login-sheet");
+    if (user && parser.value(QStringLiteral("user")).isEmpty())
+        return QStringLiteral("--user needs a name");
     if (guest && parser.value(QStringLiteral("guest")).isEmpty())
         return QStringLiteral("--guest needs a name");
     if (parser.value(QStringLiteral("title")).isEmpty())
@@ -32,18 +32,23 @@ QString checkedChoice(const QCommandLineParser& parser)
 QString SubmitOptions::usage()
 {
     return QStringLiteral(
-        "usage: tavrin-submit [--user U --password P | --guest NAME --email E | --login-sheet] [--profile ID] --title T "
-        "FILE...\n"
+        "usage: tavrin-submit [--user NAME [--password-stdin] | --guest NAME --email ADDRESS | --login-sheet]\n"
+        "                     [--profile ID] --title TITLE FILE...\n"
+        "       tavrin-submit --help\n"
         "Logs in through the uploader service and submits the files as one presentation.\n"
+        "The password is read from standard input with --password-stdin, else from the\n"
+        "environment variable TAVRIN_PASSWORD, else asked for at the terminal.\n"
         "--login-sheet shows the recorder's login sheet (it needs a display) and submits as whoever logs in there.\n"
-        "Files outside the shared Capturing and Importing folders are moved into Importing first.\n");
+        "Files outside the shared Capturing and Importing folders are copied into Importing;\n"
+        "the originals stay as they are.\n");
 }
 
 std::optional<SubmitOptions> SubmitOptions::parse(const QStringList& arguments, QString* error)
 {
     QCommandLineParser parser;
-    parser.addOptions({{QStringLiteral("user"), QString(), QStringLiteral("name")},
-                       {QStringLiteral("password"), QString(), QStringLiteral("password")},
+    parser.addOptions({{{QStringLiteral("h"), QStringLiteral("help")}, QString()},
+                       {QStringLiteral("user"), QString(), QStringLiteral("name")},
+                       {QStringLiteral("password-stdin"), QString()},
                        {QStringLiteral("guest"), QString(), QStringLiteral("name")},
                        {QStringLiteral("email"), QString(), QStringLiteral("address")},
                        {QStringLiteral("profile"), QString(), QStringLiteral("id"), defaultProfileId},
@@ -53,6 +58,11 @@ std::optional<SubmitOptions> SubmitOptions::parse(const QStringList& arguments, 
         *error = parser.errorText();
         return std::nullopt;
     }
+    if (parser.isSet(QStringLiteral("help"))) {
+        SubmitOptions help;
+        help.helpRequested = true;
+        return help;
+    }
     if (const QString problem = checkedChoice(parser); !problem.isEmpty()) {
         *error = problem;
         return std::nullopt;
@@ -60,7 +70,7 @@ std::optional<SubmitOptions> SubmitOptions::parse(const QStringList& arguments, 
     SubmitOptions options;
     options.loginSheet = parser.isSet(QStringLiteral("login-sheet"));
     options.userName = parser.value(QStringLiteral("user"));
-    options.password = parser.value(QStringLiteral("password"));
+    options.passwordFromStandardInput = parser.isSet(QStringLiteral("password-stdin"));
     options.guestName = parser.value(QStringLiteral("guest"));
     options.guestEmail = parser.value(QStringLiteral("email"));
     options.profileId = parser.value(QStringLiteral("profile"));

@@ -5,10 +5,10 @@
 
 #include <optional>
 
-// The command line of tavrin-submit: who submits (a user with a password, a
-// guest with a name and an e-mail address, or whoever logs in on the
-// recorder's login sheet), the profile, the title and the files of the one
-// presentation.
+// The command line of tavrin-submit: who submits (a user, a guest with a name
+// and an e-mail address, or whoever logs in on the recorder's login sheet),
+// the profile, the title and the files of the one presentation. The password
+// never comes from the command line.
 class SubmitOptions
 {
 public:
@@ -18,9 +18,10 @@ public:
 
     bool isGuest() const { return !guestName.isEmpty(); }
 
+    bool helpRequested = false;
     bool loginSheet = false;
     QString userName;
-    QString password;
+    bool passwordFromStandardInput = false;
     QString guestName;
     QString guestEmail;
     QString profileId;

@@ -1,5 +1,6 @@
 #include "SubmitRun.h"
 
+#include "FileManager.h"
 #include "FilePaths.h"
 #include "LoginManager.h"
 #include "LoginStoryboard.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include <algorithm>
 #include <future>
 
 namespace {
@@ -33,7 +33,10 @@ bool isInside(const QString& file, const QString& folder)
 }
 } // namespace
 
-SubmitRun::SubmitRun(SubmitOptions options) : m_options(std::move(options)) {}
+SubmitRun::SubmitRun(SubmitOptions options, QString password)
+    : m_options(std::move(options)), m_password(std::move(password))
+{
+}
 
 PresenterPtr SubmitRun::login(QTextStream& out, QTextStream& err) const
 {
@@ -43,7 +46,7 @@ PresenterPtr SubmitRun::login(QTextStream& out, QTextStream& err) const
         return Presenter::create(QStringLiteral(""), m_options.guestName, m_options.guestEmail, QString());
     std::optional<TavrinError> error;
     PresenterPtr presenter =
-        UploaderProviderFactory::loginProvider()->loginWithUsername(m_options.userName, m_options.password, false, &error);
+        UploaderProviderFactory::loginProvider()->loginWithUsername(m_options.userName, m_password, false, &error);
     if (!presenter)
         err << "tavrin-submit: login failed: " << (error ? error->localizedDescription() : QString()) << Qt::endl;
     return presenter;
@@ -91,11 +94,28 @@ TavrinPresentationPtr SubmitRun::presentationFor(const Presenter& presenter) con
     return presentation;
 }
 
-bool SubmitRun::filesNeedMove() const
+// The service deletes what it uploads, so a file of the user's own is handed
+// over as a copy in Importing; files already in the shared folders are the
+// recorder's and go as they are.
+bool SubmitRun::copyOutsideFilesToImporting(const TavrinPresentation& presentation, QTextStream& err)
 {
-    return !std::all_of(m_options.files.begin(), m_options.files.end(), [](const QString& file) {
-        return isInside(file, FilePaths::capturingDirectory()) || isInside(file, FilePaths::importingDirectory());
-    });
+    for (const TavrinFilePtr& file : presentation.filesToUpload()) {
+        const QString original = file->path();
+        if (isInside(original, FilePaths::capturingDirectory()) || isInside(original, FilePaths::importingDirectory()))
+            continue;
+        if (!file->copyTo(FilePaths::importingDirectory())) {
+            err << "tavrin-submit: cannot copy " << original << " into " << FilePaths::importingDirectory() << Qt::endl;
+            return false;
+        }
+        m_copies.append(file->path());
+    }
+    return true;
+}
+
+void SubmitRun::removeCopies()
+{
+    FileManager().deleteFiles(m_copies);
+    m_copies.clear();
 }
 
 QString SubmitRun::presentationLink(const QString& startTime)
@@ -116,16 +136,21 @@ int SubmitRun::run(QTextStream& out, QTextStream& err)
     if (!presenter)
         return 1;
     const TavrinPresentationPtr presentation = presentationFor(*presenter);
+    if (!copyOutsideFilesToImporting(*presentation, err)) {
+        removeCopies();
+        return 1;
+    }
     const QString startTime = ServerPresentationSubmitter::metadata(*presentation, *presenter)
                                   .value(QStringLiteral("presentationStartTime"))
                                   .toString();
     std::promise<std::optional<TavrinError>> outcome;
     UploaderProviderFactory::presentationSubmission()->uploadPresentation(
-        *presentation, *presenter, filesNeedMove(), [&outcome](bool accepted, const std::optional<TavrinError>& error) {
+        *presentation, *presenter, false, [&outcome](bool accepted, const std::optional<TavrinError>& error) {
             outcome.set_value(accepted ? std::nullopt
                                        : std::optional<TavrinError>(error.value_or(TavrinError(QString(), 0, {}))));
         });
     if (const std::optional<TavrinError> error = outcome.get_future().get()) {
+        removeCopies();
         err << "tavrin-submit: the uploader refused the presentation (" << error->code()
             << "): " << error->localizedDescription() << Qt::endl;
         return 1;

@@ -13,7 +13,8 @@
 class SubmitRun
 {
 public:
-    explicit SubmitRun(SubmitOptions options);
+    // The password is the user's; a guest has none.
+    SubmitRun(SubmitOptions options, QString password);
 
     // The process's exit status: 0 once the service took the presentation.
     int run(QTextStream& out, QTextStream& err);
@@ -23,8 +24,12 @@ private:
     // Shows the login sheet until it closes: the presenter logged in there.
     static PresenterPtr loginThroughSheet(QTextStream& out, QTextStream& err);
     TavrinPresentationPtr presentationFor(const Presenter& presenter) const;
-    bool filesNeedMove() const;
+    bool copyOutsideFilesToImporting(const TavrinPresentation& presentation, QTextStream& err);
+    void removeCopies();
     static QString presentationLink(const QString& startTime);
 
     SubmitOptions m_options;
+    QString m_password;
+    // Copies this run made in Importing, removed when the service refuses them.
+    QStringList m_copies;
 };

@@ -1,3 +1,5 @@
+#include "LocalizedString.h"
+#include "PasswordSource.h"
 #include "SubmitOptions.h"
 #include "SubmitRun.h"
 
@@ -19,6 +21,8 @@ int main(int argc, char** argv)
     const bool sheet = std::any_of(argv + 1, argv + argc, [](const char* a) { return qstrcmp(a, "--login-sheet") == 0; });
     std::unique_ptr<QCoreApplication> application =
         sheet ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    // It speaks for the recorder, so errors read as the recorder's do.
+    LocalizedString::setMainBundleIsRecorder(true);
     QTextStream out(stdout);
     QTextStream err(stderr);
     QString problem;
@@ -27,5 +31,18 @@ int main(int argc, char** argv)
         err << "tavrin-submit: " << problem << "\n" << SubmitOptions::usage();
         return 2;
     }
-    return SubmitRun(*options).run(out, err);
+    if (options->helpRequested) {
+        out << SubmitOptions::usage();
+        return 0;
+    }
+    QString password;
+    if (!options->isGuest() && !options->loginSheet) {
+        const std::optional<QString> given = PasswordSource::read(options->passwordFromStandardInput, &problem);
+        if (!given) {
+            err << "tavrin-submit: " << problem << Qt::endl;
+            return 2;
+        }
+        password = *given;
+    }
+    return SubmitRun(*options, password).run(out, err);
 }

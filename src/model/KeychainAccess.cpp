@@ -5,6 +5,7 @@
 #include <libsecret/secret.h>
 
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -23,12 +24,28 @@ const SecretSchema* passwordSchema()
     return &schema;
 }
 
+// Without a secret service nothing is remembered, as intended; that is said
+// once and plainly rather than as a failure at every step.
+void reportMissingService()
+{
+    static std::once_flag said;
+    std::call_once(said, [] {
+        std::fprintf(stderr, "Note: no secret service is running, so passwords and authorisation codes "
+                             "will not be remembered.\n");
+    });
+}
+
 // Only the failure's text is written out, never the account's secret.
 void reportFailure(const char* step, GError* error)
 {
     if (!error)
         return;
-    std::fprintf(stderr, "Secret service: %s failed: %s\n", step, error->message);
+    // The store's own errors are about an item; any other means the service
+    // (or the session bus that carries it) cannot be reached.
+    if (error->domain != SECRET_ERROR)
+        reportMissingService();
+    else
+        std::fprintf(stderr, "Secret service: %s failed: %s\n", step, error->message);
     g_error_free(error);
 }
 

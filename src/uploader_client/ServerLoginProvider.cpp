@@ -38,9 +38,10 @@ ServerLoginProvider::ServerLoginProvider(UploaderProxy& proxy, const USBRecorder
 
 QString ServerLoginProvider::cachePath(const USBRecorderManager& portableMode)
 {
-    if (portableMode.USBMode())
-        return portableMode.usbBaseDirectory() + u'/' + cacheFileName;
-    return FilePaths::tavrinAppSupportDirectory().value_or(QString()) + u'/' + cacheFileName;
+    const QString folder = portableMode.USBMode() ? portableMode.usbBaseDirectory()
+                                                  : FilePaths::tavrinAppSupportDirectory().value_or(QString());
+    // Without a folder there is no cache, rather than one at the top of the disk.
+    return folder.isEmpty() ? QString() : folder + u'/' + cacheFileName;
 }
 
 UploaderProxy* ServerLoginProvider::uploaderProxy() const
@@ -182,7 +183,7 @@ PresenterPtr ServerLoginProvider::tryToLoginWithRememberedPresenter(std::optiona
     return loginWithUsername(userName, password, error);
 }
 
-PresenterPtr ServerLoginProvider::tryToLoginIfRememberMeChecked(std::optional<TavrinError>* error)
+PresenterPtr ServerLoginProvider::tryToLoginIfRememberMeCheckedReturningError(std::optional<TavrinError>* error)
 {
     QString email;
     const QString guestName = m_cache.rememberMeGuestName(&email);
@@ -206,8 +207,10 @@ void ServerLoginProvider::logOut()
     m_cache.removeRememberMeInfo();
 }
 
-PresenterPtr ServerLoginProvider::qvxLogin(const QString& userName, const QString& email, const QString& displayName,
-                                           const QString& authCode)
+PresenterPtr ServerLoginProvider::qvxLoginWithUsernameAndEmailAndDisplayNameAndAuthCode(const QString& userName,
+                                                                                        const QString& email,
+                                                                                        const QString& displayName,
+                                                                                        const QString& authCode)
 {
     PresenterPtr presenter = Presenter::create(userName, displayName, email, authCode);
     const std::optional<QVariantMap> results = m_proxy.getProfilesForUser(authCode);

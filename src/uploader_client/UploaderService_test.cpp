@@ -2,6 +2,7 @@
 #include "ClientUpdateProvider.h"
 #include "DevServerProcess.h"
 #include "FilePaths.h"
+#include "KeychainAccess.h"
 #include "ScratchFolder.h"
 #include "SecretServiceSession.h"
 #include "ServerLoginProvider.h"
@@ -13,6 +14,7 @@
 #include "UploaderErrors.h"
 #include "UploaderProxy.h"
 #include "UploaderServiceProcess.h"
+#include "UserDefaults.h"
 
 #include <QDirIterator>
 
@@ -65,7 +67,7 @@ protected:
     }
 
     ScratchFolder m_scratch;
-    SecretServiceSession m_secrets;
+    const SecretServiceSession& m_secrets = SecretServiceSession::shared();
     std::unique_ptr<DevServerProcess> m_server = std::make_unique<DevServerProcess>();
     std::unique_ptr<UploaderServiceProcess> m_service;
     UploaderProxy m_proxy{FilePaths::uploaderSocketPath()};
@@ -99,7 +101,8 @@ TEST_F(UploaderServiceTest, EveryOperationReachesTheServerThroughTheService)
     EXPECT_EQ(presenter->profiles().first().profileId(), QStringLiteral("101"));
     EXPECT_TRUE(m_proxy.isValidAuthCode(presenter->authCode()));
     EXPECT_FALSE(m_proxy.isValidAuthCode(QStringLiteral("not-a-code")));
-    const PresenterPtr browser = login.qvxLogin(user, presenter->emailAddress(), presenter->fullName(), presenter->authCode());
+    const PresenterPtr browser = login.qvxLoginWithUsernameAndEmailAndDisplayNameAndAuthCode(
+        user, presenter->emailAddress(), presenter->fullName(), presenter->authCode());
     ASSERT_TRUE(browser->folders());
     EXPECT_TRUE(m_proxy.submitUsageData(QStringLiteral("{\"events\":[]}")));
 
@@ -218,4 +221,26 @@ TEST_F(UploaderServiceTest, OfflineLoginFromTheCacheOnceTheServerIsGone)
         EXPECT_FALSE(bytes.contains(password.toUtf8())) << qPrintable(file.fileName());
         EXPECT_FALSE(bytes.contains(offline->authCode().toUtf8())) << qPrintable(file.fileName());
     }
+}
+
+TEST_F(UploaderServiceTest, RememberMeKeepsThePasswordInTheSecretStoreUntilLogOut)
+{
+    if (!m_secrets.isAvailable())
+        GTEST_SKIP() << "no secret service";
+    UserDefaults::setObject(QStringLiteral("stayLoggedIn"), true);
+    std::optional<TavrinError> error;
+    ASSERT_TRUE(ServerLoginProvider(m_proxy, m_portable).loginWithUsername(user, password, true, &error));
+    EXPECT_EQ(KeychainAccess::getPasswordFromKeychainForUser(user), password);
+
+    // The next start logs in by itself, with a fresh code from the server.
+    const PresenterPtr again = ServerLoginProvider(m_proxy, m_portable).tryToLoginIfRememberMeCheckedReturningError(&error);
+    ASSERT_TRUE(again) << qPrintable(error ? error->localizedDescription() : QString());
+    EXPECT_FALSE(again->authCode().isEmpty());
+    EXPECT_EQ(again->profiles().size(), 1);
+
+    ServerLoginProvider(m_proxy, m_portable).logOut();
+    EXPECT_TRUE(KeychainAccess::getPasswordFromKeychainForUser(user).isNull()) << "log-out deletes the item";
+    EXPECT_FALSE(ServerLoginProvider(m_proxy, m_portable).tryToLoginIfRememberMeCheckedReturningError(&error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), TavrinErrors::LoginMissingUsernameOrPassword);
 }

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
 const QString XMLCache::authCodeServiceName = QStringLiteral("Halvorn Recorder Profile Cache");
 
 namespace {
@@ -34,10 +36,16 @@ bool readsTrue(const QString& text)
     return QStringLiteral("YyTt").contains(first) || (first >= u'1' && first <= u'9');
 }
 
+// A cache on a portable drive is anybody's file; no real one comes near this.
+constexpr qint64 largestCacheBytes = 16 * 1024 * 1024;
+
+// Password hashes (and, in a portable folder, authorisation codes) are for
+// the owner's eyes alone, whatever the umask.
 bool writeAtomically(const QString& path, const QByteArray& data)
 {
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+    return file.open(QIODevice::WriteOnly) && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) == 0 &&
+           file.write(data) == data.size() && file.commit();
 }
 } // namespace
 
@@ -55,6 +63,10 @@ XmlElementPtr XMLCache::defaultDocument()
 
 std::optional<QString> XMLCache::load()
 {
+    if (m_path.isEmpty()) {
+        m_root = defaultDocument();
+        return std::nullopt;
+    }
     QFile file(m_path);
     if (!file.exists()) {
         m_root = defaultDocument();
@@ -63,14 +75,17 @@ std::optional<QString> XMLCache::load()
     }
     if (!file.open(QIODevice::ReadOnly))
         return file.errorString();
+    const QByteArray document = file.read(largestCacheBytes + 1);
+    if (document.size() > largestCacheBytes)
+        return QStringLiteral("the cache is larger than %1 bytes").arg(largestCacheBytes);
     QString error;
-    m_root = XmlElement::parseDocument(file.readAll(), &error);
+    m_root = XmlElement::parseDocument(document, &error);
     return m_root ? std::nullopt : std::optional<QString>(error);
 }
 
 void XMLCache::persist() const
 {
-    if (!m_root)
+    if (!m_root || m_path.isEmpty())
         return;
     const QByteArray data = m_root->toDocument();
     if (writeAtomically(m_path, data))
@@ -98,7 +113,9 @@ PresenterPtr XMLCache::presenterForPresenterName(const QString& userName) const
     if (!element)
         return nullptr;
     PresenterPtr presenter = Presenter::fromXMLCache(*element);
-    if (!element->hasAttribute(authCodeAttribute))
+    // A portable cache carries its own codes; this computer's store holds
+    // codes of its own users, which a drive must never be able to name.
+    if (!m_keepsAuthCodesInFile && !element->hasAttribute(authCodeAttribute))
         presenter->setAuthCode(KeychainAccess::getPasswordFromKeychainForUser(presenter->userName(),
                                                                               authCodeServiceName));
     return presenter;

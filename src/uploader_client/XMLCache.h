@@ -20,6 +20,7 @@ public:
     // The secret-store service of the cached authorisation codes.
     static const QString authCodeServiceName;
 
+    // An empty path keeps the cache in memory only.
     XMLCache(QString path, bool keepsAuthCodesInFile);
 
     std::optional<QString> load();

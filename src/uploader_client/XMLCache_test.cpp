@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -142,7 +144,7 @@ TEST_F(XMLCacheTest, OutsidePortableModeTheCodeNeverReachesTheFile)
 
 TEST_F(XMLCacheTest, OutsidePortableModeTheCodeComesBackFromTheSecretStore)
 {
-    SecretServiceSession secrets;
+    const SecretServiceSession& secrets = SecretServiceSession::shared();
     if (!secrets.isAvailable())
         GTEST_SKIP() << "no secret service";
     loadedCache(false).cacheAutenticationInfo(authInfo(QStringLiteral("secret-code")), QStringLiteral("ada"),
@@ -151,6 +153,40 @@ TEST_F(XMLCacheTest, OutsidePortableModeTheCodeComesBackFromTheSecretStore)
     const auto results = loadedCache(false).loginInfoFromCacheForUser(QStringLiteral("ada"), QStringLiteral("pw"), nullptr);
     ASSERT_TRUE(results);
     EXPECT_EQ(results->value(QStringLiteral("authCode")), QStringLiteral("secret-code"));
+
+    // A drive's cache naming the same user without a code of its own.
+    const QString drive = m_scratch.write(QStringLiteral("drive/ProfileCache.xml"),
+                                          "<tavrin version=\"1.0\"><presenter name=\"ada\" fullName=\"A\" email=\"a@x\" phash=\"" +
+                                              PasswordHashChecker::hashPassword(QStringLiteral("pw"), QStringLiteral("ada")).toUtf8() +
+                                              "\"><profileList/></presenter></tavrin>");
+    XMLCache portable(drive, true);
+    ASSERT_FALSE(portable.load());
+    const PresenterPtr presenter = portable.presenterForPresenterName(QStringLiteral("ada"));
+    ASSERT_TRUE(presenter);
+    EXPECT_TRUE(presenter->authCode().isEmpty()) << "a portable cache never reads this computer's secret store";
+}
+
+TEST_F(XMLCacheTest, TheFileIsTheOwnersAloneWhateverTheUmask)
+{
+    const mode_t saved = ::umask(022);
+    for (const bool portable : {true, false}) {
+        QFile::remove(cachePath());
+        loadedCache(portable).cacheAutenticationInfo(authInfo(QStringLiteral("c")), QStringLiteral("ada"), QStringLiteral("pw"));
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(cachePath()).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u) << (portable ? "portable" : "installed");
+    }
+    ::umask(saved);
+}
+
+TEST_F(XMLCacheTest, AnOversizedFileIsRefusedUnreadAndLeftAlone)
+{
+    const QByteArray huge = "<tavrin>" + QByteArray(17 * 1024 * 1024, ' ') + "</tavrin>";
+    m_scratch.write(QStringLiteral("cache/ProfileCache.xml"), huge);
+    XMLCache cache(cachePath(), true);
+    EXPECT_TRUE(cache.load());
+    cache.setRememberMeUsername(QStringLiteral("ada"));
+    EXPECT_EQ(QFileInfo(cachePath()).size(), huge.size());
 }
 
 TEST_F(XMLCacheTest, AnUnreadableFileIsLeftAloneAndFindsNothing)

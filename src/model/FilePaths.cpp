@@ -95,6 +95,16 @@ QString FilePaths::controllerDirectory()
     return uploaderDirectory() + QStringLiteral("/Controller");
 }
 
+QString FilePaths::uploaderPlistPath()
+{
+    return controllerDirectory() + QStringLiteral("/Uploader.plist");
+}
+
+QString FilePaths::uploaderProgramPath()
+{
+    return systemPath(QStringLiteral("/usr/lib/") + recorderFolderName + QStringLiteral("/halvorn-tavrin-uploader"));
+}
+
 QString FilePaths::systemLogDirectory()
 {
     return systemPath(QStringLiteral("/var/log/") + recorderFolderName);

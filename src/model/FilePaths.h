@@ -31,6 +31,10 @@ public:
     // The uploader service's own folders.
     static QString uploaderDirectory();
     static QString controllerDirectory();
+    // Its configuration, "Uploader.plist" in the Controller folder.
+    static QString uploaderPlistPath();
+    // Where the installation puts the uploader service's program.
+    static QString uploaderProgramPath();
     static QString systemLogDirectory();
     static QString launchDirectory();
     static QString uploaderSocketPath();

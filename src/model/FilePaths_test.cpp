@@ -1,4 +1,5 @@
 #include "FilePaths.h"
+#include "PropertyList.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +36,8 @@ TEST_F(FilePathsTest, SystemFoldersLiveBelowTheRoot)
         {FilePaths::queuedDirectory(), "/var/spool/halvorn-recorder/Queued"},
         {FilePaths::uploaderDirectory(), "/var/lib/halvorn-recorder"},
         {FilePaths::controllerDirectory(), "/var/lib/halvorn-recorder/Controller"},
+        {FilePaths::uploaderPlistPath(), "/var/lib/halvorn-recorder/Controller/Uploader.plist"},
+        {FilePaths::uploaderProgramPath(), "/usr/lib/halvorn-recorder/halvorn-tavrin-uploader"},
         {FilePaths::systemLogDirectory(), "/var/log/halvorn-recorder"},
         {FilePaths::launchDirectory(), "/lib/systemd/system"},
         {FilePaths::uploaderSocketPath(), "/run/halvorn-recorder/uploader.sock"},
@@ -49,6 +52,34 @@ TEST_F(FilePathsTest, WithoutRootSystemFoldersAreTheSystemOnes)
     qunsetenv("HALVORN_ROOT");
     EXPECT_EQ(FilePaths::capturingDirectory(), "/var/spool/halvorn-recorder/Capturing");
     EXPECT_EQ(FilePaths::controllerDirectory(), "/var/lib/halvorn-recorder/Controller");
+}
+
+TEST_F(FilePathsTest, TheUploaderProgramIsWhereTheServiceUnitStartsIt)
+{
+    qunsetenv("HALVORN_ROOT");
+    QFile unit(QStringLiteral(TAVRIN_PACKAGING_DIR "/systemd/halvorn-tavrin-uploader.service"));
+    ASSERT_TRUE(unit.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList starts;
+    while (!unit.atEnd()) {
+        const QString line = QString::fromUtf8(unit.readLine()).trimmed();
+        if (line.startsWith(QStringLiteral("ExecStart=")))
+            starts.append(line.mid(int(qstrlen("ExecStart="))).section(u' ', 0, 0));
+    }
+    EXPECT_EQ(starts, QStringList{FilePaths::uploaderProgramPath()});
+}
+
+TEST_F(FilePathsTest, TheInstalledConfigurationHoldsEveryStartValueButNoFolderOrTrustKey)
+{
+    const auto installed = PropertyList::readDictionary(QStringLiteral(TAVRIN_PACKAGING_DIR "/Uploader.plist"));
+    ASSERT_TRUE(installed);
+    for (const char* key : {"defaultServer", "apiKey", "teamId", "FlexibleAPIVersion", "UploaderVersion",
+                            "RESTNumberOfAttempts", "NumberOfAttemptsPerChunk", "NumberOfAttemptsBeforeRedirection",
+                            "DefaultChunkSize", "MaxChunkSize", "PauseBetweenUploads", "DisableUploads",
+                            "IgnoreSslCertificateErrors", "sendUsageData", "monitorLostAudio"})
+        EXPECT_TRUE(installed->contains(QString::fromUtf8(key))) << key;
+    EXPECT_EQ(installed->value(QStringLiteral("FlexibleAPIVersion")), QStringLiteral("A"));
+    for (const char* key : {"spoolDirectory", "fileDirectory", "finishedDirectory", "SslCertificateAuthorityFile"})
+        EXPECT_FALSE(installed->contains(QString::fromUtf8(key))) << key << " belongs to the root-only installation file";
 }
 
 TEST_F(FilePathsTest, UserFoldersFollowTheDataHome)

@@ -57,9 +57,8 @@ protected:
 
     void installUploader(bool installed) const
     {
-        const QString program = m_scratch.filePath(QStringLiteral("var/lib/halvorn-recorder/halvorn-tavrin-uploader"));
-        installed ? void(m_scratch.write(QStringLiteral("var/lib/halvorn-recorder/halvorn-tavrin-uploader"), ""))
-                  : void(QFile::remove(program));
+        const QString program = QStringLiteral("usr/lib/halvorn-recorder/halvorn-tavrin-uploader");
+        installed ? void(m_scratch.write(program, "")) : void(QFile::remove(m_scratch.filePath(program)));
         m_scratch.write(QStringLiteral("lib/systemd/system/halvorn-tavrin-uploader.socket"), "");
     }
 
@@ -156,13 +155,13 @@ TEST_F(ServerLoginProviderTest, ARememberedPortableUserNeedsNoPasswordButAnAuthC
 {
     provider().loginWithUsername(QStringLiteral("ada"), QStringLiteral("pw"), true, nullptr);
     std::optional<TavrinError> error;
-    const PresenterPtr presenter = provider().tryToLoginIfRememberMeChecked(&error);
+    const PresenterPtr presenter = provider().tryToLoginIfRememberMeCheckedReturningError(&error);
     ASSERT_TRUE(presenter);
     EXPECT_EQ(presenter->authCode(), QStringLiteral("code-1"));
 
     m_scratch.write(QStringLiteral("portable/ProfileCache.xml"),
                     "<tavrin><presenter name=\"ada\" phash=\"x\"><profileList/></presenter><rememberMe>ada</rememberMe></tavrin>");
-    EXPECT_FALSE(provider().tryToLoginIfRememberMeChecked(&error));
+    EXPECT_FALSE(provider().tryToLoginIfRememberMeCheckedReturningError(&error));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), TavrinErrors::LoginIncorrectUsernameOrPassword);
 }
@@ -172,7 +171,7 @@ TEST_F(ServerLoginProviderTest, ARememberedGuestComesBackWithoutAskingTheService
     provider().setRememberMeForGuest(QStringLiteral("Visitor"), QStringLiteral("v@x"));
     const qsizetype before = m_service.calls().size();
     std::optional<TavrinError> error;
-    const PresenterPtr guest = provider().tryToLoginIfRememberMeChecked(&error);
+    const PresenterPtr guest = provider().tryToLoginIfRememberMeCheckedReturningError(&error);
     ASSERT_TRUE(guest);
     EXPECT_TRUE(guest->isGuest());
     EXPECT_EQ(guest->fullName(), QStringLiteral("Visitor"));
@@ -181,22 +180,22 @@ TEST_F(ServerLoginProviderTest, ARememberedGuestComesBackWithoutAskingTheService
 
     ServerLoginProvider loggingOut = provider();
     loggingOut.logOut();
-    EXPECT_FALSE(loggingOut.tryToLoginIfRememberMeChecked(&error));
+    EXPECT_FALSE(loggingOut.tryToLoginIfRememberMeCheckedReturningError(&error));
     EXPECT_EQ(error->code(), TavrinErrors::LoginMissingUsernameOrPassword);
     EXPECT_FALSE(cacheFile().contains("rememberMe"));
 }
 
 TEST_F(ServerLoginProviderTest, ABrowserLoginTakesProfilesAndTheFolderTreeFromTheServer)
 {
-    const PresenterPtr presenter = provider().qvxLogin(QStringLiteral("ada"), QStringLiteral("a@x"),
-                                                       QStringLiteral("Ada"), QStringLiteral("code"));
+    const PresenterPtr presenter = provider().qvxLoginWithUsernameAndEmailAndDisplayNameAndAuthCode(
+        QStringLiteral("ada"), QStringLiteral("a@x"), QStringLiteral("Ada"), QStringLiteral("code"));
     EXPECT_EQ(presenter->profiles().size(), 1);
     ASSERT_TRUE(presenter->folders());
     EXPECT_EQ(presenter->folders()->name(), QStringLiteral("Root"));
 
     m_service.setReply(profilesOperation, {QVariant(), QVariant()});
-    const PresenterPtr withoutAnswer = provider().qvxLogin(QStringLiteral("ada"), QStringLiteral("a@x"),
-                                                           QStringLiteral("Ada"), QStringLiteral("code"));
+    const PresenterPtr withoutAnswer = provider().qvxLoginWithUsernameAndEmailAndDisplayNameAndAuthCode(
+        QStringLiteral("ada"), QStringLiteral("a@x"), QStringLiteral("Ada"), QStringLiteral("code"));
     EXPECT_TRUE(withoutAnswer->profiles().isEmpty());
     EXPECT_FALSE(withoutAnswer->folders());
     EXPECT_FALSE(cacheFile().contains("presenter")) << "a browser login is not cached";

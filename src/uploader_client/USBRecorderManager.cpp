@@ -12,7 +12,6 @@
 const QString USBRecorderManager::configFilename = QStringLiteral("USBConfig.xml");
 const QString USBRecorderManager::lastSkippedVersionUpdateKey = QStringLiteral("lastSkippedVersionUpdate");
 const QString USBRecorderManager::sendUsageData = QStringLiteral("sendUsageData");
-const QString USBRecorderManager::uploaderExecutableName = QStringLiteral("halvorn-tavrin-uploader");
 const QString USBRecorderManager::uploaderLaunchUnitName = QStringLiteral("halvorn-tavrin-uploader.socket");
 
 namespace {
@@ -61,7 +60,7 @@ bool USBRecorderManager::doTeamIDsMatch() const
 QString USBRecorderManager::uploaderConfigurationTeamId()
 {
     const auto configuration =
-        PropertyList::readDictionary(FilePaths::controllerDirectory() + QStringLiteral("/Uploader.plist"));
+        PropertyList::readDictionary(FilePaths::uploaderPlistPath());
     if (!configuration)
         return {};
     const QVariant teamId = configuration->value(QStringLiteral("teamId"));
@@ -70,7 +69,7 @@ QString USBRecorderManager::uploaderConfigurationTeamId()
 
 bool USBRecorderManager::uploaderExecutableExists() const
 {
-    return QFileInfo::exists(FilePaths::uploaderDirectory() + u'/' + uploaderExecutableName);
+    return QFileInfo::exists(FilePaths::uploaderProgramPath());
 }
 
 bool USBRecorderManager::uploaderDaemonPlistExists() const

@@ -15,8 +15,7 @@ public:
     static const QString configFilename;
     static const QString lastSkippedVersionUpdateKey;
     static const QString sendUsageData;
-    // The installed service's program and its socket-activation unit.
-    static const QString uploaderExecutableName;
+    // The installed service's socket-activation unit.
     static const QString uploaderLaunchUnitName;
 
     using TeamIdQuery = std::function<QString()>;

@@ -53,9 +53,9 @@ TEST_F(USBRecorderManagerTest, TheUploaderIsUsedOnlyWithTheSameTeamAndWhenInstal
         const USBRecorderManager portable(scratch.filePath(QStringLiteral("p")), [&] { return c.installedTeam; });
         scratch.write(QStringLiteral("p/USBConfig.xml"), c.config);
         if (c.installed) {
-            QDir().mkpath(FilePaths::uploaderDirectory());
+            // Where the packaging installs them.
+            scratch.write(QStringLiteral("usr/lib/halvorn-recorder/halvorn-tavrin-uploader"), "program");
             QDir().mkpath(FilePaths::launchDirectory());
-            QFile(FilePaths::uploaderDirectory() + QStringLiteral("/halvorn-tavrin-uploader")).open(QIODevice::WriteOnly);
             QFile(FilePaths::launchDirectory() + QStringLiteral("/halvorn-tavrin-uploader.socket")).open(QIODevice::WriteOnly);
         }
         EXPECT_TRUE(portable.USBMode()) << c.name;

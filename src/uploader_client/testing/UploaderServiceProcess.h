@@ -54,7 +54,8 @@ public:
     void resume() { ::kill(pid_t(m_process.processId()), SIGCONT); }
 
     static constexpr char teamId[] = "TEAM-7";
-    static constexpr char flexibleAPIVersion[] = "3.1";
+    // As installed.
+    static constexpr char flexibleAPIVersion[] = "A";
 
 private:
     static void writeInstallation(const QString& serverAddress, const QString& certificateAuthorityFile,
@@ -62,12 +63,13 @@ private:
     {
         InstallationLayout::build({{QStringLiteral("SslCertificateAuthorityFile"), certificateAuthorityFile}},
                                   QStringList{InstallationLayout::testProgram()} + otherClients);
-        PropertyList::write(FilePaths::controllerDirectory() + QStringLiteral("/Uploader.plist"),
-                            QVariantMap{{QStringLiteral("defaultServer"), serverAddress},
-                                        {QStringLiteral("apiKey"), QStringLiteral("devserver-api-key")},
-                                        {QStringLiteral("teamId"), QString::fromUtf8(teamId)},
-                                        {QStringLiteral("FlexibleAPIVersion"), QString::fromUtf8(flexibleAPIVersion)},
-                                        {QStringLiteral("PauseBetweenUploads"), 1}});
+        // The installed defaults, pointed at this test's server.
+        QVariantMap configuration =
+            PropertyList::readDictionary(QStringLiteral(TAVRIN_PACKAGING_DIR "/Uploader.plist")).value_or(QVariantMap());
+        configuration.insert(QStringLiteral("defaultServer"), serverAddress);
+        configuration.insert(QStringLiteral("teamId"), QString::fromUtf8(teamId));
+        configuration.insert(QStringLiteral("PauseBetweenUploads"), 1);
+        PropertyList::write(FilePaths::uploaderPlistPath(), configuration);
     }
 
     QProcess m_process;

@@ -78,9 +78,11 @@ XmlElementPtr PresentationManager::xmlDocument() const
     ensureXmlFileExists();
     QFile file(xmlFile());
     QString error = file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
-    if (error.isNull() && file.size() > maximumListSize)
+    // Read no further than the cap: a drive's "file" may be a device or a pipe.
+    const QByteArray document = error.isNull() ? file.read(maximumListSize + 1) : QByteArray();
+    if (error.isNull() && document.size() > maximumListSize)
         error = QStringLiteral("the file is larger than %1 bytes").arg(maximumListSize);
-    XmlElementPtr root = error.isNull() ? XmlElement::parseDocument(file.readAll(), &error) : nullptr;
+    XmlElementPtr root = error.isNull() ? XmlElement::parseDocument(document, &error) : nullptr;
     if (!root) {
         qWarning().noquote() << QStringLiteral("Error initializing presentation manager with contents of file: %1").arg(error);
         return nullptr;

@@ -75,6 +75,9 @@ TEST_F(JobSpoolTest, JobWrittenAndReadBackKeepsItsTagsAndFiles)
     auto jobs = currentJobs(spool);
     ASSERT_EQ(jobs.size(), 1u);
     const JobHandle& read = *jobs.front();
+    QFile written(read.path());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.read(39), QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"));
     EXPECT_FALSE(read.isDirty());
     EXPECT_TRUE(read.isComplete());
     EXPECT_EQ(read.valueForTag(QStringLiteral("profileId")), QStringLiteral("-1"));

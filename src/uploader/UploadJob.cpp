@@ -175,7 +175,8 @@ void UploadJob::resetJob()
 
 QByteArray UploadJob::createXML() const
 {
-    QByteArray xml("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
+    // The writer empties the array it is given, so the declaration goes in front afterwards.
+    QByteArray xml;
     QXmlStreamWriter writer(&xml);
     writer.setAutoFormatting(true);
     writer.writeStartElement(QStringLiteral("upload"));
@@ -194,7 +195,7 @@ QByteArray UploadJob::createXML() const
     xmlElementForFiles(writer, m_files);
     writer.writeEndElement();
     writer.writeEndDocument();
-    return xml;
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + xml;
 }
 
 void UploadJob::xmlElementForFiles(QXmlStreamWriter& writer, const QList<QVariantMap>& files)

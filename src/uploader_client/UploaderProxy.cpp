@@ -56,6 +56,12 @@ UploaderProxy::UploaderProxy(QString socketPath, std::chrono::milliseconds limit
 
 UploaderProxy::~UploaderProxy()
 {
+    {
+        std::scoped_lock lock(m_pendingMutex);
+        m_quitting = true;
+        for (IpcSocket* socket : m_pendingUploads)
+            socket->shutdown();
+    }
     m_communicationQueue.clear();
     m_communicationQueue.waitForDone();
     m_replyQueue.waitForDone();
@@ -261,15 +267,45 @@ std::optional<QVariantMap> UploaderProxy::metaData() const
     return m_metaData;
 }
 
+std::optional<QVariantList> UploaderProxy::awaitUploadReply(IpcSocket& socket, bool* abandoned)
+{
+    {
+        std::scoped_lock lock(m_pendingMutex);
+        if (m_quitting) {
+            *abandoned = true;
+            return std::nullopt;
+        }
+        m_pendingUploads.insert(&socket);
+    }
+    QString failure;
+    std::optional<IpcMessage> reply = socket.receive(IpcSocket::Clock::now() + uploadReplyLimit, &failure);
+    std::scoped_lock lock(m_pendingMutex);
+    m_pendingUploads.erase(&socket);
+    *abandoned = m_quitting;
+    if (!reply || !reply->isReply()) {
+        if (!*abandoned)
+            qWarning().noquote() << "Uploader connection error:" << failure;
+        return std::nullopt;
+    }
+    return reply->values();
+}
+
 void UploaderProxy::uploadFiles(const QVariantList& files, const QVariantMap& uploadAttributes,
                                 UploadCompletion completion)
 {
-    const IpcClient client(m_socketPath, uploadReplyLimit);
-    m_replyQueue.start([client, files, uploadAttributes, completion = std::move(completion)] {
+    m_replyQueue.start([this, files, uploadAttributes, completion = std::move(completion)] {
         QString failure;
-        const std::optional<QVariantList> reply = client.call(QLatin1String(Op::newTavrinUploadFiles), {files, uploadAttributes}, &failure);
-        if (!reply) {
+        std::optional<IpcSocket> socket = IpcSocket::connectTo(m_socketPath, &failure);
+        if (!socket || !socket->send(IpcMessage::call(QLatin1String(Op::newTavrinUploadFiles), {files, uploadAttributes}))) {
             qWarning().noquote() << "Uploader connection error:" << failure;
+            completion(false, UploaderErrors::uploaderUnavailableError());
+            return;
+        }
+        bool abandoned = false;
+        const std::optional<QVariantList> reply = awaitUploadReply(*socket, &abandoned);
+        if (abandoned)
+            return;
+        if (!reply) {
             completion(false, UploaderErrors::uploaderUnavailableError());
             return;
         }

@@ -12,6 +12,9 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
+
+class IpcSocket;
 
 // The recorder's client of the uploader service. Every call opens a
 // connection of its own; a call that waits for the reply gives up after the
@@ -27,6 +30,8 @@ public:
 
     // A proxy of its own, for tests that point it at another socket or limit.
     explicit UploaderProxy(QString socketPath, std::chrono::milliseconds limit = replyLimit);
+    // Abandons the replies of uploads still pending: the service keeps their
+    // jobs, and quitting never waits for a server that is slow to answer.
     ~UploaderProxy();
     UploaderProxy(const UploaderProxy&) = delete;
     UploaderProxy& operator=(const UploaderProxy&) = delete;
@@ -64,7 +69,8 @@ public:
 
     // Returns at once; the completion runs exactly once, on a thread of the
     // proxy's reply queue: with the service's answer, or with NO and
-    // "uploader unavailable" when the connection fails.
+    // "uploader unavailable" when the connection fails. A reply still pending
+    // when the proxy is destroyed is abandoned and its completion not called.
     void uploadFiles(const QVariantList& files, const QVariantMap& uploadAttributes, UploadCompletion completion);
 
 private:
@@ -73,6 +79,8 @@ private:
     bool boolReply(const QString& operation, bool whenNoReply, const QVariantList& arguments = {}) const;
     void authenticate(const QString& operation, const QVariantList& arguments, std::optional<TavrinError>* error);
     static std::optional<TavrinError> authenticationOutcome(const std::optional<TavrinError>& replyError, bool hasAuthCode);
+    // The upload's reply, or nothing when the call failed or was abandoned.
+    std::optional<QVariantList> awaitUploadReply(IpcSocket& socket, bool* abandoned);
 
     QString m_socketPath;
     std::chrono::milliseconds m_limit;
@@ -80,4 +88,7 @@ private:
     QThreadPool m_replyQueue;
     mutable std::mutex m_metaDataMutex;
     std::optional<QVariantMap> m_metaData;
+    std::mutex m_pendingMutex;
+    std::set<IpcSocket*> m_pendingUploads;
+    bool m_quitting = false;
 };

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
+#include <thread>
 
 namespace {
 using namespace std::chrono_literals;
@@ -192,4 +194,21 @@ TEST_F(UploaderProxyTest, UploadHandsOverFilesAndAttributesAndPassesTheAnswerOnO
         EXPECT_EQ(error, IpcErrorValue::toError(reply.last()));
     }
     EXPECT_EQ(m_service.calls().last().arguments, (QVariantList{files, attributes}));
+}
+
+TEST_F(UploaderProxyTest, QuittingWhileAnUploadAwaitsItsReplyEndsAtOnceWithoutTheCompletion)
+{
+    m_service.holdReplies();
+    std::atomic<int> completions = 0;
+    auto proxy = std::make_unique<UploaderProxy>(m_service.socketPath());
+    proxy->uploadFiles({}, {}, [&](bool, const std::optional<TavrinError>&) { ++completions; });
+    const auto called = std::chrono::steady_clock::now() + 5s;
+    while (m_service.calls().isEmpty() && std::chrono::steady_clock::now() < called)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(m_service.calls().isEmpty()) << "the service received the upload";
+
+    const auto start = std::chrono::steady_clock::now();
+    proxy.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "quitting waits for no reply";
+    EXPECT_EQ(completions, 0) << "an abandoned reply tells nobody";
 }

@@ -1,5 +1,16 @@
 #include "BundleVersion.h"
 
+#include "PropertyList.h"
+
+QString BundleVersion::versionForBundle(const QString& bundlePath)
+{
+    const auto information = PropertyList::readDictionary(bundlePath + QStringLiteral("/Info.plist"));
+    if (!information)
+        return {};
+    const QVariant version = information->value(QStringLiteral("CFBundleShortVersionString"));
+    return version.typeId() == QMetaType::QString ? version.toString() : QString();
+}
+
 QString BundleVersion::mainBundleVersion()
 {
     return QStringLiteral(TAVRIN_VERSION);

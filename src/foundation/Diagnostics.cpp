@@ -1,5 +1,6 @@
 #include "Diagnostics.h"
 
+#include "BundleVersion.h"
 #include "PropertyList.h"
 
 #include <QDir>
@@ -147,7 +148,7 @@ QString profileXml(const QList<ProfileSection>& sections)
 
 } // namespace
 
-QString Diagnostics::systemProfileString(bool useXml, bool useOnlyHardwareDataTypes)
+QString Diagnostics::systemProfileStringUseXmlUseOnlyHardwareDataTypes(bool useXml, bool useOnlyHardwareDataTypes)
 {
     const QList<ProfileSection> sections = profileSections(useOnlyHardwareDataTypes);
     return useXml ? profileXml(sections) : profileText(sections);
@@ -155,8 +156,11 @@ QString Diagnostics::systemProfileString(bool useXml, bool useOnlyHardwareDataTy
 
 QString Diagnostics::diagnosticInformation(const std::optional<QString>& endpoint)
 {
-    // No QuickTime framework exists here, so its version prints as a
-    // missing object, as on systems that no longer carry it.
+    // The media framework is asked for like any bundle; where it is absent,
+    // as on this system, its version prints as a missing object.
+    const QString mediaFrameworkVersion =
+        BundleVersion::versionForBundle(QStringLiteral("/System/Library/FrameWorks/QuickTime.framework"));
     return QStringLiteral("Endpoint: %1\nQuickTime Version: %2\n%3")
-        .arg(endpoint.value_or(nullText), nullText, systemProfileString(false, false));
+        .arg(endpoint.value_or(nullText), mediaFrameworkVersion.isNull() ? nullText : mediaFrameworkVersion,
+             systemProfileStringUseXmlUseOnlyHardwareDataTypes(false, false));
 }

@@ -13,7 +13,7 @@ public:
     // Plain text, or the XML property-list form (one dictionary per data
     // type with "_dataType" and "_items"); only the hardware section when
     // useOnlyHardwareDataTypes is set.
-    static QString systemProfileString(bool useXml, bool useOnlyHardwareDataTypes);
+    static QString systemProfileStringUseXmlUseOnlyHardwareDataTypes(bool useXml, bool useOnlyHardwareDataTypes);
     // The endpoint is the server-status provider's current server address,
     // nothing when it has none.
     static QString diagnosticInformation(const std::optional<QString>& endpoint);

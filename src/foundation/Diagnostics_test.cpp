@@ -21,7 +21,7 @@ TEST(DiagnosticsTest, InformationHasEndpointFrameworkAndFullProfileInOrder)
 
 TEST(DiagnosticsTest, HardwareOnlyProfileHasOneSection)
 {
-    const QString text = Diagnostics::systemProfileString(false, true);
+    const QString text = Diagnostics::systemProfileStringUseXmlUseOnlyHardwareDataTypes(false, true);
     EXPECT_TRUE(text.startsWith("Hardware:\n\n    Machine: "));
     EXPECT_FALSE(text.contains("Software:"));
 }
@@ -29,7 +29,7 @@ TEST(DiagnosticsTest, HardwareOnlyProfileHasOneSection)
 TEST(DiagnosticsTest, XmlProfileIsAPropertyListOfDataTypes)
 {
     const std::optional<QVariant> profile =
-        PropertyList::fromData(Diagnostics::systemProfileString(true, false).toUtf8());
+        PropertyList::fromData(Diagnostics::systemProfileStringUseXmlUseOnlyHardwareDataTypes(true, false).toUtf8());
     ASSERT_TRUE(profile);
     const QVariantList dataTypes = profile->toList();
     ASSERT_EQ(dataTypes.size(), 6);

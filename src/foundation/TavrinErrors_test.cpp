@@ -1,5 +1,9 @@
 #include "TavrinErrors.h"
+#include "LocalizedString.h"
 #include "UploaderErrors.h"
+
+#include <QCoreApplication>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -148,3 +152,41 @@ TEST(UploaderErrorsTest, ServerErrorKeepsCodeAndMessageAlone)
 }
 
 } // namespace
+
+namespace {
+// Marks each text with the table it was looked up in.
+class TableMarkingTranslator : public QTranslator
+{
+public:
+    QString translate(const char* context, const char* sourceText, const char*, int) const override
+    {
+        return QStringLiteral("[%1] %2").arg(QString::fromUtf8(context), QString::fromUtf8(sourceText));
+    }
+    bool isEmpty() const override { return false; }
+};
+} // namespace
+
+TEST(UploaderErrorsTest, CodesTwelveAndFourteenUseTheTablesOfTheProgramThatBuildsThem)
+{
+    int argc = 1;
+    char name[] = "foundation_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    TableMarkingTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    const struct {
+        bool recorder;
+        const char* table;
+    } programs[] = {{true, "[Localizable] "}, {false, "[Tavrin] "}};
+    for (const auto& program : programs) {
+        LocalizedString::setMainBundleIsRecorder(program.recorder);
+        for (const TavrinError& error :
+             {UploaderErrors::uploaderUploadAuthInfoMissingError(), UploaderErrors::uploaderFileCopyFailedError()}) {
+            EXPECT_TRUE(error.localizedDescription().startsWith(QLatin1String(program.table))) << qPrintable(error.localizedDescription());
+            EXPECT_TRUE(error.localizedRecoverySuggestion().startsWith(QLatin1String(program.table)));
+        }
+    }
+    EXPECT_TRUE(UploaderErrors::presentationCopyFailedError().localizedDescription().startsWith(QLatin1String("[Tavrin Uploader] ")));
+    LocalizedString::setMainBundleIsRecorder(false);
+    QCoreApplication::removeTranslator(&translator);
+}

@@ -54,7 +54,7 @@ TavrinError UploaderErrors::presentationCopyFailedError()
 
 TavrinError UploaderErrors::uploaderUploadAuthInfoMissingError()
 {
-    return errorFromTable(UploaderUploadAuthInfoMissing, LocalizedString::tavrinTable,
+    return errorFromTable(UploaderUploadAuthInfoMissing, LocalizedString::recorderOrTavrinTable(),
                           "Halvorn Tavrin Recorder cannot verify the presenter credentials.",
                           "Please log in and submit your presentation again.");
 }
@@ -71,5 +71,10 @@ TavrinError UploaderErrors::loginAccountLockedError() { return inUploaderDomain(
 TavrinError UploaderErrors::uploaderUnavailableError() { return inUploaderDomain(TavrinErrors::uploaderUnavailableError()); }
 TavrinError UploaderErrors::uploaderExceptionReachedError() { return inUploaderDomain(TavrinErrors::uploaderExceptionReachedError()); }
 TavrinError UploaderErrors::uploaderSSLCertificateError() { return inUploaderDomain(TavrinErrors::uploaderSSLCertificateError()); }
-TavrinError UploaderErrors::uploaderFileCopyFailedError() { return inUploaderDomain(TavrinErrors::uploaderFileCopyFailedError()); }
+TavrinError UploaderErrors::uploaderFileCopyFailedError()
+{
+    return errorFromTable(UploaderFileCopyFailed, LocalizedString::recorderOrTavrinTable(), "Cannot submit presentation.",
+                          "Halvorn Tavrin Recorder needs more temporary disk space to complete the upload. Free up "
+                          "additional disk space on your computer before trying again.");
+}
 TavrinError UploaderErrors::networkUnavailableError() { return inUploaderDomain(TavrinErrors::networkUnavailableError()); }

@@ -1,8 +1,12 @@
 #include "CopyProgressPoller.h"
 
+#include "NotificationCenter.h"
+
 #include <QFileInfo>
 
 #include <chrono>
+
+const QString CopyProgressPoller::copyFileProgressNotification = QStringLiteral("copyFileProgress");
 
 namespace {
 constexpr auto pollInterval = std::chrono::milliseconds(100);
@@ -39,6 +43,9 @@ void CopyProgressPoller::run()
         const float percent = float(copiedBytes) / float(totalBytes_) * 100.0f;
         if (handler_)
             handler_(percent, double(totalBytes_), double(copiedBytes));
+        // The centre carries one value with a notification: here the user information.
+        NotificationCenter::defaultCenter().post(copyFileProgressNotification,
+                                                 QVariantMap{{QStringLiteral("copyProgress"), percent}});
         if (copiedBytes >= totalBytes_ || !waitForNextPoll())
             return;
     }

@@ -9,10 +9,14 @@
 #include <thread>
 
 // Watches the destination of one file copy on a thread of its own and hands
-// the progress to a handler, every 0.1 s until the destination has reached
-// the total size or the copy has ended, whichever comes first.
+// the progress to a handler and, as the notification "copyFileProgress" with
+// "copyProgress" in percent, to every observer of the default center, every
+// 0.1 s until the destination has reached the total size or the copy has
+// ended, whichever comes first.
 class CopyProgressPoller {
 public:
+    static const QString copyFileProgressNotification;
+
     CopyProgressPoller(QString destination, qint64 totalBytes, CopyProgressHandler handler);
     // Waits for the last report, made once the copy has ended.
     ~CopyProgressPoller();

@@ -1,4 +1,5 @@
 #include "FilePaths.h"
+#include "NotificationCenter.h"
 #include "ScratchFolder.h"
 #include "TavrinPresentation.h"
 #include "TavrinVideoFile.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -159,11 +161,16 @@ TEST(TavrinVideoFile, ReadsDurationAndSizeFromTheMovieUnlessGiven)
     EXPECT_EQ(presentation.durationInMilliseconds(), read->durationInMilliseconds());
 }
 
-TEST(TavrinVideoFile, MissingOrForeignMovieHasNoDurationOrSize)
+TEST(TavrinVideoFile, MissingForeignOrIndirectMovieHasNoDurationOrSize)
 {
     ScratchFolder scratch;
     const QString foreign = scratch.write(QStringLiteral("notes.mp4"), "not a movie at all");
-    for (const QString& path : {scratch.filePath(QStringLiteral("absent.mp4")), foreign, QString()}) {
+    // Lists that would make the reader open other files or addresses.
+    const QString elsewhere = scratch.filePath(QStringLiteral("elsewhere/real.mp4"));
+    ASSERT_TRUE(ScratchFolder::makeMovie(elsewhere, 320, 240, 1));
+    const QString concatenation = scratch.write(QStringLiteral("concat.mp4"), "ffconcat version 1.0\nfile '" + elsewhere.toUtf8() + "'\n");
+    const QString playlist = scratch.write(QStringLiteral("playlist.mp4"), "#EXTM3U\n#EXTINF:10,\nhttp://127.0.0.1:9/x.ts\n");
+    for (const QString& path : {scratch.filePath(QStringLiteral("absent.mp4")), foreign, QString(), concatenation, playlist}) {
         const TavrinVideoFilePtr file = TavrinVideoFile::create(path, TavrinFileTypeCamera, 0);
         EXPECT_EQ(file->durationInMilliseconds(), 0u);
         EXPECT_EQ(file->resolution(), QSizeF(0, 0));
@@ -193,9 +200,32 @@ TEST(TavrinFile, CopyPlacesAUniqueCopyAndReportsProgress)
     EXPECT_TRUE(QFileInfo::exists(source));
 }
 
-TEST(TavrinFile, CopyOfAnEmptyOrMissingSourceFailsAndKeepsThePath)
+TEST(TavrinFile, CopyPostsItsProgressToTheDefaultCenterWithoutAHandler)
 {
     ScratchFolder scratch;
+    const TavrinFilePtr file =
+        TavrinFile::create(scratch.write(QStringLiteral("clip.mp4"), QByteArray(5000, 'x')), TavrinFileTypeScreen, 0);
+    std::mutex mutex;
+    QList<QVariant> progress;
+    const QMetaObject::Connection observer = QObject::connect(
+        &NotificationCenter::defaultCenter(), &NotificationCenter::notification,
+        [&](const QString& name, const QVariant& userInfo) {
+            std::scoped_lock lock(mutex);
+            if (name == QStringLiteral("copyFileProgress"))
+                progress.append(userInfo.toMap().value(QStringLiteral("copyProgress")));
+        });
+    ASSERT_TRUE(file->copyTo(scratch.filePath(QStringLiteral("out"))));
+    QObject::disconnect(observer);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last().toDouble(), 100.0);
+}
+
+TEST(TavrinFile, CopyOfAnEmptyOrMissingSourceOrIntoNoFolderFailsAndKeepsThePath)
+{
+    ScratchFolder scratch;
+    const TavrinFilePtr movie = TavrinFile::create(scratch.write(QStringLiteral("m.mp4"), "m"), TavrinFileTypeScreen, 0);
+    EXPECT_FALSE(movie->copyTo(QString()));
+    EXPECT_EQ(movie->path(), scratch.filePath(QStringLiteral("m.mp4")));
     const QString folder = scratch.filePath(QStringLiteral("out"));
     for (const QString& source : {scratch.write(QStringLiteral("empty.xml"), ""), scratch.filePath(QStringLiteral("gone"))}) {
         const TavrinFilePtr file = TavrinFile::create(source, TavrinFileTypeTableOfContents, 0);

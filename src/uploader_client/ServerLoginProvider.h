@@ -19,12 +19,13 @@ public:
     ServerLoginProvider(UploaderProxy& proxy, const USBRecorderManager& portableMode);
 
     void setRememberMeForGuest(const QString& guestName, const QString& emailAddress) override;
-    PresenterPtr tryToLoginIfRememberMeChecked(std::optional<TavrinError>* error) override;
+    PresenterPtr tryToLoginIfRememberMeCheckedReturningError(std::optional<TavrinError>* error) override;
     PresenterPtr loginWithUsername(const QString& userName, const QString& password, bool rememberMe,
                                    std::optional<TavrinError>* error) override;
     void logOut() override;
-    PresenterPtr qvxLogin(const QString& userName, const QString& email, const QString& displayName,
-                          const QString& authCode) override;
+    PresenterPtr qvxLoginWithUsernameAndEmailAndDisplayNameAndAuthCode(const QString& userName, const QString& email,
+                                                                       const QString& displayName,
+                                                                       const QString& authCode) override;
     bool isValidAuthCode(const QString& authCode) override;
 
     PresenterPtr loginWithUsername(const QString& userName, const QString& password,

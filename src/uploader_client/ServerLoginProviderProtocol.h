@@ -14,11 +14,13 @@ public:
     virtual ~ServerLoginProviderProtocol() = default;
 
     virtual void setRememberMeForGuest(const QString& guestName, const QString& emailAddress) = 0;
-    virtual PresenterPtr tryToLoginIfRememberMeChecked(std::optional<TavrinError>* error) = 0;
+    virtual PresenterPtr tryToLoginIfRememberMeCheckedReturningError(std::optional<TavrinError>* error) = 0;
     virtual PresenterPtr loginWithUsername(const QString& userName, const QString& password, bool rememberMe,
                                            std::optional<TavrinError>* error) = 0;
     virtual void logOut() = 0;
-    virtual PresenterPtr qvxLogin(const QString& userName, const QString& email, const QString& displayName,
-                                  const QString& authCode) = 0;
+    virtual PresenterPtr qvxLoginWithUsernameAndEmailAndDisplayNameAndAuthCode(const QString& userName,
+                                                                               const QString& email,
+                                                                               const QString& displayName,
+                                                                               const QString& authCode) = 0;
     virtual bool isValidAuthCode(const QString& authCode) = 0;
 };

@@ -16,6 +16,9 @@ struct Session {
   QString username;  // empty for a guest
   QString email;
   QString displayName;
+
+  // Whose presentations the session may touch.
+  QString owner() const { return username.isEmpty() ? "guest " + displayName : username; }
 };
 
 struct LoginResult {

@@ -60,7 +60,7 @@ void storeEvent(const httplib::Request& request, httplib::Response& response, bo
 
 std::string presentationPage(const std::optional<PresentationRecord>& presentation, bool complete) {
   if (!presentation) return "<!DOCTYPE html><html><body><h1>No such presentation</h1></body></html>";
-  const QString title = presentation->metadata.value("title").toString(presentation->id);
+  const QString title = presentation->metadata.value("presentationTitle").toString(presentation->id);
   const QString state = presentation->cancelled ? "cancelled" : complete ? "complete" : "uploading";
   return QString("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
                  "<body><h1>%1</h1><p>Presentation %2: %3.</p></body></html>")

@@ -8,8 +8,15 @@ namespace devserver {
 
 namespace {
 
-std::optional<DevServerOptions> refuse(const QString& message) {
-  std::fprintf(stderr, "tavrin-devserver: %s\n", qPrintable(message));
+// The parser names the program only once an application object exists,
+// which this program never makes; its first line is replaced.
+QString usage(const QCommandLineParser& parser) {
+  const QString help = parser.helpText();
+  return "Usage: tavrin-devserver [options]" + help.mid(help.indexOf('\n'));
+}
+
+std::optional<DevServerOptions> refuse(const QString& message, const QCommandLineParser& parser) {
+  std::fprintf(stderr, "tavrin-devserver: %s\n%s", qPrintable(message), qPrintable(usage(parser)));
   return std::nullopt;
 }
 
@@ -33,9 +40,9 @@ std::optional<DevServerOptions> DevServerOptions::parse(const QStringList& argum
       {"fault", "Fault rule KIND[,method=M][,bytes=N][,code=C][,message=T][,seconds=S][,nth=K]; "
                 "repeatable.", "rule"},
   });
-  if (!parser.parse(arguments)) return refuse(parser.errorText());
+  if (!parser.parse(arguments)) return refuse(parser.errorText(), parser);
   if (parser.isSet("help")) {
-    std::fputs(qPrintable(parser.helpText()), stdout);
+    std::fputs(qPrintable(usage(parser)), stdout);
     exitCode = 0;
     return std::nullopt;
   }
@@ -43,11 +50,11 @@ std::optional<DevServerOptions> DevServerOptions::parse(const QStringList& argum
   options.host = parser.value("host");
   bool portOk = false;
   options.port = parser.value("port").toInt(&portOk);
-  if (!portOk || options.port < 0 || options.port > 65535) return refuse("--port needs a number from 0 to 65535");
+  if (!portOk || options.port < 0 || options.port > 65535) return refuse("--port needs a number from 0 to 65535", parser);
   options.plainHttp = parser.isSet("http");
   options.stateDir = parser.value("state");
   options.seedFile = parser.value("seed");
-  if (options.stateDir.isEmpty() || options.seedFile.isEmpty()) return refuse("--state and --seed are required");
+  if (options.stateDir.isEmpty() || options.seedFile.isEmpty()) return refuse("--state and --seed are required", parser);
   options.apiKey = parser.value("api-key");
   options.secretKey = parser.value("secret-key");
   options.updateSigningKey = parser.value("update-signing-key");
@@ -55,7 +62,7 @@ std::optional<DevServerOptions> DevServerOptions::parse(const QStringList& argum
   for (const QString& flag : parser.values("fault")) {
     QString error;
     const auto rule = FaultSwitches::ruleFromFlag(flag, error);
-    if (!rule) return refuse("--fault " + flag + ": " + error);
+    if (!rule) return refuse("--fault " + flag + ": " + error, parser);
     options.faults.push_back(*rule);
   }
   return options;

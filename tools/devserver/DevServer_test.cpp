@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <curl/curl.h>
@@ -37,6 +38,7 @@ const char* testSeed = R"({
     {"username": "demo", "password": "demo", "email": "demo@example.invalid",
      "displayName": "Demo Presenter", "profiles": ["101"], "accessTokens": ["host-token"]},
     {"username": "locked", "password": "pw", "locked": true},
+    {"username": "other", "password": "pw", "profiles": ["101"]},
     {"username": "viewer", "password": "pw", "mayRecord": false}
   ],
   "profiles": [
@@ -315,7 +317,7 @@ TEST_F(DevServerTest, UploadsResumeAtTheSizeTheServerHolds) {
   const Reply created = client.post(
       "Tavrin.Presentation.Create",
       {{"authCode", code}, {"profileId", "101"}, {"folderHash", "h1"}, {"transcriptionOption", "0"},
-       {"numFiles", "1"}, {"platform", "mac"}, {"title", "Lecture 1"}},
+       {"numFiles", "1"}, {"platform", "mac"}, {"presentationTitle", "Lecture <1>"}},
       {{"diagnostics", std::string("\xff\xfe" "d\0", 4)}});
   const std::string presentation = element(created.body, "presentationId");
   ASSERT_FALSE(presentation.empty()) << created.body;
@@ -362,6 +364,24 @@ TEST_F(DevServerTest, UploadsResumeAtTheSizeTheServerHolds) {
                                {{"authCode", code}, {"presentationId", presentation}}).body, "presentationComplete"),
             "true");
   EXPECT_EQ(errorCode(append(content.size(), "x")), "121") << "nothing beyond the announced size";
+  EXPECT_NE(client.request(server.address() + "/presentations/" + presentation, nullptr, {}).body.find(
+                "<h1>Lecture &lt;1&gt;</h1>"),
+            std::string::npos) << "the page shows the title the client sent";
+
+  const std::string stranger = client.login("other", "pw");
+  ASSERT_FALSE(stranger.empty());
+  const Parameters foreignPresentation = {{"authCode", stranger}, {"presentationId", presentation}};
+  for (const char* method : {"Tavrin.Presentation.DoesPresentationExist", "Tavrin.Presentation.IsComplete",
+                             "Tavrin.Presentation.GetUploaderActionForPresentation", "Tavrin.Presentation.Cancel"}) {
+    EXPECT_EQ(errorCode(client.get(method, foreignPresentation).body), "106") << method;
+  }
+  EXPECT_EQ(errorCode(client.get("Tavrin.File.GetCurrentFileSize", {{"authCode", stranger}, {"fileId", fileId}}).body), "106");
+  EXPECT_EQ(errorCode(client.post("Tavrin.File.AppendData", {{"authCode", stranger}, {"fileId", fileId}, {"offset", "0"}},
+                                  {{"fileData", "x"}}).body), "106");
+  EXPECT_EQ(errorCode(client.get("Tavrin.File.Create",
+                                 {{"authCode", stranger}, {"presentationId", presentation}, {"fileName", "x.mp4"},
+                                  {"fileSize", "1"}, {"fileType", "0"}, {"fileSequence", "2"}, {"fileWidth", "1"},
+                                  {"fileHeight", "1"}, {"fileDuration", "1"}}).body), "106");
   client.get("Tavrin.Presentation.Cancel", {{"authCode", code}, {"presentationId", presentation}});
   EXPECT_EQ(errorCode(append(content.size(), "x")), "148") << "appends to a cancelled presentation stop the job";
 }
@@ -541,3 +561,21 @@ TEST(DevServerProcessTest, PlainHttpInstancesRunSideBySideAndStopOnSigterm) {
 }
 
 }  // namespace
+
+TEST(DevServerCommandLine, HelpGoesToStandardOutputAndAnUnknownOptionToStandardError) {
+  const struct {
+    QStringList arguments;
+    int status;
+    bool onStandardOutput;
+  } cases[] = {{{"--help"}, 0, true}, {{"--frobnicate"}, 2, false}, {{"--port", "x"}, 2, false}};
+  for (const auto& c : cases) {
+    QProcess program;
+    program.start(DEVSERVER_PROGRAM, c.arguments);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), c.status) << qPrintable(c.arguments.join(' '));
+    EXPECT_TRUE((c.onStandardOutput ? out : err).contains("Usage: tavrin-devserver [options]")) << qPrintable(out + err);
+    EXPECT_TRUE((c.onStandardOutput ? err : out).isEmpty()) << qPrintable(c.arguments.join(' '));
+  }
+}

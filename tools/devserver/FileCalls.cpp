@@ -24,11 +24,11 @@ void FileCalls::registerIn(CallTable& table) {
 }
 
 RestAnswer FileCalls::create(const RestCall& call) {
-  if (!accounts_.session(text(call.value("authCode")))) {
-    return RestAnswer::failure(ServerError::invalidAuthCode);
-  }
+  const auto session = accounts_.session(text(call.value("authCode")));
+  if (!session) return RestAnswer::failure(ServerError::invalidAuthCode);
   const auto presentation = store_.presentation(text(call.value("presentationId")));
   if (!presentation) return RestAnswer::failure(ServerError::presentationNotFound);
+  if (presentation->owner != session->owner()) return RestAnswer::failure(ServerError::invalidAuthCode);
   if (presentation->cancelled) return RestAnswer::failure(ServerError::presentationCancelled);
   const std::array names = {"fileSize", "fileType", "fileSequence", "fileWidth", "fileHeight",
                             "fileDuration"};
@@ -75,7 +75,8 @@ RestAnswer FileCalls::currentSize(const RestCall& call) {
 }
 
 std::optional<FileRecord> FileCalls::fileOf(const RestCall& call, RestAnswer& failure) const {
-  if (!accounts_.session(text(call.value("authCode")))) {
+  const auto session = accounts_.session(text(call.value("authCode")));
+  if (!session) {
     failure = RestAnswer::failure(ServerError::invalidAuthCode);
     return std::nullopt;
   }
@@ -85,6 +86,10 @@ std::optional<FileRecord> FileCalls::fileOf(const RestCall& call, RestAnswer& fa
     return std::nullopt;
   }
   const auto presentation = store_.presentation(file->presentationId);
+  if (presentation && presentation->owner != session->owner()) {
+    failure = RestAnswer::failure(ServerError::invalidAuthCode);
+    return std::nullopt;
+  }
   if (!presentation || presentation->cancelled) {
     failure = RestAnswer::failure(ServerError::presentationCancelled);
     return std::nullopt;

@@ -35,7 +35,7 @@ RestAnswer PresentationCalls::create(const RestCall& call) {
   const auto session = accounts_.session(authCode);
   if (!session) return RestAnswer::failure(ServerError::invalidAuthCode);
   PresentationRecord record;
-  record.owner = session->username.isEmpty() ? "guest " + session->displayName : session->username;
+  record.owner = session->owner();
   record.profileId = text(call.value("profileId"));
   if (!profileAllowed(record.profileId, *session)) {
     return RestAnswer::failure(ServerError::profileNotFound);
@@ -88,12 +88,21 @@ RestAnswer PresentationCalls::cancel(const RestCall& call) {
 
 std::optional<PresentationRecord> PresentationCalls::presentationOf(const RestCall& call,
                                                                    RestAnswer& failure) const {
-  if (!accounts_.session(text(call.value("authCode")))) {
+  const auto session = accounts_.session(text(call.value("authCode")));
+  if (!session) {
     failure = RestAnswer::failure(ServerError::invalidAuthCode);
     return std::nullopt;
   }
   const auto presentation = store_.presentation(text(call.value("presentationId")));
-  if (!presentation) failure = RestAnswer::failure(ServerError::presentationNotFound);
+  if (!presentation) {
+    failure = RestAnswer::failure(ServerError::presentationNotFound);
+    return std::nullopt;
+  }
+  // Another presenter's code opens nothing of this one's.
+  if (presentation->owner != session->owner()) {
+    failure = RestAnswer::failure(ServerError::invalidAuthCode);
+    return std::nullopt;
+  }
   return presentation;
 }
 

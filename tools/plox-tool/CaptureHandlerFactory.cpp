@@ -2,7 +2,6 @@
 
 #include "PLOXCaptureHandler.h"
 
-#include <filesystem>
 
 namespace ploxtool {
 
@@ -11,19 +10,14 @@ namespace {
 // The version the tool signs its recordings with.
 constexpr const char* kVersion = "1.0.0";
 
-std::string folderOf(const std::string& path)
-{
-    const auto folder = std::filesystem::path(path).parent_path();
-    return folder.empty() ? "." : folder.string();
-}
-
 } // namespace
 
 CaptureHandlerFactory::CaptureHandlerFactory(const std::string& screenPath,
-                                             const std::optional<std::string>& cameraPath, bool screenAsQVX2)
-    : m_screen(
-          std::make_unique<PLOXCaptureHandler>(screenPath, folderOf(screenPath), kVersion, screenAsQVX2, true))
+                                             const std::optional<std::string>& cameraPath,
+                                             const std::string& metadataFolder, bool screenAsQVX2)
+    : m_screen(std::make_unique<PLOXCaptureHandler>(screenPath, metadataFolder, kVersion, screenAsQVX2, true))
     , m_cameraPath(cameraPath)
+    , m_metadataFolder(metadataFolder)
 {
 }
 
@@ -43,7 +37,7 @@ QVXCapture::VideoCaptureHandler* CaptureHandlerFactory::createCameraCaptureHandl
     const QVXCapture::CaptureOptions& /*options*/)
 {
     if (!m_camera && m_cameraPath)
-        m_camera = std::make_unique<PLOXCaptureHandler>(*m_cameraPath, folderOf(*m_cameraPath), kVersion, false,
+        m_camera = std::make_unique<PLOXCaptureHandler>(*m_cameraPath, m_metadataFolder, kVersion, false,
                                                         false);
     return m_camera.get();
 }

@@ -11,12 +11,12 @@ class PLOXCaptureHandler;
 namespace ploxtool {
 
 // Hands the capture engine one PLOX handler for the screen, the microphone and
-// the system audio (mixed), and one for the camera. The screen handler keeps its
-// cursor streams in the screen file's folder.
+// the system audio (mixed), and one for the camera. The handlers keep their
+// metadata streams in the recording's own metadata folder.
 class CaptureHandlerFactory : public QVXCapture::DefaultMetaDataCaptureHandlerFactory {
 public:
     CaptureHandlerFactory(const std::string& screenPath, const std::optional<std::string>& cameraPath,
-                          bool screenAsQVX2);
+                          const std::string& metadataFolder, bool screenAsQVX2);
     ~CaptureHandlerFactory() override;
 
     QVXCapture::MonolithicHandler* createScreenCaptureHandler() override;
@@ -31,6 +31,7 @@ private:
     std::unique_ptr<PLOXCaptureHandler> m_screen;
     std::unique_ptr<PLOXCaptureHandler> m_camera;
     std::optional<std::string> m_cameraPath;
+    std::string m_metadataFolder;
 };
 
 } // namespace ploxtool

@@ -40,7 +40,7 @@ QVXCapture::CaptureOptions optionsFor(const CaptureSession::Settings& settings)
 } // namespace
 
 CaptureSession::CaptureSession(const Settings& settings)
-    : m_factory(std::make_shared<CaptureHandlerFactory>(settings.path, settings.cameraPath,
+    : m_factory(std::make_shared<CaptureHandlerFactory>(settings.path, settings.cameraPath, settings.metadataFolder,
                                                       settings.screenAsQVX2))
 {
     QVXCapture::SyntheticSourceProvider::Options sources;

@@ -24,8 +24,10 @@ public:
         int height = 1080;
         // In real time, or as fast as the machine goes.
         bool paced = true;
-        // The screen compressed by the engine as QVX2, its cursor in streams beside the file.
+        // The screen compressed by the engine as QVX2, its cursor in streams in the metadata folder.
         bool screenAsQVX2 = false;
+        // The recording's own folder for its metadata streams.
+        std::string metadataFolder;
     };
 
     explicit CaptureSession(const Settings& settings);

@@ -126,7 +126,9 @@ TEST(PloxTool, CrashLeavesTheFileAndItsBackupIndex)
     EXPECT_GE(dump.withTag(PLOX::BackupRecords::kSampleTag, 1).size(), 30u);
 
     // An unclosed file has no movie index to show.
-    EXPECT_NE(ploxTool("info " + path, &status).find("has no movie index"), std::string::npos);
+    const std::string unclosed = ploxTool("info " + path, &status);
+    EXPECT_NE(unclosed.find("has no movie index"), std::string::npos) << unclosed;
+    EXPECT_NE(unclosed.find("plox-tool recover " + path + " " + path + ".bif OUT"), std::string::npos) << unclosed;
     EXPECT_EQ(status, 1);
 }
 
@@ -164,6 +166,33 @@ TEST(PloxTool, HeaderThatDoesNotFitFailsTheWriteAndTheRecoveryKeepsEverySample)
     for (std::size_t index = 0; index < streams.size(); ++index) {
         EXPECT_EQ(streams[index].at("codec_name"), expected[index].at("codec_name"));
         EXPECT_EQ(streams[index].at("nb_frames"), expected[index].at("nb_frames")) << "stream " << index;
+    }
+}
+
+// Standard output alone, or standard error alone.
+std::string outputOf(const std::string& arguments, int* status)
+{
+    return runCommand("(" + std::string(PLOX_TOOL_PATH) + " " + arguments + " 2>/dev/null)", status);
+}
+
+std::string errorsOf(const std::string& arguments, int* status)
+{
+    return runCommand("(" + std::string(PLOX_TOOL_PATH) + " " + arguments + " 2>&1 >/dev/null)", status);
+}
+
+TEST(PloxTool, HelpGoesToStandardOutputAndMistakesToStandardError)
+{
+    for (const std::string arguments : {"--help", "-h", "record --help", "recover --seconds x --help", "info -h"}) {
+        int status = -1;
+        EXPECT_NE(outputOf(arguments, &status).find("usage:"), std::string::npos) << arguments;
+        EXPECT_EQ(status, 0) << arguments;
+        EXPECT_EQ(errorsOf(arguments, &status), "") << arguments;
+    }
+    for (const std::string arguments : {"", "--frobnicate", "nonsense", "write --frobnicate"}) {
+        int status = -1;
+        EXPECT_NE(errorsOf(arguments, &status).find("usage:"), std::string::npos) << arguments;
+        EXPECT_EQ(status, 2) << arguments;
+        EXPECT_EQ(outputOf(arguments, &status), "") << arguments;
     }
 }
 

@@ -176,11 +176,14 @@ TEST(PloxToolStreams, ListsTheStreamsAppendedToARecording)
     ScratchFolder scratch;
     const auto path = scratch.file("streams.plox");
     int status = -1;
-    ASSERT_EQ((ploxTool("record --seconds 1 --size 64x64 " + path, &status), status), 0);
+    ASSERT_EQ((ploxTool("record --seconds 1 --size 64x64 --metadata-dir " + scratch.file("metadata") + " " + path,
+                        &status),
+               status),
+              0);
     EXPECT_NE(ploxTool("streams " + path, &status).find("0 metadata streams"), std::string::npos);
 
-    PLOX::Writer::appendMetaDataFiles(path, {scratch.file("cursorImageData.dat"),
-                                             scratch.file("cursorOpacityData.dat")});
+    PLOX::Writer::appendMetaDataFiles(path, {scratch.file("metadata/cursorImageData.dat"),
+                                             scratch.file("metadata/cursorOpacityData.dat")});
     const auto listed = ploxTool("streams " + path, &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(listed.find("2b7b6af1-7a1f-11e2-83d0-0017f200be7f (cursor image): offset "), std::string::npos)
@@ -264,23 +267,30 @@ TEST(PloxToolRecordQVX2, EveryFrameDecodesToTheScreenPattern)
     expectEveryFrameDecodesToThePattern(path, scratch.file("frames"));
 }
 
-// The cursor goes into two stream files beside the recording.
-TEST(PloxToolRecordQVX2, CursorStreamsLieBesideTheRecording)
+// The cursor goes into two stream files in the recording's own metadata
+// folder; without one asked for, nothing is left beside the recording.
+TEST(PloxToolRecordQVX2, CursorStreamsLieInTheRecordingsOwnMetadataFolder)
 {
     ScratchFolder scratch;
     int status = -1;
-    const auto output =
-        ploxTool("record --seconds 1 --size 64x64 --unpaced --qvx2 " + scratch.file("c.plox"), &status);
+    const auto output = ploxTool("record --seconds 1 --size 64x64 --unpaced --qvx2 --metadata-dir " +
+                                     scratch.file("c-metadata") + " " + scratch.file("c.plox"),
+                                 &status);
     ASSERT_EQ(status, 0) << output;
-    const auto images = ploxTool("streams " + scratch.file("cursorImageData.dat"), &status);
+    const auto other = ploxTool("record --seconds 1 --size 64x64 --unpaced --qvx2 " + scratch.file("d.plox"), &status);
+    ASSERT_EQ(status, 0) << other;
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("cursorImageData.dat"))) << "nothing beside the recordings";
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("cursorOpacityData.dat")));
+
+    const auto images = ploxTool("streams " + scratch.file("c-metadata/cursorImageData.dat"), &status);
     EXPECT_EQ(status, 0) << images;
     EXPECT_NE(images.find("(cursor image)"), std::string::npos) << images;
-    const auto opacity = ploxTool("streams " + scratch.file("cursorOpacityData.dat"), &status);
+    const auto opacity = ploxTool("streams " + scratch.file("c-metadata/cursorOpacityData.dat"), &status);
     EXPECT_EQ(status, 0) << opacity;
     EXPECT_NE(opacity.find("(cursor opacity)"), std::string::npos) << opacity;
 
-    PLOX::Writer::appendMetaDataFiles(scratch.file("c.plox"), {scratch.file("cursorImageData.dat"),
-                                                               scratch.file("cursorOpacityData.dat")});
+    PLOX::Writer::appendMetaDataFiles(scratch.file("c.plox"), {scratch.file("c-metadata/cursorImageData.dat"),
+                                                               scratch.file("c-metadata/cursorOpacityData.dat")});
     const auto listed = ploxTool("streams " + scratch.file("c.plox"), &status);
     EXPECT_NE(listed.find("2 metadata streams"), std::string::npos) << listed;
 }
@@ -332,6 +342,15 @@ TEST(PloxToolRecord, RefusesBadCommandLines)
     EXPECT_NE(missing.find("nothing to recover"), std::string::npos) << missing;
     EXPECT_NE(ploxTool("streams " + out, &status).find("cannot open"), std::string::npos);
     EXPECT_EQ(status, 1);
+
+    const auto earlier = scratch.file("earlier.plox");
+    std::ofstream(earlier) << "an earlier recovery";
+    const auto kept = ploxTool("recover " + out + " " + out + ".bif " + earlier, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(kept.find("give --force to replace it"), std::string::npos) << kept;
+    EXPECT_EQ(std::filesystem::file_size(earlier), 19u);
+    const auto forced = ploxTool("recover --force " + out + " " + out + ".bif " + earlier, &status);
+    EXPECT_NE(forced.find("nothing to recover"), std::string::npos) << "--force goes on to the recovery: " << forced;
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
+
+#include <stdlib.h>
 
 namespace ploxtool {
 
@@ -42,18 +45,55 @@ void recordUntil(const CaptureSession& session, double seconds)
     }
 }
 
+// The recording's own folder for its metadata streams: the one asked for, or
+// a temporary one that goes when the recording ends, so that two recordings
+// never share one and none is left in the folder of the recording (which may
+// be a folder the uploader service takes files from).
+class MetadataFolder {
+public:
+    explicit MetadataFolder(const std::optional<std::string>& chosen)
+    {
+        if (chosen) {
+            std::filesystem::create_directories(*chosen);
+            m_path = *chosen;
+            return;
+        }
+        std::string pattern = (std::filesystem::temp_directory_path() / "plox-metadata-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a temporary metadata folder");
+        m_path = pattern;
+        m_temporary = true;
+    }
+    ~MetadataFolder()
+    {
+        std::error_code ignored;
+        if (m_temporary)
+            std::filesystem::remove_all(m_path, ignored);
+    }
+    MetadataFolder(const MetadataFolder&) = delete;
+    MetadataFolder& operator=(const MetadataFolder&) = delete;
+
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+    bool m_temporary = false;
+};
+
 } // namespace
 
 std::string RecordCommand::usage() const
 {
-    return "record --seconds N [--camera] [--pause-at S --resume-at S] [--size WxH] [--unpaced] [--qvx2] OUT\n"
+    return "record --seconds N [--camera] [--pause-at S --resume-at S] [--size WxH] [--unpaced] [--qvx2]\n"
+           "       [--metadata-dir DIR] OUT\n"
            "      records N seconds of the capture engine's synthetic sources through the capture handler:\n"
            "      the screen (default 1920x1080, 15 fps, H.264, tag 100) with microphone and system audio\n"
            "      mixed (AAC, tag 102) at OUT, its backup index at OUT.bif while it records; with --camera\n"
            "      a 1024x576 camera file beside it (OUT's name + \"-camera\"). Times are capture times: the\n"
            "      span from --pause-at to --resume-at is left out. --unpaced runs faster than real time.\n"
            "      --qvx2 records the screen as QVX2 compressed by the capture engine, with the cursor in\n"
-           "      cursorImageData.dat and cursorOpacityData.dat in OUT's folder.\n"
+           "      the metadata streams cursorImageData.dat and cursorOpacityData.dat. Metadata streams go to\n"
+           "      --metadata-dir DIR, else to a temporary folder removed at the end.\n"
            "      Prints the seconds recorded as it goes.\n"
            "record --source x11 [--display :N] [--mic] [--system-audio] --seconds N OUT\n"
            "      records N seconds of the X display's first monitor, with its cursor, through the recorder\n"
@@ -64,7 +104,8 @@ std::string RecordCommand::usage() const
 int RecordCommand::run(const std::vector<std::string>& arguments)
 {
     const CommandLine line(arguments, {"--camera", "--unpaced", "--mic", "--system-audio", "--qvx2"},
-                           {"--seconds", "--pause-at", "--resume-at", "--size", "--source", "--display"});
+                           {"--seconds", "--pause-at", "--resume-at", "--size", "--source", "--display",
+                            "--metadata-dir"});
     if (line.positional().size() != 1)
         throw CommandLine::UsageError("needs exactly one output file");
     const auto seconds = line.secondsOption("--seconds");
@@ -103,6 +144,8 @@ int RecordCommand::run(const std::vector<std::string>& arguments)
         settings.height = int(height);
     }
 
+    const MetadataFolder metadata(line.option("--metadata-dir"));
+    settings.metadataFolder = metadata.path();
     CaptureSession session(settings);
     session.start();
     double recordedTarget = *seconds;

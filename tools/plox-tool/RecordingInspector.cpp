@@ -92,7 +92,8 @@ RecordingInspector::Summary RecordingInspector::inspect(const std::string& path)
         }
     }
     if (!hasMovie)
-        throw std::runtime_error(path + " has no movie index (was it closed?)");
+        throw std::runtime_error(path + " has no movie index: the recording was not closed. If its backup index is "
+                                 "there, rebuild it with: plox-tool recover " + path + " " + path + ".bif OUT");
     return summary;
 }
 

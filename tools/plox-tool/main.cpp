@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -30,12 +31,20 @@ std::vector<std::unique_ptr<ploxtool::Command>> allCommands()
     return commands;
 }
 
-int printUsage(const std::vector<std::unique_ptr<ploxtool::Command>>& commands)
+// On standard output when asked for, else on standard error with status 2.
+int printUsage(const std::vector<std::unique_ptr<ploxtool::Command>>& commands, bool asked)
 {
-    std::fprintf(stderr, "usage:\n");
+    std::FILE* stream = asked ? stdout : stderr;
+    std::fprintf(stream, "usage:\n");
     for (const auto& command : commands)
-        std::fprintf(stderr, "  plox-tool %s\n", command->usage().c_str());
-    return 2;
+        std::fprintf(stream, "  plox-tool %s\n", command->usage().c_str());
+    std::fprintf(stream, "  plox-tool --help | plox-tool COMMAND --help\n");
+    return asked ? 0 : 2;
+}
+
+bool isHelp(const std::string& argument)
+{
+    return argument == "--help" || argument == "-h";
 }
 
 } // namespace
@@ -46,13 +55,20 @@ int main(int argc, char** argv)
     av_log_set_level(AV_LOG_ERROR);
     const auto commands = allCommands();
     if (argc < 2)
-        return printUsage(commands);
+        return printUsage(commands, false);
     const std::string name = argv[1];
+    if (isHelp(name))
+        return printUsage(commands, true);
     for (const auto& command : commands) {
         if (command->name() != name)
             continue;
+        const std::vector<std::string> arguments(argv + 2, argv + argc);
+        if (std::any_of(arguments.begin(), arguments.end(), isHelp)) {
+            std::printf("usage: plox-tool %s\n", command->usage().c_str());
+            return 0;
+        }
         try {
-            return command->run(std::vector<std::string>(argv + 2, argv + argc));
+            return command->run(arguments);
         } catch (const ploxtool::CommandLine::UsageError& error) {
             std::fprintf(stderr, "plox-tool %s: %s\nusage: plox-tool %s\n", name.c_str(), error.what(),
                          command->usage().c_str());
@@ -62,5 +78,6 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    return printUsage(commands);
+    std::fprintf(stderr, "plox-tool: unknown command %s\n", name.c_str());
+    return printUsage(commands, false);
 }

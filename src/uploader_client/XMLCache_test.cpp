@@ -179,6 +179,16 @@ TEST_F(XMLCacheTest, TheFileIsTheOwnersAloneWhateverTheUmask)
     ::umask(saved);
 }
 
+TEST_F(XMLCacheTest, WithoutAPathTheCacheLivesInMemoryAndWritesNothing)
+{
+    XMLCache cache(QString(), true);
+    EXPECT_FALSE(cache.load());
+    cache.cacheAutenticationInfo(authInfo(QStringLiteral("c")), QStringLiteral("ada"), QStringLiteral("pw"));
+    EXPECT_TRUE(cache.presenterForPresenterName(QStringLiteral("ada")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/ProfileCache.xml")));
+    EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + QStringLiteral("/ProfileCache.xml")));
+}
+
 TEST_F(XMLCacheTest, AnOversizedFileIsRefusedUnreadAndLeftAlone)
 {
     const QByteArray huge = "<tavrin>" + QByteArray(17 * 1024 * 1024, ' ') + "</tavrin>";

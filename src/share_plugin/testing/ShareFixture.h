@@ -142,7 +142,7 @@ private:
 
     ScratchFolder m_scratch;
     bool m_ownRuntimeFolder = useOwnRuntimeFolder(m_scratch);
-    SecretServiceSession m_secrets;
+    const SecretServiceSession& m_secrets = SecretServiceSession::shared();
     std::unique_ptr<DevServerProcess> m_server;
     std::unique_ptr<UploaderServiceProcess> m_service;
 };

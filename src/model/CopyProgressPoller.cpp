@@ -38,6 +38,8 @@ void CopyProgressPoller::finish()
 void CopyProgressPoller::run()
 {
     for (;;) {
+        // Read before the size, so the size read after the copy's end is reported.
+        const bool ended = copyHasEnded();
         const QFileInfo info(destination_);
         const qint64 copiedBytes = info.exists() ? info.size() : 0;
         const float percent = float(copiedBytes) / float(totalBytes_) * 100.0f;
@@ -46,17 +48,20 @@ void CopyProgressPoller::run()
         // The centre carries one value with a notification: here the user information.
         NotificationCenter::defaultCenter().post(copyFileProgressNotification,
                                                  QVariantMap{{QStringLiteral("copyProgress"), percent}});
-        if (copiedBytes >= totalBytes_ || !waitForNextPoll())
+        if (copiedBytes >= totalBytes_ || ended)
             return;
+        waitForNextPoll();
     }
 }
 
-// False once the copy has ended and its final size has been reported.
-bool CopyProgressPoller::waitForNextPoll()
+bool CopyProgressPoller::copyHasEnded()
+{
+    std::lock_guard lock(mutex_);
+    return copyEnded_;
+}
+
+void CopyProgressPoller::waitForNextPoll()
 {
     std::unique_lock lock(mutex_);
-    if (copyEnded_)
-        return false;
     finished_.wait_for(lock, pollInterval, [this] { return copyEnded_; });
-    return true;
 }

@@ -26,7 +26,8 @@ public:
 private:
     void finish();
     void run();
-    bool waitForNextPoll();
+    bool copyHasEnded();
+    void waitForNextPoll();
 
     const QString destination_;
     const qint64 totalBytes_;

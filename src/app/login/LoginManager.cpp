@@ -34,7 +34,8 @@ QString LoginManager::tavrinApiKey()
 void LoginManager::login(const QString& userName, const QString& email, const QString& displayName,
                          const QString& authCode)
 {
-    m_loggedInPresenter = m_loginProvider->qvxLogin(userName, email, displayName, authCode);
+    m_loggedInPresenter =
+        m_loginProvider->qvxLoginWithUsernameAndEmailAndDisplayNameAndAuthCode(userName, email, displayName, authCode);
     if (m_loggedInPresenter)
         FederatedLoginCache::storePresenter(*m_loggedInPresenter);
 }
@@ -42,7 +43,7 @@ void LoginManager::login(const QString& userName, const QString& email, const QS
 bool LoginManager::tryTologinUsingRememberMe()
 {
     std::optional<TavrinError> ignored;
-    PresenterPtr presenter = m_loginProvider->tryToLoginIfRememberMeChecked(&ignored);
+    PresenterPtr presenter = m_loginProvider->tryToLoginIfRememberMeCheckedReturningError(&ignored);
     if (!presenter)
         return false;
     m_loggedInPresenter = presenter;

@@ -104,7 +104,7 @@ protected:
     }
 
     ScratchFolder& m_scratch = processScratch();
-    SecretServiceSession m_secrets;
+    const SecretServiceSession& m_secrets = SecretServiceSession::shared();
 };
 } // namespace
 

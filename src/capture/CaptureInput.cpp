@@ -66,6 +66,7 @@ void CaptureInput::run()
         }
         m_gate.leave();
     }
+    m_sourceEnded = true;
 }
 
 } // namespace QVXCapture

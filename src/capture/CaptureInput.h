@@ -25,6 +25,8 @@ public:
     // Ends the thread; the gate must have been stopped or be open.
     void stopCapture();
     int state() const { return m_state; }
+    // The source gave no more: it ended (a device unplugged) or the input was stopped.
+    bool sourceEnded() const { return m_sourceEnded; }
 
 protected:
     DeliveryGate& gate() const { return m_gate; }
@@ -45,6 +47,7 @@ private:
     DeliveryGate& m_gate;
     std::thread m_thread;
     std::atomic<int> m_state{Stopped};
+    std::atomic<bool> m_sourceEnded{false};
 };
 
 } // namespace QVXCapture

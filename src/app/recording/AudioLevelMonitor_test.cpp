@@ -1,0 +1,144 @@
+#include "AudioLevelMonitor.h"
+#include "SystemAudioLevelMonitor.h"
+
+#include "SyntheticSourceProvider.h"
+#include "SyntheticToneSource.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cmath>
+#include <vector>
+
+using namespace QVXCapture;
+
+namespace {
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "recording_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+
+// A tone that stops after a fifth of a second, as an unplugged microphone does.
+class UnpluggedSource : public CaptureSource<AudioChunk> {
+public:
+    explicit UnpluggedSource(const media::AudioStreamDescription& format)
+        : m_tone(format, 440, 441, true, std::make_shared<SyntheticClock>())
+    {
+    }
+    bool open() override { return m_tone.open(); }
+    bool read(AudioChunk& chunk) override { return ++m_chunks <= 20 && m_tone.read(chunk); }
+    void interrupt() override { m_tone.interrupt(); }
+
+private:
+    SyntheticToneSource m_tone;
+    int m_chunks = 0;
+};
+
+// The synthetic microphone, an unplugged one, and a record of what the meters asked for.
+class MeteredProvider : public SyntheticSourceProvider {
+public:
+    std::unique_ptr<CaptureSource<AudioChunk>> createMicrophoneSource(
+        const std::string& uniqueID, const media::AudioStreamDescription& format) override
+    {
+        requested.push_back(uniqueID);
+        if (uniqueID == "unplugged")
+            return std::make_unique<UnpluggedSource>(format);
+        return SyntheticSourceProvider::createMicrophoneSource(uniqueID, format);
+    }
+    std::vector<std::string> requested;
+};
+
+struct Readings : AudioLevelMonitorDelegate, SystemAudioLevelMonitorDelegate {
+    void powerLevelChangedTo(float powerLevel) override { levels.push_back(powerLevel); }
+    void systemAudioLevelChangedTo(double level) override { levels.push_back(static_cast<float>(level)); }
+    std::vector<float> levels;
+};
+
+void runEvents(int milliseconds)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+class AudioLevelMonitorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureApplication();
+        SourceProvider::setDefaultProvider(m_provider);
+    }
+    void TearDown() override { SourceProvider::setDefaultProvider(nullptr); }
+
+    std::vector<float> meter(const QString& audioID, int milliseconds)
+    {
+        AudioLevelMonitor monitor(audioID);
+        Readings readings;
+        monitor.setDelegate(&readings);
+        monitor.startMonitoring();
+        monitor.startMonitoring();
+        runEvents(milliseconds);
+        monitor.stopMonitoring();
+        return readings.levels;
+    }
+
+    std::shared_ptr<MeteredProvider> m_provider = std::make_shared<MeteredProvider>();
+};
+
+} // namespace
+
+TEST_F(AudioLevelMonitorTest, ToneReadsAsItsRmsLevelTenTimesASecond)
+{
+    const auto levels = meter("synthetic-microphone", 1000);
+    EXPECT_EQ(m_provider->requested, std::vector<std::string>{"synthetic-microphone"});
+    ASSERT_GE(levels.size(), 5u);
+    EXPECT_LE(levels.size(), 11u);
+    // A sine at half of full scale: 20 log10(0.5 / sqrt 2), measured over chunks of part cycles.
+    EXPECT_NEAR(levels.back(), -9.03f, 0.2f);
+}
+
+TEST_F(AudioLevelMonitorTest, NoMicrophoneNeverReportsNorOpensTheDefaultSource)
+{
+    EXPECT_TRUE(meter("", 400).empty());
+    EXPECT_TRUE(meter("no-such-microphone", 400).empty());
+    EXPECT_EQ(m_provider->requested, std::vector<std::string>{"no-such-microphone"});
+}
+
+TEST_F(AudioLevelMonitorTest, UnpluggedMicrophoneReadsAsNoChannel)
+{
+    const auto levels = meter("unplugged", 1500);
+    ASSERT_FALSE(levels.empty());
+    EXPECT_EQ(levels.back(), -1000000.0f);
+}
+
+TEST(AudioLevelFloorTest, SilenceAndNonNumbersReadAsAFiniteFloor)
+{
+    EXPECT_EQ(AudioLevelMonitor::finiteLevel(-INFINITY), -160.0);
+    EXPECT_EQ(AudioLevelMonitor::finiteLevel(NAN), -160.0);
+    EXPECT_EQ(AudioLevelMonitor::finiteLevel(-200), -160.0);
+    EXPECT_EQ(AudioLevelMonitor::finiteLevel(-9.5), -9.5);
+}
+
+TEST_F(AudioLevelMonitorTest, SystemAudioToneReadsOnTheFiftyDecibelScale)
+{
+    SystemAudioLevelMonitor meter;
+    Readings readings;
+    meter.setDelegate(&readings);
+    meter.updateAudioMonitor(); // before any sound: the floor, not minus infinity
+    meter.systemAudioMonitor().startRunning();
+    meter.timer().start();
+    runEvents(600);
+    meter.timer().stop();
+    meter.systemAudioMonitor().stopRunning();
+    ASSERT_GE(readings.levels.size(), 3u);
+    EXPECT_FLOAT_EQ(readings.levels.front(), (-160.0f + 50) / 50);
+    EXPECT_NEAR(readings.levels.back(), (-9.03f + 50) / 50, 0.004f);
+}

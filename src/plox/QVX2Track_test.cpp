@@ -124,5 +124,23 @@ TEST(QVX2Track, FramesRoundTripThroughTheFile)
     }
 }
 
+TEST(QVX2Track, SizeTheCodecRefusesIsAnErrorAndAddsNoTrack)
+{
+    ScratchFolder scratch;
+    const auto path = scratch.file("screen.plox");
+    auto writer = Writer::create(path, CreatorAttributes("Halvorn", "1.0"));
+    try {
+        writer->createQVX2Track(40000, 40000, 15, TrackTagScreen);
+        FAIL() << "a frame buffer beyond 32 bits was accepted";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "QVX2 codec init failed");
+    }
+    auto track = writer->createQVX2Track(16, 16, 15, TrackTagScreen);
+    const std::vector<std::uint8_t> frame(16 * 16 * 4, 128);
+    track->encodeFrame(frame.data(), 1, 0, -1);
+    writer->close();
+    EXPECT_EQ(MediaProbe::packets(path, 0).size(), 1u);
+}
+
 } // namespace
 } // namespace PLOX

@@ -1,0 +1,66 @@
+#include "AppDelegate.h"
+
+#include "FederatedLoginCache.h"
+#include "HelpLauncher.h"
+#include "LoginManager.h"
+#include "NotificationCenter.h"
+#include "PreRecorderWindowController.h"
+#include "RevulyticsHelper.h"
+#include "ServerStatusController.h"
+#include "UserDefaults.h"
+#include "WindowManager.h"
+
+#include <QCoreApplication>
+
+AppDelegate& AppDelegate::shared()
+{
+    static AppDelegate* delegate = new AppDelegate;
+    return *delegate;
+}
+
+void AppDelegate::applicationDidFinishLaunching(QWidget* firstWindow)
+{
+    if (auto* preRecorder = qobject_cast<PreRecorderWindowController*>(firstWindow))
+        WindowManager::sharedManager().setCurrentWindowController(preRecorder);
+    ServerStatusController::shared().monitorServerStatus(2);
+}
+
+void AppDelegate::applicationShouldTerminate()
+{
+    // A window already asking (its alert is open) gives the one answer.
+    if (m_terminationPending)
+        return;
+    if (!UserDefaults::boolForKey(FederatedLoginCache::stayLoggedInKey, false)) {
+        LoginManager::performWebLogout();
+        UserDefaults::removeObject(FederatedLoginCache::currentFederatedUserKey);
+    }
+    // Set first, so that a window answering at once is heard.
+    m_terminationPending = true;
+    NotificationCenter::defaultCenter().post(shouldTerminateNotification);
+}
+
+void AppDelegate::replyToApplicationShouldTerminate(bool shouldTerminate)
+{
+    if (!m_terminationPending)
+        return;
+    m_terminationPending = false;
+    if (shouldTerminate)
+        terminate();
+}
+
+void AppDelegate::terminate()
+{
+    applicationWillTerminate();
+    QCoreApplication::quit();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (AnalyticsKit* kit = RevulyticsHelper::shared().revulyticsInstance())
+        kit->stopWithSync(false);
+}
+
+void AppDelegate::showHelp()
+{
+    HelpLauncher::showHelp();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+// Posted, without an object, when the application is asked to quit; the
+// content of the main window on screen answers with
+// replyToApplicationShouldTerminate.
+inline const QString shouldTerminateNotification = QStringLiteral("shouldTerminateNotificationKey");
+
+// What the recorder does on its own at launch and at quit.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+
+public:
+    static AppDelegate& shared();
+
+    void applicationDidFinishLaunching(QWidget* firstWindow);
+    // Asks the window on screen; quits only when it answers yes.
+    void applicationShouldTerminate();
+    void replyToApplicationShouldTerminate(bool shouldTerminate);
+    bool terminationPending() const { return m_terminationPending; }
+    // Ends the program without asking anybody.
+    void terminate();
+    void applicationWillTerminate();
+    static void showHelp();
+
+private:
+    bool m_terminationPending = false;
+};

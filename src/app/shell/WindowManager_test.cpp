@@ -1,0 +1,122 @@
+#include "AppDelegate.h"
+#include "FederatedLoginCache.h"
+#include "ModelHelper.h"
+#include "PersistentRecorderViewController.h"
+#include "PostRecorderViewController.h"
+#include "PreRecorderViewController.h"
+#include "PreRecorderWindowController.h"
+#include "TestApplication.h"
+#include "UserDefaults.h"
+#include "WindowManager.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Offscreen, with every folder below a fresh temporary one and the three
+// main windows registered as the program registers them.
+class WindowManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* variable : {"HALVORN_ROOT", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"})
+            setenv(variable, m_root.path().toUtf8().constData(), 1);
+        testApplication();
+        ModelHelper::sharedHelper().recordingSettings()->setScreen(std::nullopt);
+        WindowManager::registerStoryboard(QStringLiteral("PreRecorder"), [] { return new PreRecorderWindowController; });
+        WindowManager::registerStoryboard(QStringLiteral("PersistentRecorder"),
+                                          [] { return new WindowController(new PersistentRecorderViewController); });
+        WindowManager::registerStoryboard(QStringLiteral("PostRecorder"),
+                                          [] { return new WindowController(new PostRecorderViewController); });
+        m_first = new PreRecorderWindowController;
+        m_first->showWindow();
+        AppDelegate::shared().applicationDidFinishLaunching(m_first);
+    }
+
+    void TearDown() override
+    {
+        delete manager().currentWindowController();
+        manager().setCurrentWindowController(nullptr);
+        QCoreApplication::processEvents();
+    }
+
+    static WindowManager& manager() { return WindowManager::sharedManager(); }
+
+    template <typename Content>
+    static Content* currentContent()
+    {
+        WindowController* current = manager().currentWindowController();
+        return current ? qobject_cast<Content*>(current->contentViewController()) : nullptr;
+    }
+
+    QTemporaryDir m_root;
+    QPointer<WindowController> m_first;
+};
+
+TEST_F(WindowManagerTest, SwitchesThroughTheThreeWindowsKeepingOneOnScreen)
+{
+    EXPECT_EQ(manager().currentWindowController(), m_first.data());
+    const TavrinPresentationPtr presentation = ModelHelper::sharedHelper().tavrinPresentation();
+
+    manager().showPersistentRecorder(presentation);
+    auto* recorder = currentContent<PersistentRecorderViewController>();
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(recorder->tavrinPresentation(), presentation);
+    EXPECT_NE(recorder->recordingHandler(), nullptr);
+    ASSERT_FALSE(m_first.isNull());
+    EXPECT_FALSE(m_first->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(m_first.isNull()) << "the closed pre-recorder is kept";
+
+    recorder->stopRecording();
+    auto* postRecorder = currentContent<PostRecorderViewController>();
+    ASSERT_NE(postRecorder, nullptr);
+    EXPECT_EQ(postRecorder->tavrinPresentation(), presentation);
+    EXPECT_TRUE(manager().currentWindowController()->isVisible());
+
+    postRecorder->discard();
+    ASSERT_NE(currentContent<PreRecorderViewController>(), nullptr);
+    EXPECT_NE(ModelHelper::sharedHelper().tavrinPresentation(), presentation) << "a discarded recording stays current";
+    EXPECT_FALSE(AppDelegate::shared().terminationPending());
+}
+
+TEST_F(WindowManagerTest, PostRecorderWithoutPresentationAndAStoryboardThatMakesNothing)
+{
+    manager().showPostRecorder();
+    auto* postRecorder = currentContent<PostRecorderViewController>();
+    ASSERT_NE(postRecorder, nullptr);
+    EXPECT_EQ(postRecorder->tavrinPresentation(), nullptr);
+
+    WindowController* before = manager().currentWindowController();
+    WindowManager::registerStoryboard(QStringLiteral("PreRecorder"), [] { return nullptr; });
+    manager().showPreRecorder();
+    EXPECT_EQ(manager().currentWindowController(), before);
+    EXPECT_TRUE(before->isVisible());
+}
+
+// The web logout and the forgetting of the browser login come before the
+// window answers, so they hold even when the user then cancels.
+TEST_F(WindowManagerTest, QuitRequestForgetsTheBrowserLoginUnlessStayingLoggedIn)
+{
+    manager().showPostRecorder();
+    for (const bool stayLoggedIn : {true, false}) {
+        SCOPED_TRACE(stayLoggedIn);
+        UserDefaults::setObject(FederatedLoginCache::stayLoggedInKey, stayLoggedIn);
+        UserDefaults::setObject(FederatedLoginCache::currentFederatedUserKey, QStringLiteral("someone@example.com"));
+        QTimer::singleShot(200, [] {
+            if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                alert->reject();
+        });
+        AppDelegate::shared().applicationShouldTerminate();
+        EXPECT_FALSE(AppDelegate::shared().terminationPending()) << "cancel answers no";
+        EXPECT_EQ(UserDefaults::object(FederatedLoginCache::currentFederatedUserKey).isValid(), stayLoggedIn);
+        EXPECT_TRUE(manager().currentWindowController()->isVisible());
+    }
+}
+
+} // namespace

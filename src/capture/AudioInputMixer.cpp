@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iostream>
 #include <stdexcept>
 
 namespace QVXCapture {
@@ -98,11 +99,12 @@ void AudioInputMixer::run()
         m_flushing = draining;
         while (const size_t frameCount = framesToMix()) {
             std::vector<float> mixed = mixFrames(frameCount);
+            if (m_outputFailed)
+                continue;
             lock.unlock();
-            m_output.audioInputOutputtedData(reinterpret_cast<const uint8_t*>(mixed.data()),
-                                             static_cast<uint32_t>(mixed.size() * sizeof(float)),
-                                             outputDescription());
+            const bool handedOut = handOut(mixed);
             lock.lock();
+            m_outputFailed = !handedOut;
         }
         m_flushing = false;
         if (draining) {
@@ -111,6 +113,18 @@ void AudioInputMixer::run()
         }
         if (m_ending)
             return;
+    }
+}
+
+bool AudioInputMixer::handOut(const std::vector<float>& mixed)
+{
+    try {
+        m_output.audioInputOutputtedData(reinterpret_cast<const uint8_t*>(mixed.data()),
+                                         static_cast<uint32_t>(mixed.size() * sizeof(float)), outputDescription());
+        return true;
+    } catch (const std::exception& error) {
+        std::cerr << "QVXCapture: audio mixer stopped: " << error.what() << std::endl;
+        return false;
     }
 }
 

@@ -18,7 +18,8 @@ class AudioInput;
 // Mixes the audio of several inputs into one stream of interleaved 32-bit float stereo at
 // 44100 Hz, handed out on a thread of its own. Inputs deliver 16-bit integer or 32-bit float
 // PCM, interleaved, mono or stereo, at 44100 Hz. An input that falls more than a quarter of a
-// second behind the others is taken as silent for the audio it missed.
+// second behind the others is taken as silent for the audio it missed. Once the output fails
+// (a full disk), the mixed sound is dropped and the rest of the recording goes on.
 class AudioInputMixer {
 public:
     static constexpr double s_sampleRate = 44100;
@@ -46,6 +47,7 @@ private:
     bool hasChunkReady() const;
     size_t framesToMix() const;
     std::vector<float> mixFrames(size_t frameCount);
+    bool handOut(const std::vector<float>& mixed);
 
     AudioInputMixerOutputHandler& m_output;
     std::mutex m_mutex;
@@ -53,6 +55,7 @@ private:
     std::map<AudioInput*, Frames> m_queues;
     bool m_flushing = false;
     bool m_ending = false;
+    bool m_outputFailed = false;
     uint64_t m_flushRequests = 0;
     uint64_t m_flushesDone = 0;
     std::thread m_thread;

@@ -106,3 +106,31 @@ TEST_F(AudioInputMixerTest, RefusesAudioItCannotMixAndIgnoresUnknownInputs)
     mixer.flush();
     EXPECT_TRUE(output.samples.empty());
 }
+
+namespace {
+class FullDisk : public AudioInputMixerOutputHandler {
+public:
+    void audioInputOutputtedData(const uint8_t*, uint32_t, const media::AudioStreamDescription&) override
+    {
+        ++calls;
+        throw std::runtime_error("MP4WriteSample failed");
+    }
+    int calls = 0;
+};
+} // namespace
+
+TEST(AudioInputMixer, OutputThatFailsEndsTheMixedSoundButNotTheRecording)
+{
+    DeliveryGate gate;
+    AudioInput microphone{gate, nullptr};
+    FullDisk output;
+    AudioInputMixer mixer{output};
+    mixer.addInput(&microphone);
+    const auto sound = floatStereo(0.5f, 0.5f, 4410);
+    const auto stereoFloat = media::AudioStreamDescription::linearPCM(44100, 2, 32, true);
+    mixer.receiveAudioSamples(&microphone, sound.data(), static_cast<uint32_t>(sound.size()), stereoFloat);
+    mixer.flush();
+    mixer.receiveAudioSamples(&microphone, sound.data(), static_cast<uint32_t>(sound.size()), stereoFloat);
+    mixer.flush();
+    EXPECT_EQ(output.calls, 1);
+}

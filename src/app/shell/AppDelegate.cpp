@@ -51,7 +51,9 @@ void AppDelegate::replyToApplicationShouldTerminate(bool shouldTerminate)
 void AppDelegate::terminate()
 {
     applicationWillTerminate();
-    QCoreApplication::quit();
+    // Not quit(): that first asks every window to close, and a main window
+    // answers a close by asking to quit.
+    QCoreApplication::exit(0);
 }
 
 void AppDelegate::applicationWillTerminate()

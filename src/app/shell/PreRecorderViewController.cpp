@@ -5,24 +5,25 @@
 #include "ModelHelper.h"
 #include "NotificationCenter.h"
 #include "RevulyticsHelper.h"
+#include "ScreenDisplay.h"
 #include "WindowManager.h"
 #include "X11Displays.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 std::optional<quint32> primaryDisplay()
 {
-    const auto monitors = QVXCapture::X11Displays::monitors(qEnvironmentVariable("DISPLAY").toStdString());
-    for (std::size_t index = 0; index < monitors.size(); ++index) {
-        if (monitors[index].primary)
-            return quint32(index);
-    }
+    const auto monitors = QVXCapture::X11Displays::monitors({});
     if (monitors.empty())
         return std::nullopt;
-    return 0;
+    const auto primary = std::find_if(monitors.begin(), monitors.end(), [](const auto& monitor) { return monitor.primary; });
+    const auto& chosen = primary == monitors.end() ? monitors.front() : *primary;
+    return ScreenDisplay::displayIDForName(QString::fromStdString(chosen.name));
 }
 
 QPushButton* button(const QString& title, const QString& name, QWidget* parent)

@@ -1,0 +1,170 @@
+#include "ChildProcess.h"
+#include "PulseServer.h"
+#include "XvfbServer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+
+using QVXCapture::testing::ChildProcess;
+using QVXCapture::testing::PulseServer;
+using QVXCapture::testing::XvfbServer;
+
+namespace {
+
+std::string outputOf(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+            output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
+
+// The built program on a private X display and PulseAudio server, with every
+// folder below a fresh temporary one, driven with xdotool as a user would.
+class HalvornTavrinTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"Xvfb", "pulseaudio", "xdotool", "ffmpeg", "ffprobe"}) {
+            if (!ChildProcess::isInstalled(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        }
+        m_xvfb = std::make_unique<XvfbServer>(800, 600);
+        ASSERT_FALSE(m_xvfb->displayName().empty());
+        ASSERT_TRUE(QDir().mkpath(m_root.filePath("pulse")));
+        m_pulse = std::make_unique<PulseServer>(m_root.filePath("pulse").toStdString());
+        ASSERT_TRUE(m_pulse->isRunning());
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"HALVORN_ROOT", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"})
+            environment.insert(variable, m_root.path());
+        environment.insert("DISPLAY", QString::fromStdString(m_xvfb->displayName()));
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        m_program.setProcessEnvironment(environment);
+        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_program.start(TAVRIN_RECORDER_PROGRAM, {});
+        ASSERT_TRUE(m_program.waitForStarted());
+    }
+
+    void TearDown() override
+    {
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.kill();
+            m_program.waitForFinished();
+        }
+    }
+
+    // The window's X identifier, once it is on screen.
+    std::string window(const std::string& title) const
+    {
+        return outputOf("DISPLAY=" + m_xvfb->displayName() + " timeout 20 xdotool search --sync --onlyvisible --name '^"
+                        + title + "$' 2>/dev/null | head -1");
+    }
+
+    // A click at a point given as fractions of the window's size.
+    void click(const std::string& title, double x, double y) const
+    {
+        const std::string id = window(title);
+        ASSERT_FALSE(id.empty()) << title;
+        const std::string geometry = outputOf("DISPLAY=" + m_xvfb->displayName() + " xdotool getwindowgeometry --shell "
+                                              + id);
+        int width = 0, height = 0;
+        std::sscanf(geometry.substr(geometry.find("WIDTH=")).c_str(), "WIDTH=%d", &width);
+        std::sscanf(geometry.substr(geometry.find("HEIGHT=")).c_str(), "HEIGHT=%d", &height);
+        ASSERT_EQ(m_xvfb->runClient({"xdotool", "mousemove", "--sync", "--window", id.substr(0, id.size() - 1),
+                                     std::to_string(int(width * x)), std::to_string(int(height * y)), "click", "1"}),
+                  0);
+    }
+
+    void screenshot(const std::string& name) const
+    {
+        QDir().mkpath(TAVRIN_SCREENSHOT_DIR);
+        ChildProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-i", m_xvfb->displayName(), "-frames:v",
+                           "1", std::string(TAVRIN_SCREENSHOT_DIR "/halvorn-tavrin-") + name + ".png"});
+    }
+
+    QStringList moviesRecorded() const
+    {
+        QStringList found;
+        QDirIterator files(m_root.path(), {"*.mp4"}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            found << files.next();
+        return found;
+    }
+
+    bool stillRunning() { return !m_program.waitForFinished(300); }
+
+    QTemporaryDir m_root;
+    std::unique_ptr<XvfbServer> m_xvfb;
+    std::unique_ptr<PulseServer> m_pulse;
+    QProcess m_program;
+};
+
+TEST_F(HalvornTavrinTest, RecordsStopsAndDiscardsWithoutEverQuitting)
+{
+    ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
+    screenshot("pre-recorder");
+
+    click("Halvorn Tavrin Recorder", 0.5, 0.25);
+    ASSERT_FALSE(window("Halvorn Tavrin Recorder - Recording").empty());
+    QThread::sleep(3);
+    screenshot("recording");
+    ASSERT_TRUE(stillRunning());
+
+    click("Halvorn Tavrin Recorder - Recording", 0.75, 0.5);
+    ASSERT_FALSE(window("Halvorn Tavrin Recorder - Review").empty());
+    screenshot("post-recording");
+    const QStringList movies = moviesRecorded();
+    ASSERT_EQ(movies.size(), 1) << movies.join(' ').toStdString();
+    EXPECT_EQ(outputOf("ffprobe -v error -select_streams v -show_entries stream=codec_name,width,height -of csv=p=0 '"
+                       + movies.first().toStdString() + "'"),
+              "h264,800,600\n");
+
+    click("Halvorn Tavrin Recorder - Review", 0.5, 0.9);
+    ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
+    EXPECT_TRUE(moviesRecorded().isEmpty());
+    EXPECT_TRUE(stillRunning());
+}
+
+TEST_F(HalvornTavrinTest, InterruptAsksTheWindowAndTerminationEndsWithoutAsking)
+{
+    ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
+    click("Halvorn Tavrin Recorder", 0.5, 0.25);
+    ASSERT_FALSE(window("Halvorn Tavrin Recorder - Recording").empty());
+
+    ::kill(pid_t(m_program.processId()), SIGINT);
+    ASSERT_FALSE(window("Halvorn Tavrin Recorder - Recording").empty());
+    QThread::sleep(1);
+    screenshot("quit-while-recording");
+    ASSERT_EQ(m_xvfb->runClient({"xdotool", "key", "Escape"}), 0);
+    ASSERT_TRUE(stillRunning()) << "cancel quit";
+
+    ::kill(pid_t(m_program.processId()), SIGTERM);
+    ASSERT_TRUE(m_program.waitForFinished(20000));
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_program.exitCode(), 0);
+}
+
+TEST_F(HalvornTavrinTest, InterruptOnThePreRecorderQuits)
+{
+    ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
+    ::kill(pid_t(m_program.processId()), SIGINT);
+    ASSERT_TRUE(m_program.waitForFinished(20000));
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_program.exitCode(), 0);
+}
+
+} // namespace

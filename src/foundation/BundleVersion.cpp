@@ -21,6 +21,11 @@ QString BundleVersion::buildNumber()
     return QStringLiteral(TAVRIN_BUILD_NUMBER);
 }
 
+QString BundleVersion::buildTimeStamp()
+{
+    return QStringLiteral(TAVRIN_BUILD_TIME_STAMP);
+}
+
 QString BundleVersion::fullBundleVersion()
 {
     return QStringLiteral("%1.%2").arg(mainBundleVersion(), buildNumber());

@@ -14,6 +14,8 @@ public:
     // The short version, e.g. "5.2.1".
     static QString mainBundleVersion();
     static QString buildNumber();
+    // When the program was built, as "Tue Mar 5 14:03:09 UTC 2024".
+    static QString buildTimeStamp();
     // The short version, a full stop and the build number, e.g. "5.2.1.1234".
     static QString fullBundleVersion();
 };

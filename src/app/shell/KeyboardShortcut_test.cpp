@@ -1,0 +1,54 @@
+#include "KeyboardShortcut.h"
+
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ShortcutCase {
+    const char* name;
+    quint16 keyCode;
+    quint64 flags;
+    std::uint32_t keysym;
+    std::uint16_t xModifiers;
+    const char* text;
+};
+
+class KeyboardShortcutTest : public ::testing::TestWithParam<ShortcutCase> {};
+
+// X modifier masks: Shift 1, Control 4, Mod1 8, Mod4 64.
+INSTANTIATE_TEST_SUITE_P(Keys, KeyboardShortcutTest,
+                         ::testing::Values(ShortcutCase{"recordPause", 15, 0x120000, 0x72, 5, "Ctrl+Shift+R"},
+                                           ShortcutCase{"stop", 1, 0x120000, 0x73, 5, "Ctrl+Shift+S"},
+                                           ShortcutCase{"optionDigit", 29, 0x80000, 0x30, 8, "Alt+0"},
+                                           ShortcutCase{"control", 46, 0x40000, 0x6d, 64, "Meta+M"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(KeyboardShortcutTest, MapsToXAndBackFromItsStoredForm)
+{
+    const ShortcutCase& expected = GetParam();
+    const KeyboardShortcut shortcut(expected.keyCode, expected.flags);
+    EXPECT_EQ(shortcut.keysym(), expected.keysym);
+    EXPECT_EQ(shortcut.xModifiers(), expected.xModifiers);
+    EXPECT_EQ(shortcut.displayText(), QString::fromLatin1(expected.text));
+    EXPECT_EQ(KeyboardShortcut::fromStoredForm(shortcut.storedForm()), shortcut);
+}
+
+TEST(KeyboardShortcutStoredFormTest, WhatIsNoShortcutReadsAsNone)
+{
+    const QVariant cases[] = {
+        QVariant(),
+        QVariant(QStringLiteral("Ctrl+Shift+R")),
+        QVariantMap{{QStringLiteral("keyCode"), 15}},
+        QVariantMap{{QStringLiteral("keyCode"), 10}, {QStringLiteral("modifierFlags"), 0x120000}},
+        QVariantMap{{QStringLiteral("keyCode"), 70000}, {QStringLiteral("modifierFlags"), 0x120000}},
+    };
+    for (const QVariant& stored : cases)
+        EXPECT_FALSE(KeyboardShortcut::fromStoredForm(stored).has_value()) << stored.toString().toStdString();
+    EXPECT_EQ(KeyboardShortcut::fromStoredForm(
+                  QVariantMap{{QStringLiteral("keyCode"), 1}, {QStringLiteral("modifierFlags"), 0x120000}}),
+              KeyboardShortcut(1, 0x120000));
+}
+
+} // namespace

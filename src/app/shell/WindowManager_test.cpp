@@ -35,7 +35,9 @@ protected:
                                           [] { return new WindowController(new PostRecorderViewController); });
         m_first = new PreRecorderWindowController;
         m_first->showWindow();
-        AppDelegate::shared().applicationDidFinishLaunching(m_first);
+        // Not the whole launch: its server monitor would still be checking
+        // while the test process ends.
+        manager().setCurrentWindowController(m_first);
     }
 
     void TearDown() override

@@ -2,6 +2,7 @@
 
 #include "FederatedLoginCache.h"
 #include "HelpLauncher.h"
+#include "HotKeyController.h"
 #include "LoginManager.h"
 #include "NotificationCenter.h"
 #include "PreRecorderWindowController.h"
@@ -23,6 +24,16 @@ void AppDelegate::applicationDidFinishLaunching(QWidget* firstWindow)
     if (auto* preRecorder = qobject_cast<PreRecorderWindowController*>(firstWindow))
         WindowManager::sharedManager().setCurrentWindowController(preRecorder);
     ServerStatusController::shared().monitorServerStatus(2);
+    loadHotKeys();
+}
+
+void AppDelegate::loadHotKeys()
+{
+    for (const QString& key : {HotKeyController::recordPauseKey, HotKeyController::stopKey}) {
+        if (!UserDefaults::boolForKey(HotKeyController::initialHotkeysLoadedKey, false))
+            HotKeyController::setDefaultsForFirstLaunch();
+        HotKeyController::bindHotkey(key);
+    }
 }
 
 void AppDelegate::applicationShouldTerminate()

@@ -29,5 +29,7 @@ public:
     static void showHelp();
 
 private:
+    static void loadHotKeys();
+
     bool m_terminationPending = false;
 };

@@ -142,7 +142,14 @@ TEST_F(HalvornTavrinTest, RecordsStopsAndDiscardsWithoutEverQuitting)
 TEST_F(HalvornTavrinTest, InterruptAsksTheWindowAndTerminationEndsWithoutAsking)
 {
     ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
-    click("Halvorn Tavrin Recorder", 0.5, 0.25);
+    // The record shortcut is bound from the first launch on, once the launch
+    // steps have run; a press before that does nothing.
+    const std::string search = "DISPLAY=" + m_xvfb->displayName()
+                               + " xdotool search --onlyvisible --name '^Halvorn Tavrin Recorder - Recording$'";
+    for (int attempt = 0; attempt < 40 && outputOf(search).empty(); ++attempt) {
+        ASSERT_EQ(m_xvfb->runClient({"xdotool", "key", "ctrl+shift+r"}), 0);
+        QThread::msleep(500);
+    }
     ASSERT_FALSE(window("Halvorn Tavrin Recorder - Recording").empty());
 
     ::kill(pid_t(m_program.processId()), SIGINT);

@@ -16,6 +16,7 @@ public:
 
     // The settings' display while it is connected, else the primary one.
     static std::optional<quint32> recordingDisplay();
+    void record() { record(false); }
 
 private:
     void record(bool test);

@@ -88,8 +88,9 @@ void checkWrittenWithinStrides(std::initializer_list<Case> cases)
         const int copiedColumns = std::min(c.width, c.rowBytes / 4);
         EXPECT_GT(uint8_t(grey[size_t(row * c.width)]), 200);
         EXPECT_GT(uint8_t(grey[size_t(row * c.width + copiedColumns - 1)]), 200);
-        if (copiedColumns < c.width)
+        if (copiedColumns < c.width) {
             EXPECT_LT(uint8_t(grey[size_t(row * c.width + c.width - 1)]), 50);
+        }
     }
 }
 

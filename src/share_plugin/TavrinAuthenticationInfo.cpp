@@ -1,27 +1,14 @@
 #include "TavrinAuthenticationInfo.h"
 
+#include "PlistValues.h"
 #include "PluginHost.h"
 #include "QVXSharingPasswordManager.h"
 
 namespace VorleskTavrin {
-namespace {
-QString stringValue(const QVariantMap& dictionary, const char* key)
-{
-    const QVariant value = dictionary.value(QLatin1String(key));
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
-}
-
-void insertPresent(QVariantMap& dictionary, const char* key, const QString& value)
-{
-    if (!value.isNull())
-        dictionary.insert(QLatin1String(key), value);
-}
-} // namespace
-
 TavrinAuthenticationInfo::TavrinAuthenticationInfo(const QVariantMap& dictionary)
-    : m_email(stringValue(dictionary, "email")),
-      m_fullName(stringValue(dictionary, "fullName")),
-      m_userName(stringValue(dictionary, "userName"))
+    : m_email(PlistValues::string(dictionary, "email")),
+      m_fullName(PlistValues::string(dictionary, "fullName")),
+      m_userName(PlistValues::string(dictionary, "userName"))
 {
 }
 
@@ -34,9 +21,9 @@ QVariantMap TavrinAuthenticationInfo::serializeToDictionary()
 {
     writeSecureDataToKeychain();
     QVariantMap dictionary;
-    insertPresent(dictionary, "fullName", fullName());
-    insertPresent(dictionary, "email", email());
-    insertPresent(dictionary, "userName", userName());
+    PlistValues::insertString(dictionary, "fullName", fullName());
+    PlistValues::insertString(dictionary, "email", email());
+    PlistValues::insertString(dictionary, "userName", userName());
     return dictionary;
 }
 

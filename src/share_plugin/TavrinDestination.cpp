@@ -1,18 +1,12 @@
 #include "TavrinDestination.h"
 
-namespace VorleskTavrin {
-namespace {
-QString stringValue(const QVariantMap& dictionary, const char* key)
-{
-    const QVariant value = dictionary.value(QLatin1String(key));
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
-}
-} // namespace
+#include "PlistValues.h"
 
+namespace VorleskTavrin {
 TavrinDestination::TavrinDestination(const QVariantMap& dictionary)
-    : destinationUrl(stringValue(dictionary, "destinationUrl")),
-      teamId(stringValue(dictionary, "teamId")),
-      destinationDescription(stringValue(dictionary, "description"))
+    : destinationUrl(PlistValues::string(dictionary, "destinationUrl")),
+      teamId(PlistValues::string(dictionary, "teamId")),
+      destinationDescription(PlistValues::string(dictionary, "description"))
 {
 }
 

@@ -1,31 +1,18 @@
 #include "TavrinProfile.h"
 
 #include "NSStringCategory.h"
+#include "PlistValues.h"
 
 namespace VorleskTavrin {
-namespace {
-QString stringValue(const QVariantMap& dictionary, const char* key)
-{
-    const QVariant value = dictionary.value(QLatin1String(key));
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
-}
-
-void insertPresent(QVariantMap& dictionary, const char* key, const QString& value)
-{
-    if (!value.isNull())
-        dictionary.insert(QLatin1String(key), value);
-}
-} // namespace
-
 TavrinProfile::TavrinProfile(const QVariantMap& dictionary)
 {
-    profileId = stringValue(dictionary, "profileId");
+    profileId = PlistValues::string(dictionary, "profileId");
     if (profileId.isNull())
-        profileId = stringValue(dictionary, "id");
-    title = stringValue(dictionary, "title");
-    profileDescription = stringValue(dictionary, "description");
-    supportsImages = stringValue(dictionary, "supportsImageUploads");
-    const QString videos = stringValue(dictionary, "supportsVideoUploads");
+        profileId = PlistValues::string(dictionary, "id");
+    title = PlistValues::string(dictionary, "title");
+    profileDescription = PlistValues::string(dictionary, "description");
+    supportsImages = PlistValues::string(dictionary, "supportsImageUploads");
+    const QString videos = PlistValues::string(dictionary, "supportsVideoUploads");
     if (!videos.isEmpty()) {
         supportsVideos = videos;
     } else {
@@ -42,9 +29,9 @@ TavrinProfilePtr TavrinProfile::profileWithDictionary(const QVariantMap& diction
 QVariantMap TavrinProfile::serializeToDictionary()
 {
     QVariantMap dictionary;
-    insertPresent(dictionary, "title", title);
-    insertPresent(dictionary, "description", profileDescription);
-    insertPresent(dictionary, "profileId", profileId);
+    PlistValues::insertString(dictionary, "title", title);
+    PlistValues::insertString(dictionary, "description", profileDescription);
+    PlistValues::insertString(dictionary, "profileId", profileId);
     if (supportsImages.isNull())
         supportsImages = QStringLiteral("False");
     dictionary.insert(QStringLiteral("supportsImageUploads"), supportsImages);

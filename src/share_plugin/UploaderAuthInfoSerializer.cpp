@@ -1,20 +1,14 @@
 #include "UploaderAuthInfoSerializer.h"
 
-namespace VorleskTavrin {
-namespace {
-QString stringValue(const QVariantMap& dictionary, const char* key)
-{
-    const QVariant value = dictionary.value(QLatin1String(key));
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
-}
-} // namespace
+#include "PlistValues.h"
 
+namespace VorleskTavrin {
 TavrinAuthenticationInfoPtr UploaderAuthInfoSerializer::deserialize(const QVariantMap& reply)
 {
     auto info = std::make_shared<TavrinAuthenticationInfo>();
-    info->setAuthCode(stringValue(reply, "authCode"));
-    info->setEmail(stringValue(reply, "email"));
-    info->setFullName(stringValue(reply, "userDisplayName"));
+    info->setAuthCode(PlistValues::string(reply, "authCode"));
+    info->setEmail(PlistValues::string(reply, "email"));
+    info->setFullName(PlistValues::string(reply, "userDisplayName"));
     return info;
 }
 

@@ -1,29 +1,22 @@
 #include "UploaderPresentationSerializer.h"
 
+#include "PlistValues.h"
 #include "PluginBundle.h"
 #include "TavrinPluginXmlDataContext.h"
 
 namespace VorleskTavrin {
-namespace {
-void insertPresent(QVariantMap& dictionary, const char* key, const QString& value)
-{
-    if (!value.isNull())
-        dictionary.insert(QLatin1String(key), value);
-}
-} // namespace
-
 QVariantMap UploaderPresentationSerializer::serializePresentation(const TavrinPresentation& presentation,
                                                                   const TavrinProfile* profile,
                                                                   const TavrinAuthenticationInfo* authInfo)
 {
     QVariantMap attributes;
-    insertPresent(attributes, "profileId", profile ? profile->profileId : QString());
-    insertPresent(attributes, "version",
+    PlistValues::insertString(attributes, "profileId", profile ? profile->profileId : QString());
+    PlistValues::insertString(attributes, "version",
                   PluginBundle::infoDictionary().value(QStringLiteral("supportedServerAPIVersion")).toString());
     attributes.insert(QStringLiteral("diagnosticInfo"), QStringLiteral(""));
-    insertPresent(attributes, "presenterEmail", authInfo ? authInfo->email() : QString());
-    insertPresent(attributes, "presenterName", authInfo ? authInfo->fullName() : QString());
-    insertPresent(attributes, "authCode", authInfo ? authInfo->authCode() : QString());
+    PlistValues::insertString(attributes, "presenterEmail", authInfo ? authInfo->email() : QString());
+    PlistValues::insertString(attributes, "presenterName", authInfo ? authInfo->fullName() : QString());
+    PlistValues::insertString(attributes, "authCode", authInfo ? authInfo->authCode() : QString());
     attributes.insert(QStringLiteral("metadata"), metadata(presentation, profile, authInfo));
     return attributes;
 }
@@ -33,12 +26,12 @@ QVariantMap UploaderPresentationSerializer::metadata(const TavrinPresentation& p
                                                      const TavrinAuthenticationInfo* authInfo)
 {
     QVariantMap metadata;
-    insertPresent(metadata, "profileId", profile ? profile->profileId : QString());
-    insertPresent(metadata, "userName", authInfo ? authInfo->userName() : QString());
-    insertPresent(metadata, "presenterName", authInfo ? authInfo->fullName() : QString());
-    insertPresent(metadata, "presenterEmail", authInfo ? authInfo->email() : QString());
-    insertPresent(metadata, "presentationTitle", presentation.title());
-    insertPresent(metadata, "presentationDescription", presentation.presentationDescription());
+    PlistValues::insertString(metadata, "profileId", profile ? profile->profileId : QString());
+    PlistValues::insertString(metadata, "userName", authInfo ? authInfo->userName() : QString());
+    PlistValues::insertString(metadata, "presenterName", authInfo ? authInfo->fullName() : QString());
+    PlistValues::insertString(metadata, "presenterEmail", authInfo ? authInfo->email() : QString());
+    PlistValues::insertString(metadata, "presentationTitle", presentation.title());
+    PlistValues::insertString(metadata, "presentationDescription", presentation.presentationDescription());
     if (presentation.startTime().isValid())
         metadata.insert(QStringLiteral("presentationStartTime"),
                         TavrinPluginXmlDataContext::startTimeText(presentation.startTime()));

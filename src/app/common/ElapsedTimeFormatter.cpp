@@ -23,6 +23,15 @@ std::optional<QString> ElapsedTimeFormatter::string(const QVariant& object)
     return stringFromTimeInterval(object.toDouble());
 }
 
+std::optional<AttributedText> ElapsedTimeFormatter::attributedString(
+    const QVariant& object, const std::optional<QTextCharFormat>& defaultAttributes)
+{
+    const std::optional<QString> text = string(object);
+    if (!text)
+        return std::nullopt;
+    return AttributedText{*text, defaultAttributes.value_or(QTextCharFormat())};
+}
+
 bool ElapsedTimeFormatter::getObjectValue(QVariant*, const QString&)
 {
     return true;

@@ -24,6 +24,23 @@ TEST(ElapsedTimeFormatter, FormatsWholeSecondsAsHoursMinutesSeconds)
     EXPECT_EQ(untouched, QVariant(5));
 }
 
+TEST(ElapsedTimeFormatter, AttributedStringCarriesTheDefaultAttributesOrNone)
+{
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    const auto withAttributes = ElapsedTimeFormatter::attributedString(QVariant(3661.0), bold);
+    ASSERT_TRUE(withAttributes);
+    EXPECT_EQ(withAttributes->text, QStringLiteral("01:01:01"));
+    EXPECT_EQ(withAttributes->attributes.fontWeight(), QFont::Bold);
+
+    const auto plain = ElapsedTimeFormatter::attributedString(QVariant(1.0), std::nullopt);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->text, QStringLiteral("00:00:01"));
+    EXPECT_TRUE(plain->attributes.properties().isEmpty());
+
+    EXPECT_FALSE(ElapsedTimeFormatter::attributedString(QVariant(QStringLiteral("1")), bold));
+}
+
 TEST(MaxLengthFormatter, RefusesOverTheLimitAndCutsBetweenCharacters)
 {
     testApplication();

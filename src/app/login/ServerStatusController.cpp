@@ -3,6 +3,7 @@
 #include "NotificationCenter.h"
 #include "UploaderProviderFactory.h"
 
+#include <QCoreApplication>
 #include <QThreadPool>
 
 #include <cmath>
@@ -16,7 +17,15 @@ bool serverIsConnected()
 
 ServerStatusController& ServerStatusController::shared()
 {
-    static ServerStatusController* controller = new ServerStatusController;
+    static ServerStatusController* controller = [] {
+        auto* created = new ServerStatusController;
+        // The shared controller outlives the event loop; a check still asking
+        // the service while the program's statics are destroyed corrupts them.
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QObject::connect(application, &QCoreApplication::aboutToQuit, created,
+                             &ServerStatusController::stopMonitoring);
+        return created;
+    }();
     return *controller;
 }
 
@@ -27,7 +36,13 @@ ServerStatusController::ServerStatusController(ConnectionCheck check)
 
 ServerStatusController::~ServerStatusController()
 {
+    stopMonitoring();
+}
+
+void ServerStatusController::stopMonitoring()
+{
     delete m_statusCheckTimer;
+    m_checks.clear();
     m_checks.waitForDone();
 }
 

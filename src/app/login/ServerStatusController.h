@@ -35,6 +35,9 @@ public:
     void monitorServerStatus(double seconds);
     void checkStatus();
     void updateStatus(bool connected);
+    // Stops the timer and waits for the check in flight, so none is left
+    // running while the process ends.
+    void stopMonitoring();
 
     ServerStatus currentConnectionState() const { return m_currentConnectionState.load(); }
     void setCurrentConnectionState(ServerStatus state);

@@ -150,6 +150,27 @@ TEST(ServerStatusController, ChecksOffTheMainThreadAtTheIntervalOfEachState)
                                                                ServerStatus::Offline, ServerStatus::Online}));
 }
 
+TEST(ServerStatusController, StoppingWaitsForTheCheckInFlightAndStartsNoMore)
+{
+    testApplication();
+    std::atomic<int> inFlight{0};
+    std::atomic<int> checks{0};
+    ServerStatusController controller([&] {
+        ++inFlight;
+        ++checks;
+        QThread::msleep(200);
+        --inFlight;
+        return true;
+    });
+    controller.monitorServerStatus(0.01);
+    ASSERT_TRUE(processEventsUntil([&] { return inFlight > 0; }));
+    controller.stopMonitoring();
+    EXPECT_EQ(inFlight, 0);
+    const int stoppedAt = checks;
+    QThread::msleep(100);
+    EXPECT_EQ(checks, stoppedAt);
+}
+
 TEST(ServerStatusController, FollowsTheRealServerThroughTheService)
 {
     testApplication();

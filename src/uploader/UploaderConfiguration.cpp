@@ -31,7 +31,7 @@ const QStringList& UploaderConfiguration::installationKeys()
 
 QString UploaderConfiguration::configurationPath()
 {
-    return FilePaths::controllerDirectory() + QStringLiteral("/Uploader.plist");
+    return FilePaths::uploaderPlistPath();
 }
 
 QString UploaderConfiguration::secretsPath()

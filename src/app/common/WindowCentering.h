@@ -1,0 +1,10 @@
+#pragma once
+
+class QScreen;
+class QWidget;
+
+// Puts the window's centre on the centre of the screen's full frame (the
+// panels and docks it may hold count too), keeping the window's size. The
+// recording window, the countdown and the display indicator open where the
+// recording happens this way, whichever screen is primary.
+void centerInScreen(QWidget& window, const QScreen& screen);

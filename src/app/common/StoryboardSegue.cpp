@@ -16,7 +16,14 @@ void StoryboardSegue::perform()
 {
     if (!m_destination)
         return;
-    if (Storyboard::segueKind(m_identifier) == Kind::Embed && m_source) {
+    const Kind kind = Storyboard::segueKind(m_identifier);
+    if (kind == Kind::Window) {
+        m_destination->setWindowFlag(Qt::Window, true);
+        m_destination->setAttribute(Qt::WA_DeleteOnClose);
+        m_destination->show();
+        return;
+    }
+    if (kind == Kind::Embed && m_source) {
         if (!m_source->layout())
             new QVBoxLayout(m_source);
         m_source->layout()->addWidget(m_destination);

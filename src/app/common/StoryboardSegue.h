@@ -6,11 +6,12 @@
 #include "ViewController.h"
 
 // One transition from a controller to a new one: shown as a sheet over the
-// source's window, or embedded into the source's content.
+// source's window, embedded into the source's content, or as a window of its
+// own that goes when it closes.
 class StoryboardSegue
 {
 public:
-    enum class Kind { Sheet, Embed };
+    enum class Kind { Sheet, Embed, Window };
 
     StoryboardSegue(QString identifier, ViewController* source, ViewController* destination);
 

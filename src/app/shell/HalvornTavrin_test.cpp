@@ -107,6 +107,14 @@ protected:
 
     bool stillRunning() { return !m_program.waitForFinished(300); }
 
+    // The countdown is over and the recorder writes.
+    bool waitForMovie()
+    {
+        for (int attempt = 0; attempt < 100 && moviesRecorded().isEmpty(); ++attempt)
+            QThread::msleep(200);
+        return !moviesRecorded().isEmpty();
+    }
+
     QTemporaryDir m_root;
     std::unique_ptr<XvfbServer> m_xvfb;
     std::unique_ptr<PulseServer> m_pulse;
@@ -120,11 +128,14 @@ TEST_F(HalvornTavrinTest, RecordsStopsAndDiscardsWithoutEverQuitting)
 
     click("Halvorn Tavrin Recorder", 0.5, 0.25);
     ASSERT_FALSE(window("Halvorn Tavrin Recorder - Recording").empty());
-    QThread::sleep(3);
+    QThread::msleep(1200);
+    screenshot("countdown");
+    ASSERT_TRUE(waitForMovie());
+    QThread::sleep(2);
     screenshot("recording");
     ASSERT_TRUE(stillRunning());
 
-    click("Halvorn Tavrin Recorder - Recording", 0.75, 0.5);
+    ASSERT_EQ(m_xvfb->runClient({"xdotool", "key", "ctrl+shift+s"}), 0);
     ASSERT_FALSE(window("Halvorn Tavrin Recorder - Review").empty());
     screenshot("post-recording");
     const QStringList movies = moviesRecorded();
@@ -139,7 +150,7 @@ TEST_F(HalvornTavrinTest, RecordsStopsAndDiscardsWithoutEverQuitting)
     EXPECT_TRUE(stillRunning());
 }
 
-TEST_F(HalvornTavrinTest, InterruptAsksTheWindowAndTerminationEndsWithoutAsking)
+TEST_F(HalvornTavrinTest, InterruptAsksTheWindowAndTerminationStopsTheRecording)
 {
     ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
     // The record shortcut is bound from the first launch on, once the launch
@@ -159,10 +170,22 @@ TEST_F(HalvornTavrinTest, InterruptAsksTheWindowAndTerminationEndsWithoutAsking)
     ASSERT_EQ(m_xvfb->runClient({"xdotool", "key", "Escape"}), 0);
     ASSERT_TRUE(stillRunning()) << "cancel quit";
 
+    // The session ends: no question, the recording stops as its Stop
+    // button stops it, and the movie is whole.
+    ASSERT_TRUE(waitForMovie());
+    QThread::sleep(2);
+    QElapsedTimer ending;
+    ending.start();
     ::kill(pid_t(m_program.processId()), SIGTERM);
     ASSERT_TRUE(m_program.waitForFinished(20000));
+    EXPECT_LT(ending.elapsed(), 5000);
     EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_program.exitCode(), 0);
+    const QStringList movies = moviesRecorded();
+    ASSERT_EQ(movies.size(), 1);
+    EXPECT_EQ(outputOf("ffprobe -v error -select_streams v -show_entries stream=codec_name -of csv=p=0 '"
+                       + movies.first().toStdString() + "' 2>&1"),
+              "h264\n");
 }
 
 TEST_F(HalvornTavrinTest, InterruptOnThePreRecorderQuits)

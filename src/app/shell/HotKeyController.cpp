@@ -48,11 +48,11 @@ void HotKeyController::recordPause()
     if (auto* preRecorder = currentContent<PreRecorderViewController>())
         preRecorder->record();
     else if (auto* recorder = currentContent<PersistentRecorderViewController>())
-        recorder->togglePause();
+        recorder->togglePause(PersistentRecorderViewController::PauseReason::User);
 }
 
 void HotKeyController::stop()
 {
     if (auto* recorder = currentContent<PersistentRecorderViewController>())
-        recorder->stopRecording();
+        recorder->stop();
 }

@@ -2,7 +2,7 @@
 #include "KeyboardShortcut.h"
 #include "ModelHelper.h"
 #include "PersistentRecorderViewController.h"
-#include "PostRecorderViewController.h"
+#include "PreRecorderViewController.h"
 #include "PreRecorderWindowController.h"
 #include "TestApplication.h"
 #include "UserDefaults.h"
@@ -35,10 +35,9 @@ protected:
         setenv("DISPLAY", m_xvfb->displayName().c_str(), 1);
         testApplication();
         ModelHelper::sharedHelper().recordingSettings()->setScreen(std::nullopt);
+        WindowManager::registerStoryboard(QStringLiteral("PreRecorder"), [] { return new PreRecorderWindowController; });
         WindowManager::registerStoryboard(QStringLiteral("PersistentRecorder"),
                                           [] { return new WindowController(new PersistentRecorderViewController); });
-        WindowManager::registerStoryboard(QStringLiteral("PostRecorder"),
-                                          [] { return new WindowController(new PostRecorderViewController); });
         auto* first = new PreRecorderWindowController;
         first->showWindow();
         WindowManager::sharedManager().setCurrentWindowController(first);
@@ -81,8 +80,9 @@ TEST_F(HotKeyControllerTest, FirstLaunchStoresTheDefaultsAndEachPressMakesOneAct
     type("ctrl+shift+s");
     processEventsUntil([] { return false; }, 300);
     EXPECT_NE(currentContent<PersistentRecorderViewController>(), nullptr);
+    // Stopped during the countdown, nothing was recorded: back to the pre-recorder.
     type("ctrl+shift+d");
-    EXPECT_TRUE(processEventsUntil([] { return currentContent<PostRecorderViewController>() != nullptr; }));
+    EXPECT_TRUE(processEventsUntil([] { return currentContent<PreRecorderViewController>() != nullptr; }));
 }
 
 } // namespace

@@ -75,7 +75,10 @@ TEST_F(WindowManagerTest, SwitchesThroughTheThreeWindowsKeepingOneOnScreen)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(m_first.isNull()) << "the closed pre-recorder is kept";
 
-    recorder->stopRecording();
+    // Stopped before anything was recorded: back to the pre-recorder.
+    recorder->stop();
+    ASSERT_NE(currentContent<PreRecorderViewController>(), nullptr);
+    manager().showPostRecorder(presentation);
     auto* postRecorder = currentContent<PostRecorderViewController>();
     ASSERT_NE(postRecorder, nullptr);
     EXPECT_EQ(postRecorder->tavrinPresentation(), presentation);

@@ -1,0 +1,142 @@
+#include "CountdownViewController.h"
+
+#include "CountdownViewControllerDelegate.h"
+#include "HotKeyController.h"
+#include "KeyboardShortcut.h"
+#include "UserDefaults.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QScreen>
+
+namespace {
+
+constexpr int fadeMilliseconds = 250;
+
+} // namespace
+
+CountdownViewController::CountdownViewController(QWidget* parent)
+    : ViewController(parent)
+    , m_threeLabel(digitLabel(QStringLiteral("3"), QStringLiteral("threeLabel")))
+    , m_twoLabel(digitLabel(QStringLiteral("2"), QStringLiteral("twoLabel")))
+    , m_oneLabel(digitLabel(QStringLiteral("1"), QStringLiteral("oneLabel")))
+    , m_hotkeyLabel(new QLabel(tr("The recording starts after the countdown."), this))
+{
+    setObjectName(QStringLiteral("countdown"));
+    // Above the presenter's other windows, and no frame around the digits.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#countdown { background: rgb(50, 54, 61); border-radius: 16px; }"
+                                 "QLabel { color: white; }"));
+    m_hotkeyLabel->setObjectName(QStringLiteral("hotkeyLabel"));
+    m_hotkeyLabel->setAlignment(Qt::AlignCenter);
+    QFont hintFont = m_hotkeyLabel->font();
+    hintFont.setPointSize(13);
+    m_hotkeyLabel->setFont(hintFont);
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(32, 16, 32, 20);
+    // The three digits share one place; only their opacity tells them apart.
+    for (QLabel* digit : {m_threeLabel, m_twoLabel, m_oneLabel})
+        layout->addWidget(digit, 0, 0);
+    layout->addWidget(m_hotkeyLabel, 1, 0);
+    setLabelAlpha(m_threeLabel, 1.0);
+    setLabelAlpha(m_twoLabel, 0.0);
+    setLabelAlpha(m_oneLabel, 0.0);
+    setFixedSize(420, 240);
+}
+
+QLabel* CountdownViewController::digitLabel(const QString& digit, const QString& name)
+{
+    auto* label = new QLabel(digit, this);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    QFont font = label->font();
+    font.setPointSize(96);
+    font.setBold(true);
+    label->setFont(font);
+    label->setGraphicsEffect(new QGraphicsOpacityEffect(label));
+    return label;
+}
+
+void CountdownViewController::setLabelAlpha(QLabel* label, double alpha)
+{
+    static_cast<QGraphicsOpacityEffect*>(label->graphicsEffect())->setOpacity(alpha);
+}
+
+QString CountdownViewController::hotkeyText() const
+{
+    return m_hotkeyLabel->text();
+}
+
+void CountdownViewController::viewWillAppear()
+{
+    setWindowOpacity(0.0);
+    if (m_screenToDisplayOn) {
+        const QRect screen = m_screenToDisplayOn->geometry();
+        // Qt counts y downward: raising the window is a smaller y.
+        move(screen.x() + (screen.width() - width()) / 2,
+             screen.y() + (screen.height() - height()) / 2 - raisedAboveCentre);
+    }
+    setupHotkeyLabel();
+}
+
+void CountdownViewController::viewDidAppear()
+{
+    fade(this, "windowOpacity", 1.0, [this] {
+        if (m_delegate)
+            m_delegate->startTimer(this);
+    });
+}
+
+void CountdownViewController::setupHotkeyLabel()
+{
+    const std::optional<KeyboardShortcut> shortcut
+        = KeyboardShortcut::fromStoredForm(UserDefaults::object(HotKeyController::stopKey));
+    if (shortcut)
+        m_hotkeyLabel->setText(tr("Press %1 to stop recording.", "Press").arg(shortcut->displayText()));
+}
+
+void CountdownViewController::updateState()
+{
+    switch (m_state) {
+    case CountDownState::ThreeShowing:
+        m_state = CountDownState::TwoShowing;
+        fadeLabel(m_threeLabel, 0.0, [this] { setLabelAlpha(m_twoLabel, 1.0); });
+        break;
+    case CountDownState::TwoShowing:
+        m_state = CountDownState::OneShowing;
+        fadeLabel(m_twoLabel, 0.0, [this] { setLabelAlpha(m_oneLabel, 1.0); });
+        break;
+    case CountDownState::OneShowing:
+        fadeLabel(m_oneLabel, 0.0, [this] { fadeOutAndClose(); });
+        break;
+    }
+}
+
+void CountdownViewController::fadeOutAndClose()
+{
+    fade(this, "windowOpacity", 0.0, [this] {
+        close();
+        if (m_delegate)
+            m_delegate->timerComplete(this);
+    });
+}
+
+void CountdownViewController::fadeLabel(QLabel* label, double to, std::function<void()> finished)
+{
+    fade(label->graphicsEffect(), "opacity", to, std::move(finished));
+}
+
+void CountdownViewController::fade(QObject* target, const QByteArray& property, double to,
+                                   std::function<void()> finished)
+{
+    auto* animation = new QPropertyAnimation(target, property, this);
+    animation->setDuration(fadeMilliseconds);
+    animation->setEndValue(to);
+    connect(animation, &QPropertyAnimation::finished, this, std::move(finished));
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}

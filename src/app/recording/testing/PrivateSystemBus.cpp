@@ -1,0 +1,40 @@
+#include "PrivateSystemBus.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
+
+PrivateSystemBus::PrivateSystemBus()
+{
+    if (!m_folder.isValid())
+        return;
+    const QString socket = m_folder.filePath(QStringLiteral("system_bus_socket"));
+    m_address = QStringLiteral("unix:path=") + socket;
+    // The session configuration lets any client own any name, as a fake logind must.
+    m_daemon.start(QStringLiteral("dbus-daemon"),
+                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--address=") + m_address});
+    if (!m_daemon.waitForStarted())
+        return;
+    const QDeadlineTimer deadline(10000);
+    while (!QFileInfo::exists(socket) && !deadline.hasExpired())
+        QThread::msleep(10);
+    m_running = QFileInfo::exists(socket);
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toUtf8());
+}
+
+PrivateSystemBus::~PrivateSystemBus()
+{
+    qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    for (const QString& connection : m_connections)
+        QDBusConnection::disconnectFromBus(connection);
+    m_daemon.terminate();
+    m_daemon.waitForFinished();
+}
+
+QDBusConnection PrivateSystemBus::connect(const QString& name)
+{
+    // Qt hands out an existing connection of the same name, which may be to an earlier bus.
+    const QString connection = name + QLatin1Char('@') + m_address;
+    m_connections << connection;
+    return QDBusConnection::connectToBus(m_address, connection);
+}

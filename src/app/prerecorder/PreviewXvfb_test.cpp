@@ -1,0 +1,59 @@
+#include "ModelHelper.h"
+#include "PreRecorderDesktop.h"
+#include "PreRecorderPreviewViewController.h"
+#include "PreviewView.h"
+#include "RecordingSettings.h"
+
+#include <QImage>
+
+namespace {
+
+QImage paneImage(PreRecorderPreviewViewController& pane)
+{
+    return pane.previewView()->grab().toImage();
+}
+
+} // namespace
+
+TEST(PreviewXvfbTest, PaneShowsTheDisplayLiveWithTheCameraInItsCorner)
+{
+    REQUIRE_DESKTOP();
+    const auto& server = PreRecorderDesktop::shared()->server();
+    // A clock that changes every second in a big terminal on LEFT.
+    auto clock = server.startClient({"xterm", "-T", "ticking", "-geometry", "60x20+100+100", "-fa", "Monospace",
+                                     "-fs", "24", "-e", "sh", "-c", "while true; do date +%s%N; sleep 0.3; done"});
+    ASSERT_EQ(server.runClient({"xdotool", "search", "--sync", "--onlyvisible", "--name", "ticking"}), 0);
+    ModelHelper::sharedHelper().recordingSettings()->setCameraId(QStringLiteral("synthetic-camera"));
+
+    PreRecorderPreviewViewController pane;
+    pane.resize(960, 600);
+    pane.move(2000, 100);
+    pane.show();
+    pane.displayPreviewWithScreen(PreRecorderDesktop::left());
+    EXPECT_NEAR(pane.previewViewAspectRatio(), 1920.0 / 1080.0, 1e-9);
+    ASSERT_NE(pane.cameraView(), nullptr);
+    EXPECT_EQ(pane.cameraView()->geometry(),
+              PreRecorderPreviewViewController::cameraPreviewRectInScreenSize(pane.previewView()->size()));
+    ASSERT_TRUE(processEventsUntil([&] { return pane.previewView()->session().sourcesOpened() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return pane.cameraView()->session().sourcesOpened() == 1; }));
+    processEventsUntil([] { return false; }, 800);
+    const QImage first = paneImage(pane);
+    processEventsUntil([] { return false; }, 1200);
+    const QImage second = paneImage(pane);
+    EXPECT_NE(first, second) << "the preview is not live";
+    PreRecorderDesktop::saveScreenshot(&pane, QStringLiteral("prerecorder-preview"));
+
+    // Resizing the pane opens the display again at the new size.
+    pane.resize(700, 500);
+    ASSERT_TRUE(processEventsUntil([&] { return pane.previewView()->session().sourcesOpened() == 2; }));
+    EXPECT_NEAR(double(pane.previewView()->width()) / pane.previewView()->height(), 1920.0 / 1080.0, 0.01);
+
+    // After switching to RIGHT without a camera nothing of the old preview captures.
+    ModelHelper::sharedHelper().recordingSettings()->setCameraId({});
+    pane.displayPreviewWithScreen(PreRecorderDesktop::right());
+    EXPECT_EQ(pane.cameraView(), nullptr);
+    EXPECT_NEAR(pane.previewViewAspectRatio(), 1280.0 / 720.0, 1e-9);
+    ASSERT_TRUE(processEventsUntil([&] { return pane.previewView()->session().sourcesOpened() == 3; }));
+    pane.hide();
+    EXPECT_FALSE(pane.previewView()->isCapturing());
+}

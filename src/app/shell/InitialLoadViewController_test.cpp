@@ -1,0 +1,94 @@
+#include "InitialLoadViewController.h"
+#include "LoginTestServers.h"
+#include "ProgressIndicator.h"
+#include "TestApplication.h"
+
+#include <QElapsedTimer>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Screen {
+    QPointer<InitialLoadViewController> controller = new InitialLoadViewController;
+    int completions = 0;
+
+    Screen()
+    {
+        controller->setAttribute(Qt::WA_DeleteOnClose);
+        controller->setCompletion([this] { ++completions; });
+        controller->show();
+    }
+    ~Screen()
+    {
+        if (controller)
+            controller->close();
+    }
+    bool isOffline() const
+    {
+        return !controller->noConnectionView()->isHidden() && controller->connectingView()->isHidden()
+            && controller->connectingIndicator()->isHidden();
+    }
+};
+
+} // namespace
+
+TEST(InitialLoadViewController, AReachableServerRunsTheCompletionOnceAndCloses)
+{
+    testApplication();
+    LoginTestServers servers;
+    ASSERT_TRUE(servers.isRunning());
+    Screen screen;
+    EXPECT_FALSE(screen.controller->connectingView()->isHidden());
+    ASSERT_TRUE(processEventsUntil([&] { return screen.controller.isNull(); }, 20000));
+    EXPECT_EQ(screen.completions, 1);
+    // The time-out was cancelled: nothing happens after it would have fired.
+    processEventsUntil([] { return false; }, 500);
+    EXPECT_EQ(screen.completions, 1);
+}
+
+TEST(InitialLoadViewController, AStoppedServerShowsTheOfflinePanelAfterTheTimeOutAndTryAgainConnectsAgain)
+{
+    testApplication();
+    processScratch();
+    QString address;
+    QString certificate;
+    {
+        DevServerProcess gone;
+        address = gone.address();
+        certificate = gone.certificatePath();
+    }
+    QFile::remove(FilePaths::uploaderSocketPath());
+    UploaderServiceProcess service(address, certificate);
+    Screen screen;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_TRUE(processEventsUntil([&] { return screen.isOffline(); }, 25000));
+    EXPECT_GE(elapsed.elapsed(), 9500);
+    EXPECT_EQ(screen.completions, 0);
+    EXPECT_FALSE(screen.controller.isNull());
+
+    screen.controller->findChild<QPushButton*>(QStringLiteral("tryAgainButton"))->click();
+    EXPECT_TRUE(screen.controller->noConnectionView()->isHidden());
+    EXPECT_FALSE(screen.controller->connectingView()->isHidden());
+    ASSERT_TRUE(processEventsUntil([&] { return !screen.controller->connectingIndicator()->isHidden(); }, 1000));
+}
+
+TEST(InitialLoadViewController, AServiceThatNeverAnswersLeavesTheMainThreadFree)
+{
+    testApplication();
+    LoginTestServers servers;
+    ASSERT_TRUE(servers.isRunning());
+    servers.service().suspend();
+    Screen screen;
+    // The event loop keeps turning while every status call waits for the service.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int turns = 0;
+    processEventsUntil([&] { return ++turns > 0 && elapsed.elapsed() > 3000; }, 4000);
+    EXPECT_GT(turns, 100);
+    EXPECT_EQ(screen.completions, 0);
+    EXPECT_FALSE(screen.isOffline());
+    servers.service().resume();
+}

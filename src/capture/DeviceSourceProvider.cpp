@@ -6,6 +6,17 @@
 #include "WindowTitleSlideSource.h"
 #include "X11ScreenSource.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include <fcntl.h>
+#include <linux/videodev2.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace QVXCapture {
 
 namespace {
@@ -13,6 +24,43 @@ namespace {
 // Ten milliseconds of audio per chunk.
 constexpr uint32_t s_chunkFrames = 441;
 constexpr double s_slidePollSeconds = 0.5;
+
+// A V4L2 capture device and the picture size it is set to; none for other nodes
+// (a camera's metadata node, codecs, a node that went away).
+std::optional<CameraDevice> describeCamera(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    v4l2_capability capability{};
+    v4l2_format format{};
+    format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    const bool isCamera = ::ioctl(fd, VIDIOC_QUERYCAP, &capability) == 0
+        && (capability.device_caps & V4L2_CAP_VIDEO_CAPTURE) != 0 && ::ioctl(fd, VIDIOC_G_FMT, &format) == 0;
+    ::close(fd);
+    if (!isCamera)
+        return std::nullopt;
+    const auto* card = reinterpret_cast<const char*>(capability.card);
+    return CameraDevice{path, std::string(card, ::strnlen(card, sizeof capability.card)), format.fmt.pix.width,
+                        format.fmt.pix.height};
+}
+
+// The /dev/videoN nodes by N.
+std::vector<std::pair<int, std::string>> videoNodes()
+{
+    std::vector<std::pair<int, std::string>> nodes;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {
+        const std::string name = entry.path().filename().string();
+        const char* digits = name.c_str() + 5;
+        const char* end = name.c_str() + name.size();
+        int number = 0;
+        if (name.rfind("video", 0) == 0 && std::from_chars(digits, end, number) == std::from_chars_result{end, {}})
+            nodes.emplace_back(number, entry.path().string());
+    }
+    std::sort(nodes.begin(), nodes.end());
+    return nodes;
+}
 
 } // namespace
 
@@ -59,6 +107,16 @@ std::unique_ptr<CaptureSource<AudioChunk>> DeviceSourceProvider::createSystemAud
 std::unique_ptr<CaptureSource<Buffer<SlideInfo>>> DeviceSourceProvider::createSlideSource()
 {
     return std::make_unique<WindowTitleSlideSource>(m_displayName, s_slidePollSeconds);
+}
+
+std::vector<CameraDevice> DeviceSourceProvider::cameraDevices()
+{
+    std::vector<CameraDevice> cameras;
+    for (const auto& [number, path] : videoNodes()) {
+        if (std::optional<CameraDevice> camera = describeCamera(path))
+            cameras.push_back(std::move(*camera));
+    }
+    return cameras;
 }
 
 } // namespace QVXCapture

@@ -26,6 +26,8 @@ public:
     // None when the default output has no monitor (or there is no server).
     std::unique_ptr<CaptureSource<AudioChunk>> createSystemAudioSource() override;
     std::unique_ptr<CaptureSource<Buffer<SlideInfo>>> createSlideSource() override;
+    // The V4L2 capture devices among /dev/video*, by number, each at its current picture size.
+    std::vector<CameraDevice> cameraDevices() override;
 
 private:
     const std::string m_displayName;

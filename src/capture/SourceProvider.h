@@ -3,6 +3,7 @@
 #include "AudioChunk.h"
 #include "AudioStreamDescription.h"
 #include "Buffer.h"
+#include "CameraDevice.h"
 #include "CaptureSource.h"
 #include "SlideInfo.h"
 #include "VideoFrame.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace QVXCapture {
 
@@ -32,6 +34,8 @@ public:
     // Interleaved 32-bit float at 44100 Hz.
     virtual std::unique_ptr<CaptureSource<AudioChunk>> createSystemAudioSource() = 0;
     virtual std::unique_ptr<CaptureSource<Buffer<SlideInfo>>> createSlideSource() = 0;
+    // The cameras createCameraSource knows, in the order they are offered.
+    virtual std::vector<CameraDevice> cameraDevices() = 0;
 
     // The provider recorders use unless given one; the synthetic one, paced in real time, until
     // another is installed.

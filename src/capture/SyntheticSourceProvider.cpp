@@ -61,4 +61,9 @@ std::unique_ptr<CaptureSource<Buffer<SlideInfo>>> SyntheticSourceProvider::creat
     return std::make_unique<SyntheticSlideSource>(m_options.slideCount, m_options.slideInterval, m_options.paced);
 }
 
+std::vector<CameraDevice> SyntheticSourceProvider::cameraDevices()
+{
+    return {CameraDevice{m_options.cameraUniqueID, "Synthetic Camera", 1280, 720}};
+}
+
 } // namespace QVXCapture

@@ -36,6 +36,8 @@ public:
                                                                       const media::AudioStreamDescription& format) override;
     std::unique_ptr<CaptureSource<AudioChunk>> createSystemAudioSource() override;
     std::unique_ptr<CaptureSource<Buffer<SlideInfo>>> createSlideSource() override;
+    // Its one camera, delivering 1280x720 unless asked for another size.
+    std::vector<CameraDevice> cameraDevices() override;
 
 private:
     Options m_options;

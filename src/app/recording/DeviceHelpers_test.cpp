@@ -8,6 +8,7 @@
 #include "VideoDeviceHelper.h"
 
 #include "DeviceSourceProvider.h"
+#include "SyntheticCameraSourceProvider.h"
 
 #include <QTemporaryDir>
 
@@ -114,8 +115,11 @@ TEST(HardwareDetectorTest, SystemValuesAndOldModels)
     EXPECT_EQ(old.back(), "Macmini4,1");
 }
 
-TEST(VideoDeviceHelperTest, UnknownCameraHasNoName)
+TEST(VideoDeviceHelperTest, NamesTheProvidersCamerasOnly)
 {
+    QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<QVXCapture::SyntheticCameraSourceProvider>());
+    EXPECT_EQ(VideoDeviceHelper::deviceName("synthetic-camera"), "Synthetic Camera");
     EXPECT_FALSE(VideoDeviceHelper::deviceName("/dev/video-none"));
     EXPECT_FALSE(VideoDeviceHelper::deviceName("/etc/passwd"));
+    QVXCapture::SourceProvider::setDefaultProvider(nullptr);
 }

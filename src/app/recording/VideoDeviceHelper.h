@@ -4,7 +4,7 @@
 
 #include <optional>
 
-// Names of the cameras (V4L2 capture devices, identified by their device path).
+// Names of the cameras the source provider offers.
 class VideoDeviceHelper {
 public:
     static std::optional<QString> deviceName(const QString& uniqueID);

@@ -6,6 +6,7 @@
 #include "Preferences.h"
 #include "PulseAudioDevices.h"
 #include "QuitSignalNotifier.h"
+#include "SyntheticCameraSourceProvider.h"
 #include "WindowManager.h"
 
 #include <QApplication>
@@ -28,6 +29,14 @@ void registerStoryboards()
     });
 }
 
+// Tests and machines without a camera record a synthetic one beside the real devices.
+std::shared_ptr<QVXCapture::SourceProvider> sourceProvider()
+{
+    if (qEnvironmentVariable("HALVORN_TEST_SYNTHETIC_CAMERA") == QStringLiteral("1"))
+        return std::make_shared<QVXCapture::SyntheticCameraSourceProvider>();
+    return std::make_shared<QVXCapture::DeviceSourceProvider>();
+}
+
 bool systemAudioAvailable()
 {
     return QVXCapture::PulseAudioDevices().defaultOutputMonitor().has_value();
@@ -41,7 +50,7 @@ int main(int argc, char* argv[])
     // Switching windows closes one before the next shows; only the quit
     // request ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
-    QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<QVXCapture::DeviceSourceProvider>());
+    QVXCapture::SourceProvider::setDefaultProvider(sourceProvider());
     Preferences::sharedPreferences().setSystemAudioAvailableCheck(&systemAudioAvailable);
     registerStoryboards();
     QuitSignalNotifier quitSignals;

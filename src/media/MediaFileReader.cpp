@@ -11,20 +11,12 @@ extern "C" {
 
 namespace media {
 
-namespace {
-
-struct InputCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-
-}
-
 void MediaFileReader::decode(const std::string& path, AVMediaType type, const std::function<bool(const AVFrame*)>& keep)
 {
     AVFormatContext* opened = nullptr;
     if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0)
         throw MediaError("cannot open " + path);
-    const std::unique_ptr<AVFormatContext, InputCloser> input(opened);
+    const InputFormatContextPtr input(opened);
     avformat_find_stream_info(input.get(), nullptr);
     const int stream = av_find_best_stream(input.get(), type, -1, -1, nullptr, 0);
     if (stream < 0)

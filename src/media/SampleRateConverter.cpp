@@ -74,7 +74,22 @@ void SampleRateConverter::convertData(const void* bytes, uint32_t length, const 
         return;
     const int inputFrames = static_cast<int>(length / m_input.bytesPerFrameAllChannels());
     m_converted.resize(outputBytesForInputBytes(length));
-    const int outputFrames = convertFrames(static_cast<const uint8_t*>(bytes), inputFrames);
+    handOut(convertFrames(static_cast<const uint8_t*>(bytes), inputFrames), outBytes, outLength);
+}
+
+void SampleRateConverter::convertPlanes(const uint8_t* const* planes, uint32_t frames, const void** outBytes,
+                                        uint32_t* outLength)
+{
+    *outBytes = nullptr;
+    *outLength = 0;
+    if (!m_resampler || !planes || m_input.isInterleaved() || frames > uint32_t(INT_MAX))
+        return;
+    m_converted.resize(outputBytesForInputBytes(frames * m_input.bytesPerFrameAllChannels()));
+    handOut(convertFramesFromPlanes(planes, int(frames)), outBytes, outLength);
+}
+
+void SampleRateConverter::handOut(int outputFrames, const void** outBytes, uint32_t* outLength)
+{
     if (outputFrames <= 0)
         return;
     if (!m_output.isInterleaved())
@@ -86,9 +101,14 @@ void SampleRateConverter::convertData(const void* bytes, uint32_t length, const 
 int SampleRateConverter::convertFrames(const uint8_t* bytes, int inputFrames)
 {
     uint8_t* inputPlanes[kMaxPlanes] = {};
+    pointAtPlanes(m_input, const_cast<uint8_t*>(bytes), inputFrames, inputPlanes);
+    return convertFramesFromPlanes(inputPlanes, inputFrames);
+}
+
+int SampleRateConverter::convertFramesFromPlanes(const uint8_t* const* inputPlanes, int inputFrames)
+{
     uint8_t* outputPlanes[kMaxPlanes] = {};
     const int capacityFrames = static_cast<int>(m_converted.size() / m_output.bytesPerFrameAllChannels());
-    pointAtPlanes(m_input, const_cast<uint8_t*>(bytes), inputFrames, inputPlanes);
     pointAtPlanes(m_output, m_converted.data(), capacityFrames, outputPlanes);
     return swr_convert(m_resampler.get(), outputPlanes, capacityFrames, const_cast<const uint8_t**>(inputPlanes),
                        inputFrames);

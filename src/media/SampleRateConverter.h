@@ -27,11 +27,17 @@ public:
     // fails to convert is dropped: the output is empty.
     void convertData(const void* bytes, uint32_t length, const void** outBytes, uint32_t* outLength);
 
+    // Non-interleaved input whose planes lie apart, as decoders hand them
+    // out (decoded AAC is planar float): one pointer per input channel.
+    void convertPlanes(const uint8_t* const* planes, uint32_t frames, const void** outBytes, uint32_t* outLength);
+
     const AudioStreamDescription& inputASBD() const { return m_input; }
     const AudioStreamDescription& outputASBD() const { return m_output; }
 
 private:
     int convertFrames(const uint8_t* bytes, int inputFrames);
+    int convertFramesFromPlanes(const uint8_t* const* inputPlanes, int inputFrames);
+    void handOut(int outputFrames, const void** outBytes, uint32_t* outLength);
     static void pointAtPlanes(const AudioStreamDescription& layout, uint8_t* base, int frames, uint8_t** planes);
     void joinPlanes(int outputFrames);
 

@@ -64,6 +64,44 @@ TEST(SampleRateConverter, ChannelsStayApartInEitherLayout)
     }
 }
 
+// Decoders hand out planes that lie apart; the player wants them interleaved
+// at its output rate.
+TEST(SampleRateConverter, InterleavesPlanesThatLieApart)
+{
+    constexpr int kFrames = 4410;
+    const auto left = test::tone(440, 44100, kFrames);
+    const auto right = test::tone(660, 44100, kFrames);
+    std::vector<float> leftPlane(kFrames), gap(100, 9.0f), rightPlane(kFrames);
+    for (int i = 0; i < kFrames; ++i) {
+        leftPlane[i] = left[i] / 32768.0f;
+        rightPlane[i] = right[i] / 32768.0f;
+    }
+    SampleRateConverter converter;
+    ASSERT_TRUE(converter.init(AudioStreamDescription::linearPCM(44100, 2, 32, true, false),
+                               AudioStreamDescription::linearPCM(48000, 2, 32, true, true)));
+    const uint8_t* planes[] = { reinterpret_cast<const uint8_t*>(leftPlane.data()),
+                                reinterpret_cast<const uint8_t*>(rightPlane.data()) };
+    const void* out = nullptr;
+    uint32_t outLength = 0;
+    converter.convertPlanes(planes, kFrames, &out, &outLength);
+    const size_t frames = outLength / 8;
+    ASSERT_GT(frames, 4700u);
+    const auto* samples = static_cast<const float*>(out);
+    std::vector<float> leftOut, rightOut;
+    for (size_t i = 0; i < frames; ++i) {
+        leftOut.push_back(samples[2 * i]);
+        rightOut.push_back(samples[2 * i + 1]);
+    }
+    EXPECT_NEAR(test::measuredFrequency(leftOut, 48000), 440, 3);
+    EXPECT_NEAR(test::measuredFrequency(rightOut, 48000), 660, 3);
+
+    SampleRateConverter interleavedInput;
+    ASSERT_TRUE(interleavedInput.init(AudioStreamDescription::linearPCM(44100, 2, 32, true, true), 48000));
+    interleavedInput.convertPlanes(planes, kFrames, &out, &outLength);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(outLength, 0u);
+}
+
 // Mono 16-bit microphone input into a stereo float layout: both channels
 // carry the tone at its own pitch, one after the other.
 TEST(SampleRateConverter, ConvertsChannelCountAndSampleFormatToo)

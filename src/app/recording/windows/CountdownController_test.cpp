@@ -50,9 +50,7 @@ TEST_F(CountdownControllerTest, OneWindowPerScreenAboveItsCentreAndOneCompletion
         EXPECT_EQ(view.screenToDisplayOn(), screens[index]);
         EXPECT_TRUE(view.windowFlags() & Qt::WindowStaysOnTopHint);
         EXPECT_TRUE(view.windowFlags() & Qt::FramelessWindowHint);
-        EXPECT_EQ(view.geometry().topLeft(), QPoint(screen.x() + (screen.width() - view.width()) / 2,
-                                                    screen.y() + (screen.height() - view.height()) / 2 - 175))
-            << index;
+        EXPECT_LE((view.geometry().center() - screen.center() + QPoint(0, 175)).manhattanLength(), 2) << index;
         EXPECT_EQ(view.hotkeyText(), "Press Ctrl+Shift+S to stop recording.");
     }
 

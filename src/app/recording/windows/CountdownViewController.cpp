@@ -4,6 +4,7 @@
 #include "HotKeyController.h"
 #include "KeyboardShortcut.h"
 #include "UserDefaults.h"
+#include "WindowCentering.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -76,10 +77,9 @@ void CountdownViewController::viewWillAppear()
 {
     setWindowOpacity(0.0);
     if (m_screenToDisplayOn) {
-        const QRect screen = m_screenToDisplayOn->geometry();
+        centerInScreen(*this, *m_screenToDisplayOn);
         // Qt counts y downward: raising the window is a smaller y.
-        move(screen.x() + (screen.width() - width()) / 2,
-             screen.y() + (screen.height() - height()) / 2 - raisedAboveCentre);
+        move(x(), y() - raisedAboveCentre);
     }
     setupHotkeyLabel();
 }

@@ -18,6 +18,7 @@
 #include "StoryboardSegue.h"
 #include "TavrinAlertFactory.h"
 #include "TavrinMediaFile.h"
+#include "WindowCentering.h"
 #include "WindowManager.h"
 
 #include <QFrame>
@@ -194,11 +195,12 @@ void PersistentRecorderViewController::setupViewBackgrounds()
     m_timerLabel->setStyleSheet(QStringLiteral("color: white;"));
 }
 
-void PersistentRecorderViewController::setTavrinPresentation(const TavrinPresentationPtr& presentation)
+void PersistentRecorderViewController::setTavrinPresentation(const TavrinPresentationPtr& presentation,
+                                                             std::unique_ptr<TavrinRecorderInterface> recorder)
 {
     m_presentation = presentation;
-    m_recordingHandler = std::make_unique<RecordingHandler>(presentation,
-                                                            ModelHelper::sharedHelper().recordingSettings());
+    m_recordingHandler = std::make_unique<RecordingHandler>(
+        presentation, ModelHelper::sharedHelper().recordingSettings(), std::move(recorder));
 }
 
 QString PersistentRecorderViewController::timerText() const
@@ -211,7 +213,7 @@ void PersistentRecorderViewController::viewWillAppear()
     updateTimer();
     setupViewBackgrounds();
     if (QScreen* screen = decideRecorderScreen())
-        window()->move(screen->geometry().center() - window()->frameGeometry().center() + window()->pos());
+        centerInScreen(*window(), *screen);
 }
 
 QScreen* PersistentRecorderViewController::decideRecorderScreen() const
@@ -395,12 +397,17 @@ void PersistentRecorderViewController::prepare(StoryboardSegue& segue, QObject*)
 
 void PersistentRecorderViewController::warningLevelReached()
 {
+    // Before the start sequence the window's own check speaks; the
+    // indicator's first poll would give a second sheet.
+    if (!m_timerHasStarted)
+        return;
     beginAlertSheet(TavrinAlertFactory::diskWarningLevelAlert(), {});
 }
 
 void PersistentRecorderViewController::errorLevelReached()
 {
-    showErrorDialog({});
+    if (m_timerHasStarted)
+        showErrorDialog({});
 }
 
 void PersistentRecorderViewController::showErrorDialog(std::function<void()> completion)

@@ -5,6 +5,7 @@
 #include "LostAudioDialogViewController.h"
 #include "LostAudioLevelMonitorDelegate.h"
 #include "TavrinPresentation.h"
+#include "TavrinRecorderInterface.h"
 #include "ViewController.h"
 
 #include <QPointer>
@@ -21,6 +22,7 @@ class QPushButton;
 class QScreen;
 class RecordingHandler;
 class TavrinAlert;
+
 
 // The small window on screen for the whole of one recording: checks the free
 // space, counts down, records, shows the elapsed time, pauses and resumes for
@@ -40,7 +42,9 @@ public:
     explicit PersistentRecorderViewController(QWidget* parent = nullptr);
     ~PersistentRecorderViewController() override;
 
-    void setTavrinPresentation(const TavrinPresentationPtr& presentation);
+    // A recorder other than the real-time one (for tests) may be given.
+    void setTavrinPresentation(const TavrinPresentationPtr& presentation,
+                               std::unique_ptr<TavrinRecorderInterface> recorder = nullptr);
     TavrinPresentationPtr tavrinPresentation() const { return m_presentation; }
     RecordingHandler* recordingHandler() const { return m_recordingHandler.get(); }
     CountdownController* countdownController() const { return m_countdownController.get(); }

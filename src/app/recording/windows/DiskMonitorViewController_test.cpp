@@ -1,0 +1,202 @@
+#include "ChildProcess.h"
+#include "PulseServer.h"
+#include "XvfbServer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using QVXCapture::testing::ChildProcess;
+using QVXCapture::testing::PulseServer;
+using QVXCapture::testing::XvfbServer;
+
+namespace {
+
+std::string outputOf(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+            output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
+
+// The recorder program on a private X display, its spool folder a small
+// memory file system of its own in a mount namespace of its own, filled with
+// fallocate to bring the free space where each case wants it.
+class DiskSpaceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"Xvfb", "pulseaudio", "xdotool", "ffmpeg", "unshare", "nsenter", "fallocate"}) {
+            if (!ChildProcess::isInstalled(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        }
+        if (ChildProcess::run({"unshare", "-m", "true"}) != 0)
+            GTEST_SKIP() << "no mount namespace may be made here";
+        m_xvfb = std::make_unique<XvfbServer>(800, 600);
+        ASSERT_FALSE(m_xvfb->displayName().empty());
+        ASSERT_TRUE(QDir().mkpath(m_root.filePath("pulse")));
+        m_pulse = std::make_unique<PulseServer>(m_root.filePath("pulse").toStdString());
+        ASSERT_TRUE(QDir().mkpath(spool()));
+    }
+
+    void TearDown() override
+    {
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.kill();
+            m_program.waitForFinished();
+        }
+    }
+
+    QString spool() const { return m_root.filePath("var/spool/halvorn-recorder"); }
+
+    void start(int megabytes)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"HALVORN_ROOT", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"})
+            environment.insert(variable, m_root.path());
+        environment.insert("DISPLAY", QString::fromStdString(m_xvfb->displayName()));
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("SPOOL", spool());
+        m_program.setProcessEnvironment(environment);
+        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+        const QString script = QStringLiteral("mount -t tmpfs -o size=%1m tmpfs \"$SPOOL\" && mkdir -m 1777 "
+                                              "\"$SPOOL/Capturing\" && exec \"$0\"")
+                                   .arg(megabytes);
+        m_program.start("unshare", {"-m", "--propagation", "private", "sh", "-c", script, TAVRIN_RECORDER_PROGRAM});
+        ASSERT_TRUE(m_program.waitForStarted());
+    }
+
+    // Takes space on the program's own view of the spool.
+    void fill(const std::string& name, int megabytes) const
+    {
+        ASSERT_EQ(ChildProcess::run({"nsenter", "-t", std::to_string(m_program.processId()), "-m", "fallocate", "-l",
+                                     std::to_string(megabytes) + "m", spool().toStdString() + "/" + name}),
+                  0);
+    }
+
+    std::string display() const { return "DISPLAY=" + m_xvfb->displayName(); }
+
+    bool shows(const std::string& title) const
+    {
+        return !outputOf(display() + " xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null").empty();
+    }
+
+    int visibleWindows() const
+    {
+        const std::string ids = outputOf(display() + " xdotool search --onlyvisible --pid "
+                                         + std::to_string(m_program.processId()) + " 2>/dev/null");
+        return int(std::count(ids.begin(), ids.end(), '\n'));
+    }
+
+    static bool waitFor(const std::function<bool()>& condition, int seconds = 20)
+    {
+        for (int attempt = 0; attempt < seconds * 5; ++attempt) {
+            if (condition())
+                return true;
+            QThread::msleep(200);
+        }
+        return false;
+    }
+
+    // The record key, pressed until the launch has bound it.
+    void record() const
+    {
+        ASSERT_TRUE(waitFor([this] {
+            if (shows("Halvorn Tavrin Recorder - Recording"))
+                return true;
+            m_xvfb->runClient({"xdotool", "key", "ctrl+shift+r"});
+            return false;
+        }));
+    }
+
+    void key(const std::string& name) const { ASSERT_EQ(m_xvfb->runClient({"xdotool", "key", name}), 0); }
+
+    void screenshot(const std::string& name) const
+    {
+        QDir().mkpath(TAVRIN_SCREENSHOT_DIR);
+        ChildProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-i", m_xvfb->displayName(), "-frames:v",
+                           "1", std::string(TAVRIN_SCREENSHOT_DIR "/disk-") + name + ".png"});
+    }
+
+    bool movieRecorded() const
+    {
+        return !outputOf("nsenter -t " + std::to_string(m_program.processId()) + " -m sh -c 'ls \""
+                         + spool().toStdString() + "/Capturing\"' | grep mp4$")
+                    .empty();
+    }
+
+    QTemporaryDir m_root;
+    std::unique_ptr<XvfbServer> m_xvfb;
+    std::unique_ptr<PulseServer> m_pulse;
+    QProcess m_program;
+};
+
+TEST_F(DiskSpaceTest, BelowOneHundredMegabytesTheRecordingIsRefused)
+{
+    start(50);
+    record();
+    const bool sheet = waitFor([this] { return visibleWindows() == 2; }, 8);
+    screenshot("refused");
+    ASSERT_TRUE(sheet) << "the error sheet " << visibleWindows();
+    QThread::sleep(1);
+    screenshot("refused");
+    key("Return");
+    ASSERT_TRUE(waitFor([this] { return !shows("Halvorn Tavrin Recorder - Recording"); }));
+    EXPECT_TRUE(shows("Halvorn Tavrin Recorder"));
+    EXPECT_FALSE(movieRecorded());
+}
+
+TEST_F(DiskSpaceTest, BelowTwoGigabytesThePresenterChoosesAndCancelReturns)
+{
+    start(1536);
+    record();
+    ASSERT_TRUE(waitFor([this] { return visibleWindows() == 2; })) << "the Record/Cancel sheet";
+    QThread::sleep(1);
+    screenshot("record-or-cancel");
+    key("Escape");
+    ASSERT_TRUE(waitFor([this] { return !shows("Halvorn Tavrin Recorder - Recording"); }));
+    EXPECT_TRUE(shows("Halvorn Tavrin Recorder"));
+    EXPECT_FALSE(movieRecorded());
+}
+
+// While recording: one warning below 500 MB, and below 100 MB a pause with
+// the error sheet.
+TEST_F(DiskSpaceTest, WhileRecordingAWarningThenAPauseWithTheErrorSheet)
+{
+    start(560);
+    record();
+    ASSERT_TRUE(waitFor([this] { return visibleWindows() == 2; })) << "the Record/Cancel sheet";
+    key("Return");
+    ASSERT_TRUE(waitFor([this] { return movieRecorded(); }));
+    ASSERT_TRUE(waitFor([this] { return visibleWindows() == 1; })) << "the countdown is over";
+
+    fill("first", 100);
+    ASSERT_TRUE(waitFor([this] { return visibleWindows() == 2; })) << "the warning sheet";
+    QThread::sleep(1);
+    screenshot("warning");
+    key("Return");
+    ASSERT_TRUE(waitFor([this] { return visibleWindows() == 1; }));
+    QThread::sleep(6);
+    EXPECT_EQ(visibleWindows(), 1) << "the warning comes once";
+
+    fill("second", 400);
+    ASSERT_TRUE(waitFor([this] { return visibleWindows() == 2; })) << "the error sheet";
+    QThread::sleep(1);
+    screenshot("error-while-recording");
+    key("Return");
+    ASSERT_TRUE(waitFor([this] { return visibleWindows() == 1; }));
+    EXPECT_TRUE(shows("Halvorn Tavrin Recorder - Recording")) << "paused, not stopped";
+}
+
+} // namespace

@@ -1,0 +1,328 @@
+#include "AppDelegate.h"
+#include "DeviceSourceProvider.h"
+#include "FilePaths.h"
+#include "LostAudioDialogViewController.h"
+#include "LostAudioMonitor.h"
+#include "AudioLevelMonitor.h"
+#include "ModelHelper.h"
+#include "PersistentRecorderViewController.h"
+#include "PostRecorderViewController.h"
+#include "PreRecorderViewController.h"
+#include "PreRecorderWindowController.h"
+#include "PulseServer.h"
+#include "RecordingHandler.h"
+#include "RecordingSettings.h"
+#include "RevulyticsHelper.h"
+#include "ScreenDisplay.h"
+#include "TavrinAlert.h"
+#include "TavrinRealTimeRecorder.h"
+#include "TavrinRecorderInterface.h"
+#include "TavrinVideoFile.h"
+#include "WindowController.h"
+#include "WindowManager.h"
+#include "WindowsTestApplication.h"
+#include "XvfbServer.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using QVXCapture::testing::ChildProcess;
+using QVXCapture::testing::PulseServer;
+using QVXCapture::testing::XvfbServer;
+using PauseReason = PersistentRecorderViewController::PauseReason;
+
+namespace {
+
+// Records nothing; its duration is what the test says.
+class SetDurationRecorder : public TavrinRealTimeRecorder {
+public:
+    double setDuration = 0;
+    double duration() const override { return setDuration; }
+
+protected:
+    void createAndPrepareRecorder(const QVXCapture::CaptureOptions&) override {}
+};
+
+template <typename Content>
+Content* currentContent()
+{
+    WindowController* current = WindowManager::sharedManager().currentWindowController();
+    return current ? qobject_cast<Content*>(current->contentViewController()) : nullptr;
+}
+
+template <typename Window>
+Window* topLevel()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<Window*>(widget); found && found->isVisible())
+            return found;
+    }
+    return nullptr;
+}
+
+void saveScreenshot(QWidget* window, const QString& name)
+{
+    QDir().mkpath(TAVRIN_SCREENSHOT_DIR);
+    window->grab().save(QStringLiteral(TAVRIN_SCREENSHOT_DIR "/recording-window-%1.png").arg(name));
+}
+
+// The windows offscreen on three screens; the recordings of a private X
+// display and PulseAudio server into folders below a fresh temporary one.
+class PersistentRecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"Xvfb", "pulseaudio"}) {
+            if (!ChildProcess::isInstalled(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        }
+        for (const char* variable : {"HALVORN_ROOT", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"})
+            setenv(variable, m_root.path().toUtf8().constData(), 1);
+        m_xvfb = std::make_unique<XvfbServer>(640, 480);
+        ASSERT_FALSE(m_xvfb->displayName().empty());
+        setenv("DISPLAY", m_xvfb->displayName().c_str(), 1);
+        ASSERT_TRUE(QDir().mkpath(m_root.filePath("pulse")));
+        m_pulse = std::make_unique<PulseServer>(m_root.filePath("pulse").toStdString());
+        threeScreenApplication();
+        QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<QVXCapture::DeviceSourceProvider>());
+        m_settings = ModelHelper::sharedHelper().recordingSettings();
+        m_settings->setScreen(ScreenDisplay::displayIDForName(QStringLiteral("screen")));
+        m_settings->setAudioDeviceID(QString::fromLatin1(PulseServer::microphone));
+        m_settings->setIsSystemAudioEnabled(false);
+        WindowManager::registerStoryboard(QStringLiteral("PreRecorder"), [] { return new PreRecorderWindowController; });
+        WindowManager::registerStoryboard(QStringLiteral("PostRecorder"),
+                                          [] { return new WindowController(new PostRecorderViewController); });
+        m_presentation = TavrinPresentation::create();
+        m_presentation->setIsTest(true);
+    }
+
+    void TearDown() override
+    {
+        delete WindowManager::sharedManager().currentWindowController();
+        WindowManager::sharedManager().setCurrentWindowController(nullptr);
+        QCoreApplication::processEvents();
+        QVXCapture::SourceProvider::setDefaultProvider(nullptr);
+    }
+
+    // The recording window as the window manager opens it.
+    PersistentRecorderViewController* open(std::unique_ptr<TavrinRecorderInterface> recorder = nullptr)
+    {
+        auto* controller = new PersistentRecorderViewController;
+        controller->setTavrinPresentation(m_presentation, std::move(recorder));
+        m_window = new WindowController(controller);
+        WindowManager::sharedManager().changeCurrent(m_window);
+        return controller;
+    }
+
+    // The recorder writes (a test recording starts half a second after the window shows).
+    static bool recording(PersistentRecorderViewController* controller)
+    {
+        return processEventsUntil([controller] { return controller->recordingHandler()->recorder().duration() > 0.2; });
+    }
+
+    static bool paused(PersistentRecorderViewController* controller)
+    {
+        return controller->recordingHandler()->recorder().isPaused();
+    }
+
+    void addClosedScreenFile(quint64 sequence, quint64 milliseconds)
+    {
+        m_presentation->addFile(TavrinVideoFile::create(m_root.filePath(QStringLiteral("closed-%1.mp4").arg(sequence)),
+                                                        TavrinFileTypeScreen, sequence, QSizeF(640, 480),
+                                                        milliseconds));
+    }
+
+    QTemporaryDir m_root;
+    std::unique_ptr<XvfbServer> m_xvfb;
+    std::unique_ptr<PulseServer> m_pulse;
+    RecordingSettingsPtr m_settings;
+    TavrinPresentationPtr m_presentation;
+    WindowController* m_window = nullptr;
+};
+
+// The closed segments count in whole seconds of their total, the segment in
+// progress to the fraction: 1999 + 2999 ms closed and 0.6 s running read 4 s,
+// and a test recording stops at the first tick of 10 s or more.
+TEST_F(PersistentRecorderTest, ClockAddsTheClosedSecondsAndATestRecordingStopsAtTen)
+{
+    addClosedScreenFile(0, 1999);
+    addClosedScreenFile(1, 2999);
+    auto engine = std::make_unique<SetDurationRecorder>();
+    SetDurationRecorder* recorder = engine.get();
+    PersistentRecorderViewController* controller = open(std::make_unique<TavrinRecorderInterface>(std::move(engine)));
+    EXPECT_EQ(controller->timerText(), "00:00:04");
+
+    recorder->setDuration = 0.6;
+    processEventsUntil([] { return false; }, 1000);
+    EXPECT_EQ(controller->timerText(), "00:00:04");
+    saveScreenshot(m_window, "clock");
+    recorder->setDuration = 5.9;
+    processEventsUntil([] { return false; }, 600);
+    EXPECT_EQ(controller->timerText(), "00:00:09");
+    EXPECT_EQ(currentContent<PersistentRecorderViewController>(), controller);
+    recorder->setDuration = 6.0;
+    EXPECT_TRUE(processEventsUntil([] { return currentContent<PostRecorderViewController>() != nullptr; }, 2000));
+}
+
+// Review or the pre-recorder by all that was recorded: a segment begun just
+// before the stop holds nothing of its own.
+TEST_F(PersistentRecorderTest, StopOpensReviewWhenAnySegmentHoldsARecording)
+{
+    for (const bool earlierSegment : {true, false}) {
+        SCOPED_TRACE(earlierSegment);
+        m_presentation = TavrinPresentation::create();
+        m_presentation->setIsTest(true);
+        if (earlierSegment)
+            addClosedScreenFile(0, 2000);
+        PersistentRecorderViewController* controller
+            = open(std::make_unique<TavrinRecorderInterface>(std::make_unique<SetDurationRecorder>()));
+        controller->stop();
+        EXPECT_EQ(currentContent<PostRecorderViewController>() != nullptr, earlierSegment);
+        EXPECT_EQ(currentContent<PreRecorderViewController>() != nullptr, !earlierSegment);
+    }
+}
+
+TEST_F(PersistentRecorderTest, PlacedOnAnotherScreenThanTheRecordedOne)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    m_settings->setScreen(ScreenDisplay::displayID(*screens[1]));
+    struct Case {
+        int startScreen;
+        int endScreen;
+    } const cases[] = {{1, 0}, {2, 2}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.startScreen);
+        auto* controller = new PersistentRecorderViewController;
+        controller->setTavrinPresentation(m_presentation,
+                                          std::make_unique<TavrinRecorderInterface>(std::make_unique<SetDurationRecorder>()));
+        WindowController window(controller);
+        window.move(screens[test.startScreen]->geometry().topLeft() + QPoint(40, 40));
+        window.show();
+        const QRect expected = screens[test.endScreen]->geometry();
+        EXPECT_TRUE(expected.contains(window.frameGeometry().bottomLeft()));
+        if (test.endScreen != test.startScreen)
+            EXPECT_LE((window.frameGeometry().center() - expected.center()).manhattanLength(), 2);
+        controller->stop();
+    }
+}
+
+// Sleep and a session switch pause a running recording and resume it a second
+// after the return, only while it is still paused for that reason; a pause of
+// the presenter's own stays.
+TEST_F(PersistentRecorderTest, SleepAndSessionSwitchPauseAndResumeOnlyTheirOwnPause)
+{
+    PersistentRecorderViewController* controller = open();
+    ASSERT_TRUE(recording(controller));
+    const int pausesBefore = RevulyticsHelper::shared().numberOfPauses;
+
+    controller->systemWillSleep();
+    EXPECT_TRUE(paused(controller));
+    EXPECT_EQ(controller->pauseReason(), PauseReason::System);
+    EXPECT_EQ(controller->findChild<QPushButton*>("pauseButton")->property("imageName"), "RecordButtonSmall");
+    saveScreenshot(m_window, "paused");
+    controller->systemDidWake();
+    EXPECT_TRUE(paused(controller)) << "resumes a second later";
+    EXPECT_TRUE(processEventsUntil([&] { return !paused(controller); }, 3000));
+    EXPECT_EQ(controller->findChild<QPushButton*>("pauseButton")->property("imageName"), "PauseButton");
+
+    controller->workspaceSessionEnded();
+    EXPECT_EQ(controller->pauseReason(), PauseReason::WorkspaceSession);
+    controller->workspaceSessionResumed();
+    EXPECT_TRUE(processEventsUntil([&] { return !paused(controller); }, 3000));
+
+    // Paused by the presenter before the sleep: stays paused.
+    controller->pause();
+    controller->systemWillSleep();
+    controller->systemDidWake();
+    processEventsUntil([] { return false; }, 1500);
+    EXPECT_TRUE(paused(controller));
+    EXPECT_EQ(controller->pauseReason(), PauseReason::User);
+
+    // Woken, then resumed and paused again by the presenter within the second.
+    controller->pause();
+    controller->systemWillSleep();
+    controller->systemDidWake();
+    controller->pause();
+    controller->pause();
+    processEventsUntil([] { return false; }, 1500);
+    EXPECT_TRUE(paused(controller));
+    EXPECT_EQ(RevulyticsHelper::shared().numberOfPauses - pausesBefore, 5);
+}
+
+// The quit alert's three answers: go on, keep the recording for review, or
+// discard everything and end. "Quit" comes last: once the application has
+// been told to end, no modal loop of this process runs again.
+TEST_F(PersistentRecorderTest, QuitAnswersCancelStopRecordingAndQuit)
+{
+    for (const int answer : {0, 2, 1}) {
+        SCOPED_TRACE(answer);
+        m_presentation = TavrinPresentation::create();
+        m_presentation->setIsTest(true);
+        PersistentRecorderViewController* controller = open();
+        ASSERT_TRUE(recording(controller));
+        const QString movie = m_presentation->currentScreenFile()->path();
+        bool asked = false;
+        QTimer::singleShot(300, [answer, &asked] {
+            auto* alert = qobject_cast<TavrinAlert*>(QApplication::activeModalWidget());
+            if (!alert)
+                return;
+            asked = alert->text() == "Do you really want to quit?";
+            alert->alertButtons()[answer]->click();
+        });
+        AppDelegate::shared().applicationShouldTerminate();
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(currentContent<PersistentRecorderViewController>() == controller, answer != 2);
+        EXPECT_EQ(currentContent<PostRecorderViewController>() != nullptr, answer == 2);
+        EXPECT_EQ(QFile::exists(movie), answer != 1);
+        EXPECT_EQ(controller->recordingHandler()->recorder().recorder().isRecording(), answer == 0);
+        if (answer == 0)
+            controller->stop();
+    }
+}
+
+// "monitorLostAudio" true and a microphone that hears nothing: the dialog
+// opens once the silence has lasted long enough, never while paused, and its
+// check box ends the alarms of this recording.
+TEST_F(PersistentRecorderTest, SilentMicrophoneOpensTheLostAudioDialogUnlessPaused)
+{
+    ASSERT_TRUE(QDir().mkpath(FilePaths::controllerDirectory()));
+    QFile configuration(FilePaths::uploaderPlistPath());
+    ASSERT_TRUE(configuration.open(QIODevice::WriteOnly));
+    configuration.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                        "<plist version=\"1.0\"><dict><key>monitorLostAudio</key><true/></dict></plist>\n");
+    configuration.close();
+
+    PersistentRecorderViewController* controller = open();
+    controller->lostAudioMonitor().lostAudioTimeFrame = 2.0;
+    ASSERT_TRUE(recording(controller));
+    controller->pause();
+    processEventsUntil([] { return false; }, 2500);
+    EXPECT_EQ(topLevel<LostAudioDialogViewController>(), nullptr) << "paused";
+
+    controller->pause();
+    ASSERT_TRUE(processEventsUntil([] { return topLevel<LostAudioDialogViewController>() != nullptr; }, 5000));
+    LostAudioDialogViewController* dialog = topLevel<LostAudioDialogViewController>();
+    EXPECT_EQ(dialog->lostAudioMonitor(), &controller->lostAudioMonitor());
+    EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
+    saveScreenshot(dialog, "lost-audio");
+    dialog->dontShowCheckbox()->setChecked(true);
+    dialog->findChild<QPushButton*>("closeButton")->click();
+    EXPECT_FALSE(controller->lostAudioMonitor().currentAudioMonitor().isMonitoring());
+    processEventsUntil([] { return false; }, 2500);
+    EXPECT_EQ(topLevel<LostAudioDialogViewController>(), nullptr);
+    controller->stop();
+
+    // The next recording asks the configuration again; without the key it
+    // does not listen at all.
+    EXPECT_TRUE(open()->lostAudioMonitor().currentAudioMonitor().isMonitoring());
+    ASSERT_TRUE(QFile::remove(FilePaths::uploaderPlistPath()));
+    EXPECT_FALSE(open()->lostAudioMonitor().currentAudioMonitor().isMonitoring());
+}
+
+} // namespace

@@ -1,19 +1,54 @@
 #include "PulseAudioSource.h"
 
-#include "PulseAudioDevices.h"
+#include "CaptureOptions.h"
 
+#include <pulse/context.h>
 #include <pulse/error.h>
-#include <pulse/simple.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
 
 #include <algorithm>
-#include <vector>
+#include <cstring>
+#include <iostream>
 
 namespace QVXCapture {
 
 namespace {
 
-// Reads between two looks at whether the named source still exists.
-constexpr uint32_t s_readsPerCheck = 20;
+// How long the server gets to connect, to open the stream, and to send the next sound; the
+// same limit as every other call to the server.
+constexpr std::chrono::seconds s_answerLimit{2};
+
+class MainloopLock {
+public:
+    explicit MainloopLock(pa_threaded_mainloop* mainloop)
+        : m_mainloop(mainloop)
+    {
+        pa_threaded_mainloop_lock(m_mainloop);
+    }
+    MainloopLock(const MainloopLock&) = delete;
+    MainloopLock& operator=(const MainloopLock&) = delete;
+    ~MainloopLock() { pa_threaded_mainloop_unlock(m_mainloop); }
+
+private:
+    pa_threaded_mainloop* m_mainloop;
+};
+
+std::optional<pa_sample_spec> sampleSpecOf(const media::AudioStreamDescription& format)
+{
+    pa_sample_spec spec{};
+    if (format.isFloat() && format.bitsPerChannel == 32)
+        spec.format = PA_SAMPLE_FLOAT32LE;
+    else if (!format.isFloat() && format.bitsPerChannel == 16)
+        spec.format = PA_SAMPLE_S16LE;
+    else
+        return std::nullopt;
+    spec.rate = static_cast<uint32_t>(format.sampleRate);
+    spec.channels = static_cast<uint8_t>(format.channelsPerFrame);
+    if (!format.isInterleaved() || !pa_sample_spec_valid(&spec))
+        return std::nullopt;
+    return spec;
+}
 
 } // namespace
 
@@ -25,96 +60,222 @@ PulseAudioSource::PulseAudioSource(std::string sourceName, const media::AudioStr
 {
 }
 
+// Closing the connection only drops the socket: nothing here waits for the server.
 PulseAudioSource::~PulseAudioSource()
 {
-    if (m_stream != nullptr)
-        pa_simple_free(m_stream);
+    if (m_mainloop == nullptr)
+        return;
+    {
+        MainloopLock lock(m_mainloop);
+        if (m_stream != nullptr) {
+            pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
+        }
+        if (m_context != nullptr) {
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+        }
+    }
+    pa_threaded_mainloop_stop(m_mainloop);
+    pa_threaded_mainloop_free(m_mainloop);
 }
 
 bool PulseAudioSource::open()
 {
-    pa_sample_spec spec{};
-    if (m_format.isFloat() && m_format.bitsPerChannel == 32)
-        spec.format = PA_SAMPLE_FLOAT32LE;
-    else if (!m_format.isFloat() && m_format.bitsPerChannel == 16)
-        spec.format = PA_SAMPLE_S16LE;
-    else
+    const std::optional<pa_sample_spec> spec = sampleSpecOf(m_format);
+    if (m_sourceName.empty() || !spec || m_mainloop != nullptr)
         return false;
-    spec.rate = static_cast<uint32_t>(m_format.sampleRate);
-    spec.channels = static_cast<uint8_t>(m_format.channelsPerFrame);
-    if (m_sourceName.empty() || !m_format.isInterleaved() || !pa_sample_spec_valid(&spec))
+    const Clock::time_point deadline = Clock::now() + s_answerLimit;
+    if (!connectContext() || !awaitReady(deadline))
         return false;
-    // Small fragments keep the latency, and the time an interrupt waits, near one chunk.
+    {
+        MainloopLock lock(m_mainloop);
+        if (!connectStream(*spec))
+            return false;
+    }
+    return awaitReady(deadline);
+}
+
+bool PulseAudioSource::connectContext()
+{
+    m_mainloop = pa_threaded_mainloop_new();
+    if (m_mainloop == nullptr)
+        return false;
+    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_mainloop), "Halvorn Tavrin Recorder");
+    if (m_context == nullptr)
+        return false;
+    pa_context_set_state_callback(
+        m_context, [](pa_context*, void* self) { static_cast<PulseAudioSource*>(self)->reportChange(); }, this);
+    return pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0
+        && pa_threaded_mainloop_start(m_mainloop) >= 0;
+}
+
+bool PulseAudioSource::connectStream(const pa_sample_spec& spec)
+{
+    m_stream = pa_stream_new(m_context, "Recording", &spec, nullptr);
+    if (m_stream == nullptr)
+        return false;
+    pa_stream_set_state_callback(
+        m_stream, [](pa_stream*, void* self) { static_cast<PulseAudioSource*>(self)->reportChange(); }, this);
+    pa_stream_set_read_callback(
+        m_stream, [](pa_stream*, size_t, void* self) { static_cast<PulseAudioSource*>(self)->reportChange(); },
+        this);
+    // Small fragments keep the latency near one chunk.
     const uint32_t chunkBytes = m_chunkFrames * static_cast<uint32_t>(pa_frame_size(&spec));
     const pa_buffer_attr attributes{static_cast<uint32_t>(-1), static_cast<uint32_t>(-1), static_cast<uint32_t>(-1),
                                     static_cast<uint32_t>(-1), chunkBytes};
-    // The stream's own connection waits without limit for a server that does not answer.
-    m_devices = std::make_unique<PulseAudioDevices>();
-    if (!m_devices->isConnected())
-        return false;
-    int error = 0;
-    m_stream = pa_simple_new(nullptr, "Halvorn Tavrin Recorder", PA_STREAM_RECORD, m_sourceName.c_str(),
-                             "Recording", &spec, nullptr, &attributes, &error);
-    return m_stream != nullptr;
+    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY
+                                                | PA_STREAM_AUTO_TIMING_UPDATE);
+    // The server moves a stream whose source went away to another one; the recording must not
+    // go on with another microphone unnoticed, unless it asked for whichever is the default.
+    if (m_sourceName != CaptureOptions::kDefaultMicrophone)
+        flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_DONT_MOVE);
+    return pa_stream_connect_record(m_stream, m_sourceName.c_str(), &attributes, flags) >= 0;
+}
+
+void PulseAudioSource::reportChange()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_changes;
+    }
+    m_changed.notify_all();
+}
+
+uint64_t PulseAudioSource::changesSeen()
+{
+    std::lock_guard lock(m_mutex);
+    return m_changes;
+}
+
+bool PulseAudioSource::waitForChange(uint64_t seen, Clock::time_point deadline)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_until(lock, deadline, [&] { return m_changes != seen || m_interrupted; });
+    return m_changes != seen && !m_interrupted;
+}
+
+bool PulseAudioSource::awaitReady(Clock::time_point deadline)
+{
+    while (true) {
+        const uint64_t seen = changesSeen();
+        Readiness state = Readiness::Failed;
+        {
+            MainloopLock lock(m_mainloop);
+            state = readiness();
+        }
+        if (state != Readiness::Pending)
+            return state == Readiness::Ready;
+        if (!waitForChange(seen, deadline))
+            return false;
+    }
+}
+
+PulseAudioSource::Readiness PulseAudioSource::readiness() const
+{
+    const pa_context_state_t context = pa_context_get_state(m_context);
+    if (!PA_CONTEXT_IS_GOOD(context))
+        return Readiness::Failed;
+    if (context != PA_CONTEXT_READY)
+        return Readiness::Pending;
+    if (m_stream == nullptr)
+        return Readiness::Ready;
+    const pa_stream_state_t stream = pa_stream_get_state(m_stream);
+    if (!PA_STREAM_IS_GOOD(stream))
+        return Readiness::Failed;
+    return stream == PA_STREAM_READY ? Readiness::Ready : Readiness::Pending;
 }
 
 bool PulseAudioSource::read(AudioChunk& chunk)
 {
-    if (m_interrupted || m_stream == nullptr || !sourceStillThere())
+    if (m_stream == nullptr || m_interrupted)
         return false;
     chunk.description = m_format;
     chunk.bytes.resize(static_cast<size_t>(m_chunkFrames) * m_format.bytesPerFrameAllChannels());
-    int error = 0;
-    if (pa_simple_read(m_stream, chunk.bytes.data(), chunk.bytes.size(), &error) != 0 || m_interrupted)
+    size_t filled = 0;
+    const Clock::time_point deadline = Clock::now() + s_answerLimit;
+    while (true) {
+        const uint64_t seen = changesSeen();
+        {
+            MainloopLock lock(m_mainloop);
+            if (readiness() != Readiness::Ready)
+                return ended(pa_strerror(pa_context_errno(m_context)));
+            filled += takeHeld(chunk.bytes.data() + filled, chunk.bytes.size() - filled);
+            if (filled == chunk.bytes.size()) {
+                chunk.captureTime = captureTimeOfRead(Clock::now());
+                return true;
+            }
+        }
+        if (!waitForChange(seen, deadline))
+            return m_interrupted ? false : ended("the server sent no sound for two seconds");
+    }
+}
+
+size_t PulseAudioSource::takeHeld(uint8_t* into, size_t wanted)
+{
+    size_t taken = 0;
+    while (taken < wanted && (!m_pending.empty() || nextFragment())) {
+        const size_t piece = std::min(wanted - taken, m_pending.size());
+        std::memcpy(into + taken, m_pending.data(), piece);
+        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(piece));
+        taken += piece;
+    }
+    return taken;
+}
+
+// The stream hands its data out in fragments that must be dropped whole.
+bool PulseAudioSource::nextFragment()
+{
+    const void* data = nullptr;
+    size_t length = 0;
+    if (pa_stream_peek(m_stream, &data, &length) < 0 || length == 0)
         return false;
-    chunk.captureTime = captureTimeOfRead();
+    // A hole is sound the server lost: silence keeps the sound on time.
+    if (data == nullptr)
+        m_pending.assign(length, 0);
+    else
+        m_pending.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
+    pa_stream_drop(m_stream);
     return true;
 }
 
-// What the server still holds was captured after the chunk just read, which ends that long
-// before now.
-std::optional<std::chrono::steady_clock::time_point> PulseAudioSource::captureTimeOfRead()
+// What the server and this source still hold was captured after the chunk just read, which
+// ends that long before now.
+std::optional<PulseAudioSource::Clock::time_point> PulseAudioSource::captureTimeOfRead(Clock::time_point now) const
 {
-    const auto now = std::chrono::steady_clock::now();
-    int error = 0;
-    const pa_usec_t held = pa_simple_get_latency(m_stream, &error);
-    if (held == static_cast<pa_usec_t>(-1))
+    pa_usec_t streamLatency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(m_stream, &streamLatency, &negative) < 0)
         return std::nullopt;
+    const double pendingSeconds = double(m_pending.size() / m_format.bytesPerFrameAllChannels()) / m_format.sampleRate;
+    const double heldSeconds = (negative != 0 ? 0.0 : double(streamLatency) / 1e6) + pendingSeconds;
     const double chunkSeconds = m_chunkFrames / m_format.sampleRate;
-    return now - std::chrono::microseconds(held)
-        - std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(chunkSeconds));
+    return now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(heldSeconds + chunkSeconds));
 }
 
-bool PulseAudioSource::sourceStillThere()
+bool PulseAudioSource::ended(const std::string& reason) const
 {
-    if (!m_devices || ++m_readsSinceCheck < s_readsPerCheck)
-        return true;
-    m_readsSinceCheck = 0;
-    return m_devices->source(m_sourceName).has_value();
+    std::cerr << "QVXCapture: sound source " << m_sourceName << " ended: " << reason << std::endl;
+    return false;
 }
 
 void PulseAudioSource::discardHeld()
 {
     if (m_stream == nullptr)
         return;
-    int error = 0;
-    const pa_usec_t held = pa_simple_get_latency(m_stream, &error);
-    if (held == static_cast<pa_usec_t>(-1))
-        return;
-    const size_t frameBytes = m_format.bytesPerFrameAllChannels();
-    size_t left = static_cast<size_t>(double(held) * m_format.sampleRate / 1e6) * frameBytes;
-    std::vector<uint8_t> dropped(size_t(m_chunkFrames) * frameBytes);
-    while (left > 0 && !m_interrupted) {
-        const size_t piece = std::min(left, dropped.size());
-        if (pa_simple_read(m_stream, dropped.data(), piece, &error) != 0)
-            return;
-        left -= piece;
-    }
+    MainloopLock lock(m_mainloop);
+    m_pending.clear();
+    while (nextFragment())
+        m_pending.clear();
 }
 
 void PulseAudioSource::interrupt()
 {
-    m_interrupted = true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_interrupted = true;
+    }
+    m_changed.notify_all();
 }
 
 } // namespace QVXCapture

@@ -172,3 +172,50 @@ TEST_F(PulseAudioSourceTest, StoppedServerAnswersNothingWithinTwoSeconds)
     EXPECT_LT(Clock::now() - start, s_bound);
     m_server->signal(SIGCONT);
 }
+
+// A server stopped by a signal sends nothing more, a killed one closes the connection: either
+// way the reading ends, after the two seconds a silent server gets at most.
+class PulseAudioSourceServerLossTest : public PulseAudioSourceTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PulseAudioSourceServerLossTest, ReadingEnds)
+{
+    PulseAudioSource microphone(PulseServer::microphone, s_microphoneFormat, 441);
+    ASSERT_TRUE(microphone.open());
+    AudioChunk chunk;
+    ASSERT_TRUE(microphone.read(chunk));
+    m_server->signal(GetParam());
+    const auto start = std::chrono::steady_clock::now();
+    bool ended = false;
+    // What the stream held before the signal is still read.
+    for (int read = 0; read < 1000 && !ended; ++read)
+        ended = !microphone.read(chunk);
+    EXPECT_TRUE(ended);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, PulseAudioSourceServerLossTest, ::testing::Values(SIGSTOP, SIGKILL),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGSTOP ? "Stopped" : "Killed");
+                         });
+
+// Stopping a recording interrupts the read that waits for a server that no longer answers;
+// the read ends then, not when the server's time is up.
+TEST_F(PulseAudioSourceTest, InterruptEndsTheReadThatWaitsForAStoppedServer)
+{
+    PulseAudioSource microphone(PulseServer::microphone, s_microphoneFormat, 441);
+    ASSERT_TRUE(microphone.open());
+    AudioChunk chunk;
+    ASSERT_TRUE(microphone.read(chunk));
+    m_server->signal(SIGSTOP);
+    const auto start = std::chrono::steady_clock::now();
+    std::thread stopper([&microphone] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        microphone.interrupt();
+    });
+    // What the stream held before the signal is still read.
+    for (int read = 0; read < 1000 && microphone.read(chunk); ++read) {
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    stopper.join();
+    EXPECT_FALSE(microphone.read(chunk)) << "an interrupted source stays ended";
+}

@@ -15,11 +15,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 using QVXCapture::CaptureOptions;
 using QVXCapture::testing::ChildProcess;
@@ -337,3 +341,50 @@ TEST(TavrinRealTimeRecorderSync, FlashesAndBurstsStayTogetherAlsoAfterAPause)
         EXPECT_NEAR(burst, flashes[index], 0.1) << "flash " << index + 1;
     }
 }
+
+// The sound server stops answering (stopped by a signal) or dies in the middle of a recording
+// with the microphone and the system audio: stopping returns all the same, and the movie is
+// closed whole, its sound up to the loss.
+class TavrinRealTimeRecorderServerLoss : public ::testing::TestWithParam<int> {};
+
+TEST_P(TavrinRealTimeRecorderServerLoss, StopReturnsAndTheMovieIsWhole)
+{
+    for (const char* tool : {"Xvfb", "pulseaudio", "ffmpeg", "ffprobe"}) {
+        if (!ChildProcess::isInstalled(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    }
+    QTemporaryDir folder;
+    XvfbServer server(320, 240);
+    ASSERT_FALSE(server.displayName().empty());
+    setenv("DISPLAY", server.displayName().c_str(), 1);
+    PulseServer pulse(folder.path().toStdString());
+    ASSERT_TRUE(pulse.isRunning());
+    QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<QVXCapture::DeviceSourceProvider>());
+    const QString movie = folder.filePath("loss.mp4");
+    {
+        TavrinRealTimeRecorder recorder;
+        recorder.setFilePath(movie);
+        recorder.prepareRecording(QRectF(0, 0, 320, 240), 1, QString(PulseServer::microphone), std::nullopt, 1,
+                                  false, true, true);
+        ASSERT_EQ(recorder.state(), QVXCapture::Recorder::Idle);
+        recorder.startRecording();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        pulse.signal(GetParam());
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto stopping = std::chrono::steady_clock::now();
+        recorder.stopRecording();
+        EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(5));
+    }
+    QVXCapture::SourceProvider::setDefaultProvider(nullptr);
+
+    const std::string quoted = "'" + movie.toStdString() + "'";
+    EXPECT_EQ(outputOf("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 " + quoted + " 2>&1"),
+              "video\naudio\n");
+    EXPECT_EQ(outputOf("ffmpeg -v error -i " + quoted + " -f null - 2>&1"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TavrinRealTimeRecorderServerLoss, ::testing::Values(SIGSTOP, SIGKILL),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGSTOP ? "Stopped" : "Killed");
+                         });
+

@@ -55,6 +55,7 @@ void ChildProcess::terminate()
     if (m_pid <= 0)
         return;
     kill(m_pid, SIGTERM);
+    kill(m_pid, SIGCONT); // a stopped program ends only once it runs again
     waitpid(m_pid, nullptr, 0);
     m_pid = -1;
 }

@@ -23,7 +23,6 @@ namespace {
 
 // Ten milliseconds of audio per chunk.
 constexpr uint32_t s_chunkFrames = 441;
-constexpr double s_slidePollSeconds = 0.5;
 
 // A V4L2 capture device and the picture size it is set to; none for other nodes
 // (a camera's metadata node, codecs, a node that went away).
@@ -106,7 +105,7 @@ std::unique_ptr<CaptureSource<AudioChunk>> DeviceSourceProvider::createSystemAud
 
 std::unique_ptr<CaptureSource<Buffer<SlideInfo>>> DeviceSourceProvider::createSlideSource()
 {
-    return std::make_unique<WindowTitleSlideSource>(m_displayName, s_slidePollSeconds);
+    return std::make_unique<WindowTitleSlideSource>(m_displayName);
 }
 
 std::vector<CameraDevice> DeviceSourceProvider::cameraDevices()

@@ -6,14 +6,16 @@
 #include "VideoFrame.h"
 
 #include <memory>
+#include <optional>
 
 namespace QVXCapture {
 
 class VideoCaptureHandler;
 
 // A video input: frames of its capture rectangle's size at its frame rate. Frames that know when
-// they were captured are placed by the recording clock: when the source missed frame periods
-// (a busy machine), the last frame is delivered again for them, so the picture keeps time.
+// they were captured are placed by the recording clock, each in the period it was captured in:
+// when the source missed frame periods (a busy machine), the last frame is delivered again for
+// them, and a second frame of one period is dropped, so the picture keeps time.
 class VideoEventIssuer : public CaptureInput {
 public:
     VideoEventIssuer(DeliveryGate& gate, std::unique_ptr<CaptureSource<VideoFrame>> source,
@@ -36,7 +38,8 @@ private:
     bool readNext() override;
     void deliverRead() final;
     void interruptSource() override;
-    uint32_t periodsMissed();
+    bool grabbedBeforeResuming();
+    std::optional<double> periodsBehind();
 
     std::unique_ptr<CaptureSource<VideoFrame>> m_source;
     tagQVXRect m_captureRect;

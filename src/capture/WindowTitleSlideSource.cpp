@@ -3,6 +3,7 @@
 #include "X11Connection.h"
 
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <cctype>
 #include <cstdlib>
@@ -10,9 +11,8 @@
 
 namespace QVXCapture {
 
-WindowTitleSlideSource::WindowTitleSlideSource(std::string displayName, double pollInterval)
+WindowTitleSlideSource::WindowTitleSlideSource(std::string displayName)
     : m_displayName(std::move(displayName))
-    , m_pacer(true, pollInterval, nullptr)
 {
 }
 
@@ -21,28 +21,54 @@ WindowTitleSlideSource::~WindowTitleSlideSource() = default;
 bool WindowTitleSlideSource::open()
 {
     m_connection = std::make_unique<X11Connection>(m_displayName);
+    if (!m_connection->isUsable())
+        return false;
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(m_connection->get(), m_connection->root(), XCB_CW_EVENT_MASK, &events);
+    xcb_flush(m_connection->get());
     return m_connection->isUsable();
 }
 
+// Waits only once every event that came is read: the replies to the title's requests can
+// bring events along, which the descriptor would no longer announce.
 bool WindowTitleSlideSource::read(Buffer<SlideInfo>& slide)
 {
-    while (m_pacer.waitForNext()) {
-        if (!m_connection->isUsable())
+    bool mayHaveChanged = true;
+    while (m_connection->isUsable()) {
+        if (mayHaveChanged && takeNewSlide(slide))
+            return true;
+        mayHaveChanged = takeEvents();
+        if (!mayHaveChanged && !m_waiter.waitReadable(xcb_get_file_descriptor(m_connection->get())))
             return false;
-        const std::string title = presentationTitle();
-        if (title.empty() || title == m_lastTitle)
-            continue;
-        m_lastTitle = title;
-        slide.info = SlideInfo{++m_number, title, {}, {}};
-        slide.captureTime = std::chrono::steady_clock::now();
-        return true;
     }
     return false;
 }
 
+bool WindowTitleSlideSource::takeEvents()
+{
+    bool propertyChanged = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection->get())) {
+        propertyChanged = propertyChanged || (event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY;
+        std::free(event);
+    }
+    return propertyChanged;
+}
+
+bool WindowTitleSlideSource::takeNewSlide(Buffer<SlideInfo>& slide)
+{
+    const auto seen = std::chrono::steady_clock::now();
+    const std::string title = presentationTitle();
+    if (title.empty() || title == m_lastTitle)
+        return false;
+    m_lastTitle = title;
+    slide.info = SlideInfo{++m_number, title, {}, {}};
+    slide.captureTime = seen;
+    return true;
+}
+
 void WindowTitleSlideSource::interrupt()
 {
-    m_pacer.interrupt();
+    m_waiter.interrupt();
 }
 
 bool WindowTitleSlideSource::isPresentationProgram(const std::string& windowClass)
@@ -54,7 +80,7 @@ bool WindowTitleSlideSource::isPresentationProgram(const std::string& windowClas
                        [&](const char* program) { return lower.find(program) != std::string::npos; });
 }
 
-std::string WindowTitleSlideSource::presentationTitle() const
+std::string WindowTitleSlideSource::presentationTitle()
 {
     const std::string active = property(m_connection->root(), m_connection->atom("_NET_ACTIVE_WINDOW"),
                                         XCB_ATOM_WINDOW);
@@ -67,6 +93,11 @@ std::string WindowTitleSlideSource::presentationTitle() const
     std::replace(windowClass.begin(), windowClass.end(), '\0', ' ');
     if (window == XCB_NONE || !isPresentationProgram(windowClass))
         return {};
+    if (window != m_watchedWindow) {
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_connection->get(), window, XCB_CW_EVENT_MASK, &events);
+        m_watchedWindow = window;
+    }
     return property(window, m_connection->atom("_NET_WM_NAME"), m_connection->atom("UTF8_STRING"));
 }
 

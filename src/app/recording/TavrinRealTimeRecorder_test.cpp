@@ -5,8 +5,10 @@
 #include "PulseServer.h"
 #include "Recorder.h"
 #include "X11Connection.h"
+#include "XmlElement.h"
 #include "XvfbServer.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -388,3 +390,136 @@ INSTANTIATE_TEST_SUITE_P(Signals, TavrinRealTimeRecorderServerLoss, ::testing::V
                              return std::string(info.param == SIGSTOP ? "Stopped" : "Killed");
                          });
 
+namespace {
+
+// A slide show as the slide source sees it: the active window belongs to a presentation
+// program and its title names the slide. Each slide also turns the whole screen black or
+// white, in the same request batch, so that its first frame is found in the movie.
+class SlideShow {
+public:
+    SlideShow()
+        : m_connection("")
+    {
+        xcb_connection_t* connection = m_connection.get();
+        m_window = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, m_window, m_connection.root(), 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        static constexpr char windowClass[] = "soffice\0libreoffice-impress";
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            sizeof windowClass, windowClass);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, m_connection.root(), atom("_NET_ACTIVE_WINDOW"),
+                            XCB_ATOM_WINDOW, 32, 1, &m_window);
+        show(1);
+    }
+
+    void show(int number)
+    {
+        xcb_connection_t* connection = m_connection.get();
+        const xcb_screen_t* screen = m_connection.screen();
+        const uint32_t pixel = number % 2 == 0 ? screen->white_pixel : screen->black_pixel;
+        xcb_change_window_attributes(connection, m_connection.root(), XCB_CW_BACK_PIXEL, &pixel);
+        xcb_clear_area(connection, 0, m_connection.root(), 0, 0, 0, 0);
+        const std::string title = "Slide " + std::to_string(number) + " of the lecture";
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
+                            static_cast<uint32_t>(title.size()), title.data());
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+
+private:
+    // A fresh server has no window manager that would have made these atoms.
+    xcb_atom_t atom(const std::string& name)
+    {
+        xcb_connection_t* connection = m_connection.get();
+        const auto cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.data());
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+        return reply ? reply->atom : XCB_ATOM_NONE;
+    }
+
+    QVXCapture::X11Connection m_connection;
+    xcb_window_t m_window = 0;
+};
+
+// The movie times at which the picture turns from black to white or back.
+std::vector<double> brightnessChangesIn(const std::string& movie)
+{
+    std::istringstream lines(outputOf("ffmpeg -v error -i '" + movie + "' -map 0:v:0 -vf signalstats,metadata=print:"
+                                      "key=lavfi.signalstats.YAVG:file=- -f null -"));
+    std::vector<double> changes;
+    std::string line;
+    double time = 0;
+    bool white = false;
+    const std::string key = "lavfi.signalstats.YAVG=";
+    while (std::getline(lines, line)) {
+        if (const auto at = line.find("pts_time:"); at != std::string::npos)
+            time = std::stod(line.substr(at + 9));
+        else if (line.rfind(key, 0) == 0 && (std::stod(line.substr(key.size())) > 128) != white) {
+            white = !white;
+            changes.push_back(time);
+        }
+    }
+    return changes;
+}
+
+} // namespace
+
+// Slides are shown before and after a two-second pause: each entry of the table of contents
+// is timed at the movie's first frame of its slide, the pause left out.
+TEST(TavrinRealTimeRecorderSlides, TableOfContentsMatchesTheMovieAcrossAPause)
+{
+    for (const char* tool : {"Xvfb", "ffmpeg"}) {
+        if (!ChildProcess::isInstalled(tool))
+            GTEST_SKIP() << tool << " is not installed";
+    }
+    QTemporaryDir folder;
+    XvfbServer server(320, 240);
+    ASSERT_FALSE(server.displayName().empty());
+    setenv("DISPLAY", server.displayName().c_str(), 1);
+    SlideShow slides;
+
+    QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<QVXCapture::DeviceSourceProvider>());
+    TavrinRealTimeRecorder recorder;
+    const QString movie = folder.filePath("slides.mp4");
+    const QString toc = folder.filePath("slides.xml");
+    recorder.setFilePath(movie);
+    recorder.setTocFilePath(toc);
+    recorder.prepareRecording(QRectF(0, 0, 320, 240), 1, std::nullopt, std::nullopt, 1, false, false, false);
+    const auto wait = [](double seconds) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    };
+    recorder.startRecording();
+    wait(1.5);
+    slides.show(2);
+    wait(1.5);
+    slides.show(3);
+    wait(1);
+    recorder.pauseRecording();
+    wait(2);
+    recorder.resumeRecording();
+    wait(1);
+    slides.show(4);
+    wait(1.5);
+    slides.show(5);
+    wait(1);
+    recorder.stopRecording();
+    QVXCapture::SourceProvider::setDefaultProvider(nullptr);
+
+    QFile file(toc);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto entries = XmlElement::parseDocument(file.readAll());
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->children().size(), 5u);
+    const std::vector<double> changes = brightnessChangesIn(movie.toStdString());
+    ASSERT_EQ(changes.size(), 4u);
+    const double frame = 1.0 / recorder.fps();
+    for (size_t index = 0; index < entries->children().size(); ++index) {
+        const XmlElement& entry = *entries->children()[index];
+        EXPECT_EQ(entry.valueForElementName("TOCTitle").toStdString(),
+                  "Slide " + std::to_string(index + 1) + " of the lecture");
+        const double time = entry.valueForElementName("TOCTime").toDouble();
+        const double shown = index == 0 ? 0 : changes[index - 1];
+        std::printf("slide %zu: table %.3f s, movie %.3f s: %+.0f ms\n", index + 1, time, shown,
+                    (time - shown) * 1000);
+        EXPECT_NEAR(time, shown, frame) << "slide " << index + 1;
+    }
+}

@@ -223,7 +223,8 @@ double differenceFromPattern(const std::string& pngPath, const QVXImage& drawn)
 
 // plox-tool decode gives one PNG for each frame of the screen track, showing the
 // synthetic screen's pictures in order; a picture the machine was too busy to follow in time
-// is held for a further frame.
+// is held for a further frame, and of two pictures that fall in one frame period only the
+// first is kept.
 void expectEveryFrameDecodesToThePattern(const std::string& path, const std::string& frames)
 {
     int status = -1;
@@ -240,12 +241,12 @@ void expectEveryFrameDecodesToThePattern(const std::string& path, const std::str
     for (std::size_t f = 0; f < packets.size(); ++f) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame%06zu.png", f);
-        if (f > 0 && differenceFromPattern(frames + name, *drawn.image) < 16.0)
-            continue;
-        if (f > 0) {
+        double difference = differenceFromPattern(frames + name, *drawn.image);
+        for (int read = 0; f > 0 && difference >= 16.0 && read < 3; ++read) {
             ASSERT_TRUE(pattern.read(drawn));
+            difference = differenceFromPattern(frames + name, *drawn.image);
         }
-        EXPECT_LT(differenceFromPattern(frames + name, *drawn.image), 16.0) << name;
+        EXPECT_LT(difference, 16.0) << name;
     }
 }
 

@@ -20,6 +20,6 @@ pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse libpulse-simple)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
-  xcb xcb-shm xcb-xfixes xcb-randr xcb-keysyms)
+  xcb xcb-shm xcb-xfixes xcb-randr xcb-keysyms xcb-xkb)
 pkg_check_modules(V4L2 REQUIRED IMPORTED_TARGET libv4l2)
 find_package(Boost REQUIRED)

@@ -5,15 +5,59 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+// The keyboard extension's header names a field "explicit", a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 namespace {
 
-// Caps Lock and (on every usual layout) Num Lock.
-constexpr std::uint16_t lockModifiers[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+constexpr xcb_keysym_t numLockKeysym = 0xff7f;
+
+template<typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+// A held key then repeats as presses alone, without the releases between
+// them that would make each repeat look like a new press.
+void useDetectableAutoRepeat(xcb_connection_t* connection)
+{
+    Reply<xcb_xkb_use_extension_reply_t> extension(
+        xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr), &std::free);
+    if (!extension || !extension->supported) {
+        qWarning() << "The X server has no keyboard extension: a held shortcut acts again while it repeats";
+        return;
+    }
+    constexpr std::uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+    std::free(xcb_xkb_per_client_flags_reply(
+        connection, xcb_xkb_per_client_flags(connection, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0), nullptr));
+}
+
+// The modifier that Num Lock sets is the one whose keys include Num Lock's
+// key in the server's modifier map; 0 when no modifier holds it.
+std::uint16_t numLockModifier(xcb_connection_t* connection)
+{
+    const std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(
+        xcb_key_symbols_alloc(connection), &xcb_key_symbols_free);
+    const Reply<xcb_keycode_t> numLockKeys(xcb_key_symbols_get_keycode(symbols.get(), numLockKeysym), &std::free);
+    const Reply<xcb_get_modifier_mapping_reply_t> map(
+        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr), &std::free);
+    if (!numLockKeys || !map)
+        return 0;
+    const xcb_keycode_t* keys = xcb_get_modifier_mapping_keycodes(map.get());
+    const int perModifier = map->keycodes_per_modifier;
+    for (int index = 0; index < 8 * perModifier; ++index) {
+        for (const xcb_keycode_t* numLock = numLockKeys.get(); *numLock != XCB_NO_SYMBOL; ++numLock) {
+            if (keys[index] != XCB_NO_SYMBOL && keys[index] == *numLock)
+                return std::uint16_t(1 << (index / perModifier));
+        }
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -37,6 +81,8 @@ GlobalShortcutMonitor::GlobalShortcutMonitor(QObject* parent)
     for (int index = 0; index < screenNumber && screens.rem; ++index)
         xcb_screen_next(&screens);
     m_root = screens.data->root;
+    useDetectableAutoRepeat(m_connection);
+    m_numLock = numLockModifier(m_connection);
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &GlobalShortcutMonitor::readEvents);
 }
@@ -55,7 +101,7 @@ bool GlobalShortcutMonitor::registerShortcut(const KeyboardShortcut& shortcut, s
     Registration registration{shortcut, {}, std::move(action)};
     const std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(
         xcb_key_symbols_alloc(m_connection), &xcb_key_symbols_free);
-    const std::unique_ptr<xcb_keycode_t, decltype(&std::free)> keycodes(
+    const Reply<xcb_keycode_t> keycodes(
         xcb_key_symbols_get_keycode(symbols.get(), *keysym), &std::free);
     for (const xcb_keycode_t* code = keycodes.get(); code && *code != XCB_NO_SYMBOL; ++code)
         registration.keycodes.push_back(*code);
@@ -83,8 +129,9 @@ void GlobalShortcutMonitor::unregisterShortcut(const KeyboardShortcut& shortcut)
 bool GlobalShortcutMonitor::grab(const Registration& registration, bool grabbing)
 {
     bool allGrabbed = true;
+    const std::uint16_t lockModifiers[] = {0, XCB_MOD_MASK_LOCK, m_numLock, std::uint16_t(XCB_MOD_MASK_LOCK | m_numLock)};
     for (const std::uint8_t keycode : registration.keycodes) {
-        for (const std::uint16_t lock : lockModifiers) {
+        for (const std::uint16_t lock : std::set<std::uint16_t>(std::begin(lockModifiers), std::end(lockModifiers))) {
             const std::uint16_t modifiers = registration.shortcut.xModifiers() | lock;
             const xcb_void_cookie_t cookie =
                 grabbing ? xcb_grab_key_checked(m_connection, 1, m_root, modifiers, keycode, XCB_GRAB_MODE_ASYNC,
@@ -103,14 +150,20 @@ void GlobalShortcutMonitor::readEvents()
 {
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
-        if ((event->response_type & ~0x80) == XCB_KEY_PRESS)
+        const auto type = event->response_type & ~0x80;
+        if (type == XCB_KEY_PRESS)
             keyPressed(*reinterpret_cast<xcb_key_press_event_t*>(event));
+        else if (type == XCB_KEY_RELEASE)
+            m_heldKeys.erase(reinterpret_cast<xcb_key_release_event_t*>(event)->detail);
     }
 }
 
 void GlobalShortcutMonitor::keyPressed(const xcb_key_press_event_t& event)
 {
-    const std::uint16_t modifiers = event.state & ~(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2);
+    // A key still held since its last press is repeating.
+    if (!m_heldKeys.insert(event.detail).second)
+        return;
+    const std::uint16_t modifiers = event.state & ~(XCB_MOD_MASK_LOCK | m_numLock);
     for (const Registration& registration : m_registrations) {
         const bool keyMatches = std::find(registration.keycodes.begin(), registration.keycodes.end(), event.detail)
                                 != registration.keycodes.end();

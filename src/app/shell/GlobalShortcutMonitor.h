@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <functional>
+#include <set>
 #include <vector>
 
 class QSocketNotifier;
@@ -13,7 +14,7 @@ struct xcb_key_press_event_t;
 
 // Shortcuts that act whichever client has the focus: each is a key grab on
 // the root window of an X connection of our own, also with Caps Lock and
-// Num Lock on, so that those locks never silence it.
+// Num Lock on, so that those locks never silence it. A held key acts once.
 class GlobalShortcutMonitor : public QObject
 {
     Q_OBJECT
@@ -41,6 +42,8 @@ private:
 
     xcb_connection_t* m_connection = nullptr;
     std::uint32_t m_root = 0;
+    std::uint16_t m_numLock = 0;
+    std::set<std::uint8_t> m_heldKeys;
     QSocketNotifier* m_notifier = nullptr;
     std::vector<Registration> m_registrations;
 };

@@ -22,7 +22,15 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyboardShortcutTest,
                          ::testing::Values(ShortcutCase{"recordPause", 15, 0x120000, 0x72, 5, "Ctrl+Shift+R"},
                                            ShortcutCase{"stop", 1, 0x120000, 0x73, 5, "Ctrl+Shift+S"},
                                            ShortcutCase{"optionDigit", 29, 0x80000, 0x30, 8, "Alt+0"},
-                                           ShortcutCase{"control", 46, 0x40000, 0x6d, 64, "Meta+M"}),
+                                           ShortcutCase{"control", 46, 0x40000, 0x6d, 64, "Meta+M"},
+                                           ShortcutCase{"punctuation", 24, 0x100000, 0x3d, 4, "Ctrl+="},
+                                           ShortcutCase{"space", 49, 0x120000, 0x20, 5, "Ctrl+Shift+Space"},
+                                           ShortcutCase{"functionKey", 122, 0x80000, 0xffbe, 8, "Alt+F1"},
+                                           ShortcutCase{"lastFunctionKey", 90, 0x100000, 0xffd1, 4, "Ctrl+F20"},
+                                           ShortcutCase{"arrow", 126, 0x120000, 0xff52, 5, "Ctrl+Shift+Up"},
+                                           ShortcutCase{"keypadDigit", 82, 0x100000, 0xffb0, 4, "Ctrl+Num+0"},
+                                           ShortcutCase{"keypadEnter", 76, 0x100000, 0xff8d, 4, "Ctrl+Num+Enter"},
+                                           ShortcutCase{"forwardDelete", 117, 0x100000, 0xffff, 4, "Ctrl+Del"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(KeyboardShortcutTest, MapsToXAndBackFromItsStoredForm)
@@ -42,6 +50,8 @@ TEST(KeyboardShortcutStoredFormTest, WhatIsNoShortcutReadsAsNone)
         QVariant(QStringLiteral("Ctrl+Shift+R")),
         QVariantMap{{QStringLiteral("keyCode"), 15}},
         QVariantMap{{QStringLiteral("keyCode"), 10}, {QStringLiteral("modifierFlags"), 0x120000}},
+        QVariantMap{{QStringLiteral("keyCode"), 52}, {QStringLiteral("modifierFlags"), 0x120000}},
+        QVariantMap{{QStringLiteral("keyCode"), 127}, {QStringLiteral("modifierFlags"), 0x120000}},
         QVariantMap{{QStringLiteral("keyCode"), 70000}, {QStringLiteral("modifierFlags"), 0x120000}},
     };
     for (const QVariant& stored : cases)

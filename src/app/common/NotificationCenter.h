@@ -24,3 +24,5 @@ signals:
 inline const QString serverStatusNotification = QStringLiteral("ServerStatusNotification");
 // Posted, without an object, whenever who is logged in may have changed.
 inline const QString loginNotification = QStringLiteral("loginNotification");
+// Posted, without an object, when the update check has found a newer recorder.
+inline const QString updateAvailableNotification = QStringLiteral("updateAvailableNotification");

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 PostRecorderViewController::PostRecorderViewController(QWidget* parent)
-    : ViewController(parent)
+    : ToolbarViewController(parent)
     , m_title(new QLabel(this))
     , m_files(new QListWidget(this))
 {

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "TavrinPresentation.h"
-#include "ViewController.h"
+#include "ToolbarViewController.h"
 
 class QLabel;
 class QListWidget;
 
 // The least of the post-recording window: the presentation's title and
 // files, and Discard back to the pre-recorder.
-class PostRecorderViewController : public ViewController
+class PostRecorderViewController : public ToolbarViewController
 {
     Q_OBJECT
 

@@ -37,7 +37,7 @@ QPushButton* button(const QString& title, const QString& name, QWidget* parent)
 } // namespace
 
 PreRecorderViewController::PreRecorderViewController(QWidget* parent)
-    : ViewController(parent)
+    : ToolbarViewController(parent)
 {
     setObjectName(QStringLiteral("preRecorder"));
     auto* layout = new QVBoxLayout(this);

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ViewController.h"
+#include "ToolbarViewController.h"
 
 #include <QtGlobal>
 
 #include <optional>
 
 // The least of the pre-recorder: Record and Test on the chosen display.
-class PreRecorderViewController : public ViewController
+class PreRecorderViewController : public ToolbarViewController
 {
     Q_OBJECT
 

@@ -3,8 +3,7 @@
 #include "PreRecorderViewController.h"
 
 PreRecorderWindowController::PreRecorderWindowController()
-    : WindowController(new PreRecorderViewController)
+    : ToolbarWindowController(new PreRecorderViewController)
 {
     setObjectName(QStringLiteral("preRecorderWindow"));
-    setWindowTitle(QStringLiteral("Halvorn Tavrin Recorder"));
 }

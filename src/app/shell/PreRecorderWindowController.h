@@ -1,9 +1,9 @@
 #pragma once
 
-#include "WindowController.h"
+#include "ToolbarWindowController.h"
 
 // The main window before recording; the application recognises it at launch.
-class PreRecorderWindowController : public WindowController
+class PreRecorderWindowController : public ToolbarWindowController
 {
     Q_OBJECT
 

@@ -1,10 +1,15 @@
 #include "WindowController.h"
 
+#include "AboutViewController.h"
 #include "AppDelegate.h"
 #include "ViewController.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QVBoxLayout>
 
 WindowController::WindowController(ViewController* content, QWidget* parent)
     : QMainWindow(parent)
@@ -40,15 +45,37 @@ void WindowController::closeEvent(QCloseEvent* event)
 
 void WindowController::addApplicationActions()
 {
-    auto* quit = new QAction(tr("Quit"), this);
+    m_applicationMenu = menuBar()->addMenu(tr("&Recorder"));
+    m_applicationMenu->setObjectName(QStringLiteral("applicationMenu"));
+    auto* about = m_applicationMenu->addAction(tr("About Halvorn Tavrin Recorder"));
+    about->setObjectName(QStringLiteral("aboutAction"));
+    connect(about, &QAction::triggered, &WindowController::showAbout);
+    m_applicationMenu->addSeparator();
+    auto* quit = m_applicationMenu->addAction(tr("Quit"));
     quit->setObjectName(QStringLiteral("quitAction"));
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, &AppDelegate::shared(), &AppDelegate::applicationShouldTerminate);
-    addAction(quit);
 
-    auto* help = new QAction(tr("Help"), this);
+    QMenu* helpMenu = menuBar()->addMenu(tr("&Help"));
+    auto* help = helpMenu->addAction(tr("Halvorn Tavrin Recorder Help"));
     help->setObjectName(QStringLiteral("helpAction"));
     help->setShortcut(QKeySequence::HelpContents);
     connect(help, &QAction::triggered, &AppDelegate::showHelp);
-    addAction(help);
+}
+
+void WindowController::showAbout()
+{
+    static QPointer<QWidget> window;
+    if (!window) {
+        // Floating from the start: the content raises its window when it
+        // appears, which changes nothing then.
+        window = new QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+        window->setObjectName(QStringLiteral("aboutWindow"));
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowTitle(tr("About Halvorn Tavrin Recorder"));
+        (new QVBoxLayout(window))->addWidget(new AboutViewController);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
 }

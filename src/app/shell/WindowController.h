@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+class QMenu;
 class ViewController;
 
 // One main window of the recorder around its content. Ctrl+Q and the close
@@ -17,6 +18,9 @@ public:
     ViewController* contentViewController() const { return m_content; }
     void showWindow();
     void closeForSwitch();
+    QMenu* applicationMenu() const { return m_applicationMenu; }
+    // The one About window, raised when it is open already.
+    static void showAbout();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -25,5 +29,6 @@ private:
     void addApplicationActions();
 
     ViewController* m_content;
+    QMenu* m_applicationMenu = nullptr;
     bool m_closingForSwitch = false;
 };

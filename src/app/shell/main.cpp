@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 #include "DeviceSourceProvider.h"
+#include "LoginStoryboard.h"
 #include "PersistentRecorderViewController.h"
 #include "PostRecorderViewController.h"
 #include "PreRecorderWindowController.h"
@@ -22,11 +23,10 @@ void registerStoryboards()
         window->setWindowTitle(QStringLiteral("Halvorn Tavrin Recorder - Recording"));
         return window;
     });
-    WindowManager::registerStoryboard(QStringLiteral("PostRecorder"), [] {
-        auto* window = new WindowController(new PostRecorderViewController);
-        window->setWindowTitle(QStringLiteral("Halvorn Tavrin Recorder - Review"));
-        return window;
-    });
+    WindowManager::registerStoryboard(QStringLiteral("PostRecorder"),
+                                      [] { return new ToolbarWindowController(new PostRecorderViewController); });
+    LoginStoryboard::registerSegues();
+    ToolbarWindowController::registerSegues();
 }
 
 // Tests and machines without a camera record a synthetic one beside the real devices.

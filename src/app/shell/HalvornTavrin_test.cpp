@@ -1,10 +1,14 @@
 #include "ChildProcess.h"
+#include "DevServerProcess.h"
+#include "LoginTestServers.h"
 #include "PulseServer.h"
+#include "UploaderServiceProcess.h"
 #include "XvfbServer.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -115,6 +119,15 @@ protected:
         return !moviesRecorded().isEmpty();
     }
 
+    bool recordingWindowGone() const
+    {
+        const std::string search = "DISPLAY=" + m_xvfb->displayName()
+                                   + " xdotool search --onlyvisible --name '^Halvorn Tavrin Recorder - Recording$'";
+        for (int attempt = 0; attempt < 80 && !outputOf(search).empty(); ++attempt)
+            QThread::msleep(250);
+        return outputOf(search).empty();
+    }
+
     QTemporaryDir m_root;
     std::unique_ptr<XvfbServer> m_xvfb;
     std::unique_ptr<PulseServer> m_pulse;
@@ -126,7 +139,7 @@ TEST_F(HalvornTavrinTest, RecordsStopsAndDiscardsWithoutEverQuitting)
     ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
     screenshot("pre-recorder");
 
-    click("Halvorn Tavrin Recorder", 0.5, 0.25);
+    click("Halvorn Tavrin Recorder", 0.5, 0.68);
     ASSERT_FALSE(window("Halvorn Tavrin Recorder - Recording").empty());
     QThread::msleep(1200);
     screenshot("countdown");
@@ -136,7 +149,8 @@ TEST_F(HalvornTavrinTest, RecordsStopsAndDiscardsWithoutEverQuitting)
     ASSERT_TRUE(stillRunning());
 
     ASSERT_EQ(m_xvfb->runClient({"xdotool", "key", "ctrl+shift+s"}), 0);
-    ASSERT_FALSE(window("Halvorn Tavrin Recorder - Review").empty());
+    ASSERT_TRUE(recordingWindowGone());
+    ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
     screenshot("post-recording");
     const QStringList movies = moviesRecorded();
     ASSERT_EQ(movies.size(), 1) << movies.join(' ').toStdString();
@@ -144,7 +158,7 @@ TEST_F(HalvornTavrinTest, RecordsStopsAndDiscardsWithoutEverQuitting)
                        + movies.first().toStdString() + "'"),
               "h264,800,600\n");
 
-    click("Halvorn Tavrin Recorder - Review", 0.5, 0.9);
+    click("Halvorn Tavrin Recorder", 0.5, 0.94);
     ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
     EXPECT_TRUE(moviesRecorded().isEmpty());
     EXPECT_TRUE(stillRunning());
@@ -195,6 +209,127 @@ TEST_F(HalvornTavrinTest, InterruptOnThePreRecorderQuits)
     ASSERT_TRUE(m_program.waitForFinished(20000));
     EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_program.exitCode(), 0);
+}
+
+// The recorder's road with the development server and the uploader service:
+// the toolbar shows the login and the connection, the hot keys pressed in
+// another client (Num Lock on) record, pause and stop, and Discard returns.
+class HalvornTavrinRoadTest : public HalvornTavrinTest {
+protected:
+    void SetUp() override
+    {
+        for (const char* variable : {"HALVORN_ROOT", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"})
+            setenv(variable, m_root.path().toUtf8().constData(), 1);
+        m_server = std::make_unique<DevServerProcess>();
+        ASSERT_TRUE(m_server->isRunning());
+        m_service = std::make_unique<UploaderServiceProcess>(m_server->address(), m_server->certificatePath(),
+                                                             QStringList{QStringLiteral(TAVRIN_RECORDER_PROGRAM)});
+        installValues({{QStringLiteral("SslCertificateAuthorityFile"), m_server->certificatePath()}});
+        HalvornTavrinTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        HalvornTavrinTest::TearDown();
+        m_service.reset();
+        m_server.reset();
+    }
+
+    // Whether the screen shows the toolbar image: its opaque pixels, exactly.
+    bool showsImage(const QString& name) const
+    {
+        const std::string shot = m_root.filePath("shot.png").toStdString();
+        ChildProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-i", m_xvfb->displayName(), "-frames:v",
+                           "1", shot});
+        const QImage screen = QImage(QString::fromStdString(shot)).convertToFormat(QImage::Format_ARGB32);
+        const QImage image = QImage(QStringLiteral(TAVRIN_TOOLBAR_IMAGES "/") + name + QStringLiteral(".png"))
+                                 .convertToFormat(QImage::Format_ARGB32);
+        for (int top = 0; top + image.height() <= screen.height(); ++top) {
+            for (int left = 0; left + image.width() <= screen.width(); ++left) {
+                if (imageAt(screen, image, left, top))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    static bool imageAt(const QImage& screen, const QImage& image, int left, int top)
+    {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                if (qAlpha(pixel) == 255 && (screen.pixel(left + x, top + y) & 0xffffff) != (pixel & 0xffffff))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    bool keepsShowing(const QString& name)
+    {
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            if (showsImage(name))
+                return true;
+            QThread::msleep(250);
+        }
+        return false;
+    }
+
+    static void waitUntilGone(const QString& file)
+    {
+        for (int attempt = 0; attempt < 40 && QFileInfo::exists(file); ++attempt)
+            QThread::msleep(250);
+    }
+
+    void press(const std::string& keys) const { ASSERT_EQ(m_xvfb->runClient({"xdotool", "key", keys}), 0); }
+
+    std::unique_ptr<DevServerProcess> m_server;
+    std::unique_ptr<UploaderServiceProcess> m_service;
+};
+
+TEST_F(HalvornTavrinRoadTest, HotKeysFromAnotherClientRecordPauseAndStop)
+{
+    ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
+    EXPECT_TRUE(keepsShowing(QStringLiteral("Connected")));
+    EXPECT_TRUE(showsImage(QStringLiteral("Login")));
+    screenshot("road-pre-recorder");
+
+    press("Num_Lock");
+    const std::string recording = "DISPLAY=" + m_xvfb->displayName()
+                                  + " xdotool search --onlyvisible --name '^Halvorn Tavrin Recorder - Recording$'";
+    for (int attempt = 0; attempt < 40 && outputOf(recording).empty(); ++attempt) {
+        press("ctrl+shift+r");
+        QThread::msleep(500);
+    }
+    ASSERT_FALSE(outputOf(recording).empty());
+    ASSERT_TRUE(waitForMovie());
+    QElapsedTimer wall;
+    wall.start();
+    QThread::sleep(2);
+    press("ctrl+shift+r");
+    QThread::sleep(4);
+    screenshot("road-paused");
+    press("ctrl+shift+s");
+    ASSERT_TRUE(recordingWindowGone());
+    ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
+    screenshot("road-post-recording");
+    const QStringList movies = moviesRecorded();
+    ASSERT_EQ(movies.size(), 1) << movies.join(' ').toStdString();
+    const std::string movie = movies.first().toStdString();
+    EXPECT_EQ(outputOf("ffprobe -v error -select_streams v -show_entries stream=codec_name -of csv=p=0 '" + movie + "'"),
+              "h264\n");
+    const double seconds = std::stod("0" + outputOf("ffprobe -v error -show_entries format=duration -of csv=p=0 '"
+                                                    + movie + "'"));
+    EXPECT_LT(seconds, wall.elapsed() / 1000.0 - 2.5) << "four seconds paused are not in the movie";
+    EXPECT_EQ(ChildProcess::run({"sh", "-c", "ffmpeg -v error -i '" + movie + "' -f null - 2>&1 | grep -q ."}), 1)
+        << "decodes without an error";
+
+    click("Halvorn Tavrin Recorder", 0.5, 0.94);
+    waitUntilGone(movies.first());
+    EXPECT_TRUE(moviesRecorded().isEmpty()) << "discarded";
+    EXPECT_TRUE(showsImage(QStringLiteral("Login"))) << "back on the pre-recorder";
+    press("Num_Lock");
+    ASSERT_TRUE(stillRunning());
 }
 
 } // namespace

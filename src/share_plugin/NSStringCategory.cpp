@@ -29,4 +29,16 @@ QString NSStringCategory::urlEscapeString(const QString& text)
     return result.isNull() ? QStringLiteral("") : result;
 }
 
+bool NSStringCategory::boolValue(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    while (i < text.size() && text[i] == u'0')
+        ++i;
+    return i < text.size() && QStringLiteral("tTyY123456789").contains(text[i]);
+}
+
 } // namespace VorleskTavrin

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QApplication>
 #include <QDeadlineTimer>
-#include <QGuiApplication>
 
 // For tests: the GUI thread's application that the plug-in posts to, made
-// once per test program, without a display.
+// once per test program, without a display; windows may be made on it.
 class TestApplication
 {
 public:
@@ -15,8 +15,10 @@ public:
         static char* argv[] = {name, nullptr};
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QGuiApplication application(argc, argv);
-        return application;
+        // Never destroyed: tearing Qt's platform down after main has returned
+        // crashes in its input devices.
+        static QApplication* application = new QApplication(argc, argv);
+        return *application;
     }
 
     // Runs the event loop until the condition holds or the time is up.

@@ -1,6 +1,7 @@
 // The share host loads the plug-in and shares through the real uploader
 // service to the development server.
 #include "ShareFixture.h"
+#include "UnprivilegedUser.h"
 
 #include <gtest/gtest.h>
 
@@ -181,4 +182,56 @@ TEST(ShareHostServerMessage, ACreateAnsweredWithAMessageIsASuccessWithThatMessag
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.output);
     EXPECT_TRUE(run.output.contains(QStringLiteral("completed: Held for review\n"))) << qPrintable(run.output);
     EXPECT_TRUE(run.output.contains(QStringLiteral("clipboard: \n"))) << qPrintable(run.output);
+}
+
+namespace {
+// The installed socket admits root and the recording group only.
+void restrictSocketAsInstalled()
+{
+    const QByteArray socket = QFile::encodeName(FilePaths::uploaderSocketPath());
+    (void)!::chown(socket.constData(), 0, InstallationLayout::recordingGroup().value_or(0));
+    ::chmod(socket.constData(), 0660);
+}
+
+// A user's remembered login and movie, all of it the user's own.
+QString prepareShare(const UnprivilegedUser& person)
+{
+    const QString profile = ShareFixture::storedProfilePath(person.configFolder());
+    QDir().mkpath(QFileInfo(profile).path());
+    PropertyList::write(profile, ShareFixture::profileDictionary(user, QStringLiteral("201")));
+    person.own(profile);
+    const QString movie = person.home() + QStringLiteral("/media/talk.mp4");
+    EXPECT_TRUE(ScratchFolder::makeMovie(movie, 320, 240, 1));
+    person.own(movie);
+    EXPECT_TRUE(person.storePassword(QStringLiteral(SHARE_TEST_STORE_PASSWORD), ShareFixture::passwordService(), user,
+                                     password));
+    return movie;
+}
+} // namespace
+
+TEST(ShareHostAsAnotherUser, AMemberOfTheRecordingGroupSharesAndANonMemberIsRefused)
+{
+    ShareFixture fixture;
+    ASSERT_TRUE(InstallationLayout::recordingGroup());
+    restrictSocketAsInstalled();
+    const QString host = QString::fromUtf8(ShareFixture::hostProgram);
+
+    const UnprivilegedUser member(QStringLiteral("member"), true, fixture.scratch().path());
+    if (!member.keyringAvailable())
+        GTEST_SKIP() << "no secret service for another user";
+    const QString movie = prepareShare(member);
+    const UnprivilegedUser::Run shared = member.run(host, share(movie));
+    ASSERT_EQ(shared.exitCode, 0) << qPrintable(shared.output);
+    EXPECT_EQ(shared.output.count(QStringLiteral("clipboard: https://")), 1) << qPrintable(shared.output);
+    EXPECT_TRUE(fixture.waitForReceived({contents(movie)}));
+    EXPECT_TRUE(member.filesLeftIn(member.dataFolder() + QStringLiteral("/halvorn-recorder/PluginFiles/Copies")).isEmpty());
+
+    const UnprivilegedUser stranger(QStringLiteral("stranger"), false, fixture.scratch().path());
+    const QString strangersMovie = prepareShare(stranger);
+    const UnprivilegedUser::Run refused = stranger.run(host, share(strangersMovie));
+    EXPECT_NE(refused.exitCode, 0) << qPrintable(refused.output);
+    EXPECT_TRUE(refused.output.contains(QStringLiteral("profile not valid"))) << qPrintable(refused.output);
+    EXPECT_EQ(fixture.receivedFiles().size(), 1);
+    EXPECT_TRUE(ShareFixture::filesIn(FilePaths::capturingDirectory()).isEmpty());
+    EXPECT_TRUE(stranger.filesLeftIn(stranger.dataFolder() + QStringLiteral("/halvorn-recorder/PluginFiles/Copies")).isEmpty());
 }

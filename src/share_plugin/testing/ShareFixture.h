@@ -54,18 +54,29 @@ public:
     // A remembered login of the user with the upload profile, as the host stores it.
     static void storeProfile(const QString& user, const QString& password, const QString& uploadProfileId)
     {
-        const QVariantMap dictionary{
+        const QString path = storedProfilePath(qEnvironmentVariable("XDG_CONFIG_HOME"));
+        QDir().mkpath(QFileInfo(path).path());
+        PropertyList::write(path, profileDictionary(user, uploadProfileId));
+        if (!password.isNull())
+            KeychainAccess::savePasswordToKeychainForUser(user, password, passwordService());
+    }
+
+    static QString passwordService() { return QStringLiteral("Vorlesk Tavrin Sharing Plug-in"); }
+
+    static QString storedProfilePath(const QString& configFolder)
+    {
+        return configFolder + QStringLiteral("/vorlesk-share-host/profile.plist");
+    }
+
+    static QVariantMap profileDictionary(const QString& user, const QString& uploadProfileId)
+    {
+        return {
             {QStringLiteral("profileId"), QStringLiteral("7D0C6A52-0000-4000-8000-000000000001")},
             {QStringLiteral("tavrinProfile"), QVariantMap{{QStringLiteral("profileId"), uploadProfileId},
                                                           {QStringLiteral("title"), QStringLiteral("Chosen")}}},
             {QStringLiteral("rememberAuthInfo"), true},
             {QStringLiteral("authInfo"), QVariantMap{{QStringLiteral("userName"), user}}},
         };
-        const QString path = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/vorlesk-share-host/profile.plist");
-        QDir().mkpath(QFileInfo(path).path());
-        PropertyList::write(path, dictionary);
-        if (!password.isNull())
-            KeychainAccess::savePasswordToKeychainForUser(user, password, QStringLiteral("Vorlesk Tavrin Sharing Plug-in"));
     }
 
     struct Run {

@@ -74,8 +74,8 @@ protected:
     void SetUp() override
     {
         reviewTestApplication();
-        const QString screen = m_movies.make("screen.mov", "red", 640, 360, 3, 660);
-        const QString camera = m_movies.make("camera.mov", "lime", 320, 180, 3, 440);
+        const QString screen = m_movies.make("red", 640, 360, 3, 660);
+        const QString camera = m_movies.make("lime", 320, 180, 3, 440);
         m_preview = std::make_unique<PlaybackPreviewComposition>(
             TavrinFileList { m_movies.screenFile(screen, 1) }, TavrinFileList { m_movies.cameraFile(camera, 1) });
     }

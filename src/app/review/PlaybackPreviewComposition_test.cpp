@@ -23,12 +23,11 @@ protected:
     static void SetUpTestSuite()
     {
         s_movies = new TestMovies;
-        const QString red = s_movies->make("screen1.mov", "red", 1920, 1080, 2);
-        const QString blue = s_movies->make("screen2.mov", "blue", 1280, 1024, 2);
-        const QString red3 = s_movies->make("screen3.mov", "red", 1920, 1080, 2);
-        const QString longCamera = s_movies->make("camera1.mov", "lime", 1024, 576, 4);
-        const QString camera = s_movies->make("camera3.mov", "lime", 1024, 576, 2);
-        s_screens = { s_movies->screenFile(red, 1), s_movies->screenFile(blue, 2), s_movies->screenFile(red3, 3) };
+        const QString red = s_movies->make("red", 1920, 1080, 2);
+        const QString blue = s_movies->make("blue", 1280, 1024, 2);
+        const QString longCamera = s_movies->make("lime", 1024, 576, 4);
+        const QString camera = s_movies->make("lime", 1024, 576, 2);
+        s_screens = { s_movies->screenFile(red, 1), s_movies->screenFile(blue, 2), s_movies->screenFile(red, 3) };
         s_cameras = { s_movies->cameraFile(longCamera, 1), s_movies->cameraFile(camera, 3) };
     }
     static void TearDownTestSuite() { delete s_movies; }

@@ -26,9 +26,9 @@ protected:
     {
         reviewTestApplication();
         s_movies = new TestMovies;
-        const QString red = s_movies->make("screen1.mov", "red", 1920, 1080, 2);
-        const QString blue = s_movies->make("screen2.mov", "blue", 1280, 1024, 2);
-        const QString camera = s_movies->make("camera1.mov", "lime", 1024, 576, 2);
+        const QString red = s_movies->make("red", 1920, 1080, 2);
+        const QString blue = s_movies->make("blue", 1280, 1024, 2);
+        const QString camera = s_movies->make("lime", 1024, 576, 2);
         s_preview = new PlaybackPreviewComposition({ s_movies->screenFile(red, 1), s_movies->screenFile(blue, 2) },
                                                    TavrinFileList { s_movies->cameraFile(camera, 1) });
     }

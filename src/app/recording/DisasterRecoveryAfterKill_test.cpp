@@ -1,0 +1,306 @@
+#include "ChildProcess.h"
+#include "PulseServer.h"
+#include "XvfbServer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <iostream>
+#include <map>
+#include <sys/inotify.h>
+#include <poll.h>
+#include <unistd.h>
+
+using QVXCapture::testing::ChildProcess;
+using QVXCapture::testing::PulseServer;
+using QVXCapture::testing::XvfbServer;
+
+namespace {
+
+QString outputOf(const QString& program, const QStringList& arguments, bool withErrors = false)
+{
+    QProcess process;
+    if (withErrors)
+        process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Seconds of a movie's first stream of a kind ("v" or "a"), with its codec: "h264 15.0".
+QString stream(const QString& movie, const QString& kind)
+{
+    return outputOf("ffprobe", {"-v", "error", "-select_streams", kind + ":0", "-show_entries",
+                                "stream=codec_name,duration", "-of", "default=nw=1:nk=1", movie})
+        .replace('\n', ' ');
+}
+
+double streamSeconds(const QString& movie, const QString& kind)
+{
+    return stream(movie, kind).section(' ', 1).toDouble();
+}
+
+// The loudest moment of the sound track in dBFS.
+double loudestSound(const QString& movie)
+{
+    const QString said = outputOf("ffmpeg", {"-nostats", "-i", movie, "-map", "0:a", "-af", "volumedetect", "-f",
+                                             "null", "-"}, true);
+    const qsizetype at = said.indexOf("max_volume: ");
+    return at < 0 ? -1000 : said.mid(at + 12).section(' ', 0, 0).toDouble();
+}
+
+QByteArray digest(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result() : QByteArray();
+}
+
+// The recorder program on a private display, its microphone speaking, every
+// folder below a temporary one.
+class Recorder {
+public:
+    explicit Recorder(bool syntheticCamera)
+    {
+        m_xvfb = std::make_unique<XvfbServer>(800, 600);
+        QDir().mkpath(m_root.filePath("pulse"));
+        m_pulse = std::make_unique<PulseServer>(m_root.filePath("pulse").toStdString());
+        m_environment = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"HALVORN_ROOT", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"})
+            m_environment.insert(variable, m_root.path());
+        m_environment.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
+        if (syntheticCamera)
+            m_environment.insert("HALVORN_TEST_SYNTHETIC_CAMERA", "1");
+    }
+    ~Recorder()
+    {
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.kill();
+            m_program.waitForFinished();
+        }
+    }
+
+    bool isReady() const { return !m_xvfb->displayName().empty() && m_pulse->isRunning(); }
+    QString capturing() const { return m_root.filePath("var/spool/halvorn-recorder/Capturing"); }
+    QStringList files(const QString& pattern) const
+    {
+        QStringList found;
+        QDirIterator iterator(m_root.path(), {pattern}, QDir::Files, QDirIterator::Subdirectories);
+        while (iterator.hasNext())
+            found << iterator.next();
+        found.sort();
+        return found;
+    }
+
+    // Starts the recorder program and records with its hot key; the clock starts
+    // when the first movie appears.
+    void record()
+    {
+        start(TAVRIN_RECORDER_PROGRAM, {}, "xcb");
+        // The hot key is bound once the launch steps have run; a press before does nothing.
+        for (int attempt = 0; attempt < 80 && files("*.mp4").isEmpty(); ++attempt) {
+            if (attempt % 4 == 0)
+                m_xvfb->runClient({"xdotool", "key", "ctrl+shift+r"});
+            QThread::msleep(250);
+        }
+        ASSERT_FALSE(files("*.mp4").isEmpty());
+        m_sinceMovieAppeared.start();
+    }
+    // The same set-up recorded with the synthetic camera by a program of the test's own.
+    void recordWithCamera()
+    {
+        start(TAVRIN_RECOVERY_RUNNER, {"record-with-camera"}, "offscreen");
+        for (int attempt = 0; attempt < 80 && files("*.mp4").size() < 2; ++attempt)
+            QThread::msleep(250);
+        ASSERT_EQ(files("*.mp4").size(), 2);
+        m_sinceMovieAppeared.start();
+    }
+
+    double secondsRecorded() const { return m_sinceMovieAppeared.elapsed() / 1000.0; }
+    void waitUntilRecorded(double seconds) const
+    {
+        while (secondsRecorded() < seconds)
+            QThread::msleep(20);
+    }
+    void kill()
+    {
+        m_program.kill();
+        m_program.waitForFinished();
+    }
+    // The stop hot key; the movies are closed once their backup indexes are gone.
+    void stop()
+    {
+        m_xvfb->runClient({"xdotool", "key", "ctrl+shift+s"});
+        for (int attempt = 0; attempt < 100 && !files("*.bif").isEmpty(); ++attempt)
+            QThread::msleep(200);
+    }
+
+    void start(const QString& program, const QStringList& arguments, const QString& platform)
+    {
+        m_speech = m_pulse->play(TAVRIN_MEDIA_DIR "/speech-44100-mono.wav", PulseServer::microphoneSink);
+        QProcessEnvironment environment = m_environment;
+        environment.insert("DISPLAY", QString::fromStdString(m_xvfb->displayName()));
+        environment.insert("QT_QPA_PLATFORM", platform);
+        m_program.setProcessEnvironment(environment);
+        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_program.start(program, arguments);
+        ASSERT_TRUE(m_program.waitForStarted());
+    }
+
+    // The recovery at the next start, as its own program with the real progress sheet.
+    std::unique_ptr<QProcess> recovery() const
+    {
+        auto runner = std::make_unique<QProcess>();
+        runner->setProcessEnvironment(m_environment);
+        runner->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        runner->setProgram(TAVRIN_RECOVERY_RUNNER);
+        runner->setArguments({"recover"});
+        return runner;
+    }
+    QString recover() const
+    {
+        const std::unique_ptr<QProcess> runner = recovery();
+        runner->start();
+        runner->waitForFinished(60000);
+        return QString::fromUtf8(runner->readAllStandardOutput());
+    }
+    QByteArray sessionFile() const
+    {
+        QFile file(m_root.filePath("halvorn-recorder/Presentations/RecordingSession.plist"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir m_root;
+    std::unique_ptr<XvfbServer> m_xvfb;
+    std::unique_ptr<PulseServer> m_pulse;
+    std::unique_ptr<ChildProcess> m_speech;
+    QProcessEnvironment m_environment;
+    QProcess m_program;
+    QElapsedTimer m_sinceMovieAppeared;
+};
+
+bool toolsInstalled()
+{
+    for (const char* tool : {"Xvfb", "pulseaudio", "xdotool", "ffmpeg", "ffprobe"}) {
+        if (!ChildProcess::isInstalled(tool))
+            return false;
+    }
+    return true;
+}
+
+constexpr int s_recordedSeconds = 15;
+
+// Killed 15 s into its movie, beside the same set-up stopped normally at the
+// same point, whose sound is the measure of what a rebuild may lose.
+TEST(DisasterRecoveryAfterKillTest, RebuildLosesAtMostTheLastMomentsAndReplacesTheMovie)
+{
+    if (!toolsInstalled())
+        GTEST_SKIP() << "Xvfb, pulseaudio, xdotool or ffmpeg is not installed";
+    Recorder killed(false);
+    Recorder stopped(false);
+    ASSERT_TRUE(killed.isReady() && stopped.isReady());
+    killed.record();
+    stopped.record();
+    killed.waitUntilRecorded(s_recordedSeconds);
+    const double recordedWhenKilled = killed.secondsRecorded();
+    killed.kill();
+    stopped.waitUntilRecorded(s_recordedSeconds);
+    stopped.stop();
+    const QString movie = killed.files("*.mp4").value(0);
+    const QString rebuilt = movie.chopped(4) + ".recovered.mp4";
+
+    EXPECT_EQ(killed.recover(), "status 1\nitems 1\nsheet completed\n");
+    EXPECT_TRUE(stream(rebuilt, "v").startsWith("h264 ")) << stream(rebuilt, "v").toStdString();
+    EXPECT_TRUE(stream(rebuilt, "a").startsWith("aac ")) << stream(rebuilt, "a").toStdString();
+    EXPECT_EQ(outputOf("ffmpeg", {"-v", "error", "-i", rebuilt, "-f", "null", "-"}, true), "");
+    EXPECT_GE(streamSeconds(rebuilt, "v"), recordedWhenKilled - 1.5);
+    // The stop key takes a moment longer than the kill, so each sound is measured against its own picture.
+    const QString reference = stopped.files("*.mp4").value(0);
+    const double soundLost = streamSeconds(rebuilt, "v") - streamSeconds(rebuilt, "a");
+    const double soundLostWhenStopped = streamSeconds(reference, "v") - streamSeconds(reference, "a");
+    EXPECT_LE(soundLost, soundLostWhenStopped + 1.5);
+    std::cout << "killed after " << recordedWhenKilled << " s; rebuilt picture " << streamSeconds(rebuilt, "v")
+              << " s, sound " << streamSeconds(rebuilt, "a") << " s; stopped normally: picture "
+              << streamSeconds(reference, "v") << " s, sound " << streamSeconds(reference, "a") << " s" << std::endl;
+    EXPECT_GE(loudestSound(rebuilt), -30.0);
+    EXPECT_FALSE(QFile::exists(movie));
+    EXPECT_EQ(killed.files("*.bif"), QStringList());
+    EXPECT_TRUE(killed.sessionFile().contains(QFileInfo(rebuilt).fileName().toUtf8()));
+}
+
+// Kills the process the moment a file whose name ends so is made in the folder.
+void killWhenMade(QProcess& process, const QString& folder, const QString& ending)
+{
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE), 0);
+    process.start();
+    QElapsedTimer waited;
+    waited.start();
+    bool killed = false;
+    while (!killed && waited.elapsed() < 30000) {
+        pollfd readable{watch, POLLIN, 0};
+        if (::poll(&readable, 1, 100) <= 0)
+            continue;
+        alignas(inotify_event) char events[4096];
+        const ssize_t length = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (event->len > 0 && QString::fromUtf8(event->name).endsWith(ending)) {
+                ::kill(pid_t(process.processId()), SIGKILL);
+                killed = true;
+            }
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    process.waitForFinished();
+    EXPECT_TRUE(killed);
+}
+
+// Two movies, two items; a rebuild killed on its way leaves the originals as
+// they were, and the next one replaces what it had made.
+TEST(DisasterRecoveryAfterKillTest, WithTheSyntheticCameraBothMoviesAreRebuiltAlsoAfterARebuildWasKilled)
+{
+    if (!toolsInstalled())
+        GTEST_SKIP() << "Xvfb, pulseaudio, xdotool or ffmpeg is not installed";
+    Recorder killed(true);
+    ASSERT_TRUE(killed.isReady());
+    killed.recordWithCamera();
+    killed.waitUntilRecorded(s_recordedSeconds);
+    killed.kill();
+    const QStringList originals = killed.files("*.mp4") + killed.files("*.bif");
+    ASSERT_EQ(originals.size(), 4) << originals.join(' ').toStdString();
+    std::map<QString, QByteArray> digests;
+    for (const QString& original : originals)
+        digests[original] = digest(original);
+
+    killWhenMade(*killed.recovery(), killed.capturing(), ".recovered.mp4");
+    for (const QString& original : originals)
+        EXPECT_EQ(digest(original), digests[original]) << original.toStdString();
+
+    EXPECT_EQ(killed.recover(), "status 1\nitems 2\nsheet completed\n");
+    const QStringList rebuilt = killed.files("*.recovered.mp4");
+    ASSERT_EQ(rebuilt.size(), 2);
+    for (const QString& movie : rebuilt) {
+        EXPECT_TRUE(stream(movie, "v").startsWith("h264 ")) << movie.toStdString();
+        EXPECT_GE(streamSeconds(movie, "v"), s_recordedSeconds - 1.5) << movie.toStdString();
+        EXPECT_EQ(outputOf("ffmpeg", {"-v", "error", "-i", movie, "-f", "null", "-"}, true), "");
+        EXPECT_TRUE(killed.sessionFile().contains(QFileInfo(movie).fileName().toUtf8()));
+    }
+    for (const QString& original : originals)
+        EXPECT_FALSE(QFile::exists(original)) << original.toStdString();
+    EXPECT_EQ(killed.files("*.bif"), QStringList());
+}
+
+} // namespace

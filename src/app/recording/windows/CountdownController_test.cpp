@@ -3,6 +3,7 @@
 #include "UserDefaults.h"
 #include "WindowsTestApplication.h"
 
+#include <QDir>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QVariantMap>
@@ -54,6 +55,11 @@ TEST_F(CountdownControllerTest, OneWindowPerScreenAboveItsCentreAndOneCompletion
         EXPECT_EQ(view.hotkeyText(), "Press Ctrl+Shift+S to stop recording.");
     }
 
+    CountdownViewController* first = countdown.countdownControllers().front().get();
+    ASSERT_TRUE(processEventsUntil([first] { return first->state() == CountDownState::TwoShowing; }));
+    processEventsUntil([] { return false; }, 400);
+    QDir().mkpath(TAVRIN_SCREENSHOT_DIR);
+    first->grab().save(TAVRIN_SCREENSHOT_DIR "/countdown-two.png");
     ASSERT_TRUE(processEventsUntil([&] { return allClosed(countdown); }, 8000));
     processEventsUntil([] { return false; }, 1500);
     EXPECT_EQ(completions, 1);

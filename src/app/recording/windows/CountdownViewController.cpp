@@ -6,10 +6,10 @@
 #include "UserDefaults.h"
 #include "WindowCentering.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QScreen>
 
 namespace {
@@ -32,7 +32,7 @@ CountdownViewController::CountdownViewController(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#countdown { background: rgb(50, 54, 61); border-radius: 16px; }"
-                                 "QLabel { color: white; }"));
+                                 "#hotkeyLabel { color: white; }"));
     m_hotkeyLabel->setObjectName(QStringLiteral("hotkeyLabel"));
     m_hotkeyLabel->setAlignment(Qt::AlignCenter);
     QFont hintFont = m_hotkeyLabel->font();
@@ -59,13 +59,15 @@ QLabel* CountdownViewController::digitLabel(const QString& digit, const QString&
     font.setPointSize(96);
     font.setBold(true);
     label->setFont(font);
-    label->setGraphicsEffect(new QGraphicsOpacityEffect(label));
     return label;
 }
 
+// The digit's colour carries its opacity: an opacity effect on a child
+// widget draws nothing on some X servers.
 void CountdownViewController::setLabelAlpha(QLabel* label, double alpha)
 {
-    static_cast<QGraphicsOpacityEffect*>(label->graphicsEffect())->setOpacity(alpha);
+    label->setProperty("alpha", alpha);
+    label->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, %1);").arg(qRound(alpha * 255)));
 }
 
 QString CountdownViewController::hotkeyText() const
@@ -86,7 +88,7 @@ void CountdownViewController::viewWillAppear()
 
 void CountdownViewController::viewDidAppear()
 {
-    fade(this, "windowOpacity", 1.0, [this] {
+    fadeWindow(1.0, [this] {
         if (m_delegate)
             m_delegate->startTimer(this);
     });
@@ -119,7 +121,7 @@ void CountdownViewController::updateState()
 
 void CountdownViewController::fadeOutAndClose()
 {
-    fade(this, "windowOpacity", 0.0, [this] {
+    fadeWindow(0.0, [this] {
         close();
         if (m_delegate)
             m_delegate->timerComplete(this);
@@ -128,13 +130,19 @@ void CountdownViewController::fadeOutAndClose()
 
 void CountdownViewController::fadeLabel(QLabel* label, double to, std::function<void()> finished)
 {
-    fade(label->graphicsEffect(), "opacity", to, std::move(finished));
+    auto* animation = new QVariantAnimation(this);
+    animation->setDuration(fadeMilliseconds);
+    animation->setStartValue(label->property("alpha").toDouble());
+    animation->setEndValue(to);
+    connect(animation, &QVariantAnimation::valueChanged, label,
+            [label](const QVariant& alpha) { setLabelAlpha(label, alpha.toDouble()); });
+    connect(animation, &QVariantAnimation::finished, this, std::move(finished));
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void CountdownViewController::fade(QObject* target, const QByteArray& property, double to,
-                                   std::function<void()> finished)
+void CountdownViewController::fadeWindow(double to, std::function<void()> finished)
 {
-    auto* animation = new QPropertyAnimation(target, property, this);
+    auto* animation = new QPropertyAnimation(this, "windowOpacity", this);
     animation->setDuration(fadeMilliseconds);
     animation->setEndValue(to);
     connect(animation, &QPropertyAnimation::finished, this, std::move(finished));

@@ -38,7 +38,7 @@ protected:
 
 private:
     QLabel* digitLabel(const QString& digit, const QString& name);
-    void fade(QObject* target, const QByteArray& property, double to, std::function<void()> finished);
+    void fadeWindow(double to, std::function<void()> finished);
     void fadeLabel(QLabel* label, double to, std::function<void()> finished);
     static void setLabelAlpha(QLabel* label, double alpha);
     void fadeOutAndClose();

@@ -20,6 +20,7 @@
 #include "TavrinMediaFile.h"
 #include "WindowCentering.h"
 #include "WindowManager.h"
+#include "WorkspaceNotifications.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -85,11 +86,25 @@ PersistentRecorderViewController::PersistentRecorderViewController(QWidget* pare
         m_lostAudioMonitor->currentAudioMonitor().setDelegate(m_lostAudioMonitor.get());
         m_lostAudioMonitor->currentAudioMonitor().startMonitoring();
     }
+    watchWorkspace();
     connect(&NotificationCenter::defaultCenter(), &NotificationCenter::notification, this,
             [this](const QString& name) {
                 if (name == shouldTerminateNotification)
                     applicationShouldTerminate();
             });
+}
+
+void PersistentRecorderViewController::watchWorkspace()
+{
+    // Direct: the machine waits for the pause only until the signal returns.
+    auto* workspace = new WorkspaceNotifications(this);
+    connect(workspace, &WorkspaceNotifications::willSleep, this, &PersistentRecorderViewController::systemWillSleep,
+            Qt::DirectConnection);
+    connect(workspace, &WorkspaceNotifications::didWake, this, &PersistentRecorderViewController::systemDidWake);
+    connect(workspace, &WorkspaceNotifications::sessionDidResignActive, this,
+            &PersistentRecorderViewController::workspaceSessionEnded);
+    connect(workspace, &WorkspaceNotifications::sessionDidBecomeActive, this,
+            &PersistentRecorderViewController::workspaceSessionResumed);
 }
 
 PersistentRecorderViewController::~PersistentRecorderViewController()

@@ -75,6 +75,7 @@ protected:
 private:
     QFrame* frame(const QString& name, QWidget* parent);
     void buildViews();
+    void watchWorkspace();
     void setupViewBackgrounds();
     QScreen* decideRecorderScreen() const;
     void checkDiskAndBegin();

@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 #include "DeviceSourceProvider.h"
+#include "FakeLogind.h"
 #include "FilePaths.h"
 #include "LostAudioDialogViewController.h"
 #include "LostAudioMonitor.h"
@@ -9,6 +10,7 @@
 #include "PostRecorderViewController.h"
 #include "PreRecorderViewController.h"
 #include "PreRecorderWindowController.h"
+#include "PrivateSystemBus.h"
 #include "PulseServer.h"
 #include "RecordingHandler.h"
 #include "RecordingSettings.h"
@@ -72,13 +74,21 @@ void saveScreenshot(QWidget* window, const QString& name)
     window->grab().save(QStringLiteral(TAVRIN_SCREENSHOT_DIR "/recording-window-%1.png").arg(name));
 }
 
+// Stands in for the system bus for the whole process: the process keeps the
+// first system-bus connection it makes.
+PrivateSystemBus& systemBus()
+{
+    static PrivateSystemBus bus;
+    return bus;
+}
+
 // The windows offscreen on three screens; the recordings of a private X
 // display and PulseAudio server into folders below a fresh temporary one.
 class PersistentRecorderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"Xvfb", "pulseaudio"}) {
+        for (const char* tool : {"Xvfb", "pulseaudio", "dbus-daemon"}) {
             if (!ChildProcess::isInstalled(tool))
                 GTEST_SKIP() << tool << " is not installed";
         }
@@ -89,6 +99,7 @@ protected:
         setenv("DISPLAY", m_xvfb->displayName().c_str(), 1);
         ASSERT_TRUE(QDir().mkpath(m_root.filePath("pulse")));
         m_pulse = std::make_unique<PulseServer>(m_root.filePath("pulse").toStdString());
+        ASSERT_TRUE(systemBus().isRunning());
         threeScreenApplication();
         QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<QVXCapture::DeviceSourceProvider>());
         m_settings = ModelHelper::sharedHelper().recordingSettings();
@@ -212,42 +223,55 @@ TEST_F(PersistentRecorderTest, PlacedOnAnotherScreenThanTheRecordedOne)
     }
 }
 
-// Sleep and a session switch pause a running recording and resume it a second
-// after the return, only while it is still paused for that reason; a pause of
-// the presenter's own stays.
+// Sleep and a session switch, as logind tells them, pause a running
+// recording and resume it a second after the return, only while it is still
+// paused for that reason; a pause of the presenter's own stays. The clock
+// holds while paused.
 TEST_F(PersistentRecorderTest, SleepAndSessionSwitchPauseAndResumeOnlyTheirOwnPause)
 {
+    setenv("XDG_SESSION_ID", "7", 1);
+    FakeLogind logind(systemBus().connect(QStringLiteral("logind")), QStringLiteral("7"));
+    ASSERT_TRUE(logind.isRegistered());
     PersistentRecorderViewController* controller = open();
-    ASSERT_TRUE(recording(controller));
+    ASSERT_TRUE(processEventsUntil([controller] { return controller->recordingHandler()->recorder().duration() > 1.2; }));
     const int pausesBefore = RevulyticsHelper::shared().numberOfPauses;
+    const auto pausedFor = [controller](PauseReason reason) {
+        return processEventsUntil([=] { return paused(controller) && controller->pauseReason() == reason; }, 3000);
+    };
 
-    controller->systemWillSleep();
-    EXPECT_TRUE(paused(controller));
-    EXPECT_EQ(controller->pauseReason(), PauseReason::System);
+    logind.sleep(true);
+    ASSERT_TRUE(pausedFor(PauseReason::System));
     EXPECT_EQ(controller->findChild<QPushButton*>("pauseButton")->property("imageName"), "RecordButtonSmall");
+    const QString held = controller->timerText();
     saveScreenshot(m_window, "paused");
-    controller->systemDidWake();
-    EXPECT_TRUE(paused(controller)) << "resumes a second later";
+    logind.sleep(false);
+    processEventsUntil([] { return false; }, 600);
+    EXPECT_TRUE(paused(controller)) << "resumes a second after the wake";
+    EXPECT_EQ(controller->timerText(), held);
     EXPECT_TRUE(processEventsUntil([&] { return !paused(controller); }, 3000));
     EXPECT_EQ(controller->findChild<QPushButton*>("pauseButton")->property("imageName"), "PauseButton");
+    EXPECT_TRUE(processEventsUntil([&] { return controller->timerText() != held; }, 3000)) << "the clock goes on";
 
-    controller->workspaceSessionEnded();
-    EXPECT_EQ(controller->pauseReason(), PauseReason::WorkspaceSession);
-    controller->workspaceSessionResumed();
+    logind.session().setActive(false);
+    ASSERT_TRUE(pausedFor(PauseReason::WorkspaceSession));
+    logind.session().setActive(true);
     EXPECT_TRUE(processEventsUntil([&] { return !paused(controller); }, 3000));
 
     // Paused by the presenter before the sleep: stays paused.
     controller->pause();
-    controller->systemWillSleep();
-    controller->systemDidWake();
+    logind.sleep(true);
+    processEventsUntil([] { return false; }, 300);
+    logind.sleep(false);
     processEventsUntil([] { return false; }, 1500);
     EXPECT_TRUE(paused(controller));
     EXPECT_EQ(controller->pauseReason(), PauseReason::User);
 
     // Woken, then resumed and paused again by the presenter within the second.
     controller->pause();
-    controller->systemWillSleep();
-    controller->systemDidWake();
+    logind.sleep(true);
+    ASSERT_TRUE(pausedFor(PauseReason::System));
+    logind.sleep(false);
+    processEventsUntil([] { return false; }, 200);
     controller->pause();
     controller->pause();
     processEventsUntil([] { return false; }, 1500);

@@ -1,12 +1,16 @@
 #include "AboutViewController.h"
+#include "BundleVersion.h"
 #include "DiagnosticsViewController.h"
 #include "TestApplication.h"
+#include "WindowController.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,6 +32,38 @@ TEST(AboutTest, ShowsVersionWithBuildAndTheBuildDate)
     EXPECT_NE(about.findChild<QLabel*>("bundleDate")->text(), QStringLiteral("Build date"))
         << "the build time stamp was not read";
     screenshot(about, QStringLiteral("about"));
+}
+
+TEST(AboutTest, TheBuildTimeStampHasTheFormTheWindowReads)
+{
+    // As "Tue Mar 5 14:03:09 UTC 2024": the day without a leading zero.
+    const QRegularExpression form(QStringLiteral("^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) "
+                                                 "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+                                                 "[1-9][0-9]? [0-2][0-9]:[0-5][0-9]:[0-6][0-9] UTC [0-9]{4}$"));
+    EXPECT_TRUE(form.match(BundleVersion::buildTimeStamp()).hasMatch()) << BundleVersion::buildTimeStamp().toStdString();
+}
+
+TEST(AboutTest, TheMenuEntryOpensOneFloatingAboutWindow)
+{
+    testApplication();
+    WindowController main(new ViewController);
+    QAction* about = main.applicationMenu()->findChild<QAction*>(QStringLiteral("aboutAction"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->text(), QStringLiteral("About Halvorn Tavrin Recorder"));
+    about->trigger();
+    about->trigger();
+    QList<QWidget*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QStringLiteral("aboutWindow"))
+            windows << widget;
+    }
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_TRUE(windows.first()->isVisible());
+    EXPECT_TRUE(windows.first()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    ASSERT_NE(windows.first()->findChild<AboutViewController*>(), nullptr);
+    EXPECT_EQ(windows.first()->findChild<QLabel*>("versionNumber")->text(),
+              QStringLiteral(TAVRIN_VERSION " (" TAVRIN_BUILD ")"));
+    windows.first()->close();
 }
 
 TEST(AboutTest, DiagnosticsAreGatheredThenCopiedAndSaved)

@@ -237,5 +237,7 @@ TEST_F(ToolbarTest, TheWarningShowsOnlyWhileRecordingsWait)
     EndpointChangerViewController with;
     EXPECT_FALSE(with.findChild<QLabel*>(QStringLiteral("warningMessage"))->isHidden());
     EXPECT_GT(with.sizeHint().height(), without.sizeHint().height());
+    with.show();
+    screenshot(with, QStringLiteral("server-changer-warning"));
     QFile::remove(queued.filePath(QStringLiteral("job.xml")));
 }

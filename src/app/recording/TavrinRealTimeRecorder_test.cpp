@@ -346,7 +346,7 @@ TEST(TavrinRealTimeRecorderSync, FlashesAndBurstsStayTogetherAlsoAfterAPause)
 
 // The sound server stops answering (stopped by a signal) or dies in the middle of a recording
 // with the microphone and the system audio: stopping returns all the same, and the movie is
-// closed whole, its sound up to the loss.
+// closed whole.
 class TavrinRealTimeRecorderServerLoss : public ::testing::TestWithParam<int> {};
 
 TEST_P(TavrinRealTimeRecorderServerLoss, StopReturnsAndTheMovieIsWhole)

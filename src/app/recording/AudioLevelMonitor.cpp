@@ -5,6 +5,8 @@
 #include "RecordingSettings.h"
 #include "SourceProvider.h"
 
+#include <QDebug>
+
 AudioLevelMonitor::AudioLevelMonitor(const QString& audioID)
     : m_audioID(audioID)
 {
@@ -48,14 +50,16 @@ bool AudioLevelMonitor::openInput()
         return false;
     auto source = QVXCapture::SourceProvider::defaultProvider()->createMicrophoneSource(
         m_audioID.toStdString(), media::AudioStreamDescription::linearPCM(44100, 1, 32, true));
-    if (!source)
-        return false;
-    m_captureDeviceInput = std::make_unique<VorleskSystemAudioInput>(m_gate, std::move(source));
-    if (m_captureDeviceInput->prepareCapture()) {
-        m_gate.open();
-        return true;
+    if (source) {
+        m_captureDeviceInput = std::make_unique<VorleskSystemAudioInput>(m_gate, std::move(source));
+        if (m_captureDeviceInput->prepareCapture()) {
+            m_gate.open();
+            return true;
+        }
+        m_captureDeviceInput.reset();
     }
-    m_captureDeviceInput.reset();
+    qWarning().noquote() << QStringLiteral("The microphone \"%1\" cannot be measured: it is not there, or no sound "
+                                           "server answers").arg(m_audioID);
     return false;
 }
 

@@ -1,6 +1,10 @@
 #include "AudioLevelMonitor.h"
 #include "SystemAudioLevelMonitor.h"
 
+#include "ChildProcess.h"
+#include "DeviceSourceProvider.h"
+#include "LoggedWarnings.h"
+#include "PulseServer.h"
 #include "SyntheticSourceProvider.h"
 #include "SyntheticToneSource.h"
 
@@ -8,11 +12,16 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 using namespace QVXCapture;
+using QVXCapture::testing::ChildProcess;
+using QVXCapture::testing::PulseServer;
 
 namespace {
 
@@ -141,4 +150,89 @@ TEST_F(AudioLevelMonitorTest, SystemAudioToneReadsOnTheFiftyDecibelScale)
     ASSERT_GE(readings.levels.size(), 3u);
     EXPECT_FLOAT_EQ(readings.levels.front(), (-160.0f + 50) / 50);
     EXPECT_NEAR(readings.levels.back(), (-9.03f + 50) / 50, 0.004f);
+}
+
+// The application's own microphone path: PulseAudio's virtual_mic, fed with speech.
+class AudioLevelMonitorPulseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!ChildProcess::isInstalled("pulseaudio"))
+            GTEST_SKIP() << "pulseaudio is not installed";
+        ensureApplication();
+        m_server = std::make_unique<PulseServer>(m_folder.path().toStdString());
+        ASSERT_TRUE(m_server->isRunning());
+        SourceProvider::setDefaultProvider(std::make_shared<DeviceSourceProvider>());
+    }
+    void TearDown() override { SourceProvider::setDefaultProvider(nullptr); }
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<PulseServer> m_server;
+};
+
+TEST_F(AudioLevelMonitorPulseTest, ReadingsFollowSpeechIntoTheMicrophone)
+{
+    AudioLevelMonitor monitor(PulseServer::microphone);
+    Readings readings;
+    monitor.setDelegate(&readings);
+    monitor.startMonitoring();
+    runEvents(800);
+    const std::vector<float> before = std::exchange(readings.levels, {});
+    auto speech = m_server->play(TAVRIN_MEDIA_DIR "/speech-44100-mono.wav", PulseServer::microphoneSink);
+    runEvents(3000);
+    const std::vector<float> speaking = std::exchange(readings.levels, {});
+    speech.reset();
+    runEvents(800);
+    readings.levels.clear();
+    runEvents(600);
+    monitor.stopMonitoring();
+
+    ASSERT_GE(before.size(), 4u);
+    ASSERT_GE(speaking.size(), 15u);
+    ASSERT_GE(readings.levels.size(), 3u);
+    EXPECT_LE(*std::max_element(before.begin(), before.end()), -70.0f);
+    // Speech rises well above silence and falls back between words.
+    const auto [quietest, loudest] = std::minmax_element(speaking.begin(), speaking.end());
+    EXPECT_GE(*loudest, -40.0f);
+    EXPECT_LE(*loudest, 0.0f);
+    EXPECT_GE(*loudest - *quietest, 10.0f);
+    EXPECT_LE(*std::max_element(readings.levels.begin(), readings.levels.end()), -70.0f);
+}
+
+TEST_F(AudioLevelMonitorPulseTest, MicrophoneThatVanishesReadsAsNoChannel)
+{
+    AudioLevelMonitor monitor(PulseServer::microphone);
+    Readings readings;
+    monitor.setDelegate(&readings);
+    monitor.startMonitoring();
+    runEvents(400);
+    ASSERT_FALSE(readings.levels.empty());
+    EXPECT_NE(readings.levels.back(), AudioLevelMonitor::noChannelLevel);
+    ASSERT_EQ(m_server->control({"unload-module", "module-remap-source"}), 0);
+    runEvents(1500);
+    monitor.stopMonitoring();
+    EXPECT_EQ(readings.levels.back(), AudioLevelMonitor::noChannelLevel);
+}
+
+TEST(AudioLevelMonitorWithoutPulseTest, NoSoundServerIsSaidAndTheMeterNeverReports)
+{
+    ensureApplication();
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:/nonexistent/pulse/native");
+    SourceProvider::setDefaultProvider(std::make_shared<DeviceSourceProvider>());
+    Readings readings;
+    QStringList warnings;
+    {
+        const LoggedWarnings logged;
+        AudioLevelMonitor monitor(PulseServer::microphone);
+        monitor.setDelegate(&readings);
+        monitor.startMonitoring();
+        runEvents(400);
+        warnings = logged.messages();
+    }
+    SourceProvider::setDefaultProvider(nullptr);
+    server.isNull() ? qunsetenv("PULSE_SERVER") : qputenv("PULSE_SERVER", server);
+    EXPECT_TRUE(readings.levels.empty());
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.first().contains("\"virtual_mic\" cannot be measured")) << warnings.first().toStdString();
 }

@@ -1,6 +1,7 @@
 #include "WorkspaceNotifications.h"
 
 #include "FakeLogind.h"
+#include "LoggedWarnings.h"
 #include "PrivateSystemBus.h"
 
 #include <QCoreApplication>
@@ -48,26 +49,6 @@ struct Received {
                          [this] { events << "becomeActive"; });
     }
 };
-
-QStringList* capturedWarnings = nullptr;
-
-void captureWarning(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    if (capturedWarnings)
-        *capturedWarnings << message;
-}
-
-// The warnings a piece of code logs.
-QStringList warningsOf(const std::function<void()>& code)
-{
-    QStringList warnings;
-    capturedWarnings = &warnings;
-    const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
-    code();
-    qInstallMessageHandler(previous);
-    capturedWarnings = nullptr;
-    return warnings;
-}
 
 class WorkspaceNotificationsTest : public ::testing::Test {
 protected:
@@ -140,10 +121,13 @@ TEST_F(WorkspaceNotificationsTest, EachMissingPieceIsSaidInOneLogLine)
         const QDBusConnection bus = c.busAddress ? QDBusConnection::connectToBus(c.busAddress, c.name)
                                                  : m_bus.connect(c.name);
         std::unique_ptr<WorkspaceNotifications> notifications;
-        const QStringList warnings = warningsOf([&] {
+        QStringList warnings;
+        {
+            const LoggedWarnings logged;
             notifications = std::make_unique<WorkspaceNotifications>(bus, c.sessionID);
             settle();
-        });
+            warnings = logged.messages();
+        }
         ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
         EXPECT_TRUE(warnings.first().contains(c.logged)) << warnings.first().toStdString();
         EXPECT_FALSE(notifications->isWatchingSession());

@@ -3,6 +3,7 @@
 #include "PluginBundle.h"
 #include "PluginHost.h"
 #include "QVXSharingProfileViewControllerProtocol.h"
+#include "TavrinProfileViewController.h"
 #include "TavrinShareHandler.h"
 #include "TavrinShareProfile.h"
 
@@ -50,9 +51,12 @@ std::unique_ptr<QVXSharingProfileProtocol> TavrinPlugin::defaultProfile()
     return TavrinShareProfile::defaultProfile();
 }
 
-std::unique_ptr<QVXSharingProfileViewControllerProtocol> TavrinPlugin::newProfileViewController(QVXSharingProfileProtocol*)
+std::unique_ptr<QVXSharingProfileViewControllerProtocol> TavrinPlugin::newProfileViewController(QVXSharingProfileProtocol* profile)
 {
-    return nullptr;
+    auto* shareProfile = dynamic_cast<TavrinShareProfile*>(profile);
+    if (!shareProfile)
+        return nullptr;
+    return std::make_unique<TavrinProfileViewController>(shareProfile);
 }
 
 } // namespace VorleskTavrin

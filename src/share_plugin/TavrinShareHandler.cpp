@@ -12,6 +12,7 @@
 #include "QVXSharingShareOptions.h"
 #include "TavrinPluginXmlDataContext.h"
 #include "TavrinPresentationFactory.h"
+#include "TavrinShareEditorWindowController.h"
 #include "TavrinShareProfile.h"
 #include "UploaderPresentationProvider.h"
 #include "UploaderProxy.h"
@@ -51,6 +52,13 @@ TavrinShareHandler::TavrinShareHandler(UploaderProxy* proxy, UploaderStatusProvi
 TavrinShareHandler::~TavrinShareHandler()
 {
     *m_self = nullptr;
+    if (m_editor)
+        m_editor->deleteLater();
+}
+
+TavrinShareEditorWindowController* TavrinShareHandler::editorWindowController() const
+{
+    return m_editor;
 }
 
 void TavrinShareHandler::store(QVXSharingCaptureInfo* captureInfo, QVXSharingProgressDelegateProtocol* progressDelegate,
@@ -102,6 +110,13 @@ void TavrinShareHandler::authenticateWithCompletionDelegate(QVXSharingCompletion
     m_presentation->setTitle(title);
     m_presentation->setPresentationDescription(description);
     m_presentation->setShouldDisableQuizUpload(shouldDisableQuizUpload);
+    delete m_editor;
+    m_editor = new TavrinShareEditorWindowController(m_presentation.get(), m_profile, {});
+    QObject::connect(m_editor, &QDialog::finished, m_editor, [self = m_self](int code) {
+        if (*self)
+            (*self)->sheetEndedWithReturnCode(code);
+    });
+    m_editor->beginSheet(parentWindow);
 }
 
 void TavrinShareHandler::shareCaptureWithoutUI(QVXSharingCaptureInfo* captureInfo,
@@ -118,7 +133,11 @@ void TavrinShareHandler::shareCaptureWithoutUI(QVXSharingCaptureInfo* captureInf
     });
 }
 
-void TavrinShareHandler::setHelpDelegate(QVXSharingHelpDelegate*) {}
+void TavrinShareHandler::setHelpDelegate(QVXSharingHelpDelegate* helpDelegate)
+{
+    if (m_editor)
+        m_editor->setHelpDelegate(helpDelegate);
+}
 
 TavrinPresentationPtr TavrinShareHandler::presentationForCaptureInfo(const QVXSharingCaptureInfo& captureInfo)
 {
@@ -159,9 +178,15 @@ void TavrinShareHandler::showPluginUImodally()
         reportFailure(error);
         return;
     }
-    // The share editor is what lets the user continue; without it the
-    // share ends as if the user had closed it.
-    reportCancelled();
+    // The window is made on the GUI thread, whichever thread the host called from.
+    MainThread::runAndWait([this] {
+        delete m_editor;
+        m_editor = new TavrinShareEditorWindowController(m_presentation.get(), m_profile, {});
+    });
+    if (m_editor->showWindowModally() == editorContinueCode)
+        uploadPresentation();
+    else
+        reportCancelled();
 }
 
 void TavrinShareHandler::sheetEndedWithReturnCode(int returnCode)

@@ -16,6 +16,7 @@ class UploaderProxy;
 
 namespace VorleskTavrin {
 
+class TavrinShareEditorWindowController;
 class TavrinShareProfile;
 class UploaderStatusProvider;
 
@@ -57,6 +58,7 @@ public:
 
     const TavrinPresentationPtr& presentation() const { return m_presentation; }
     TavrinShareProfile* profile() const { return m_profile; }
+    TavrinShareEditorWindowController* editorWindowController() const;
 
 private:
     void store(QVXSharingCaptureInfo* captureInfo, QVXSharingProgressDelegateProtocol* progressDelegate,
@@ -77,6 +79,7 @@ private:
     std::shared_ptr<TavrinCopyFilesOperation> m_fileCopyOperation;
     TavrinPresentationPtr m_presentation;
     QPointer<QWidget> m_parentWindow;
+    QPointer<TavrinShareEditorWindowController> m_editor;
     std::shared_ptr<HalvornTavrinUrlListener> m_listener;
     bool m_uploadRequestHandled = false;
     // Work queued elsewhere finds out whether the handler is still there.

@@ -1,0 +1,138 @@
+// The share editor offscreen, with no uploader service: its own rules only.
+#include "TavrinShareEditorWindowController.h"
+
+#include "LengthAndCharacterFormatter.h"
+#include "PluginNotifier.h"
+#include "ScratchFolder.h"
+#include "TavrinPresentation.h"
+#include "TavrinShareProfile.h"
+#include "TestApplication.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace VorleskTavrin;
+
+namespace {
+struct ContinueCase {
+    const char* name;
+    const char* title;
+    const char* profileTitle; // nullptr: no upload profile
+    const char* supportsImages;
+    const char* supportsVideos;
+    bool images;
+    bool videos;
+    bool canContinue;
+};
+
+class EditorContinueRuleTest : public ::testing::TestWithParam<ContinueCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditorContinueRuleTest,
+    ::testing::Values(ContinueCase{"video_to_video_profile", "Week 1", "Videos", "False", "True", false, true, true},
+                      ContinueCase{"no_title", "", "Videos", "True", "True", false, true, false},
+                      ContinueCase{"no_profile", "Week 1", nullptr, "", "", false, true, false},
+                      ContinueCase{"select_a_profile", "Week 1", "Select a profile", "True", "True", false, true, false},
+                      ContinueCase{"image_to_video_profile", "Week 1", "Videos", "False", "True", true, false, false},
+                      ContinueCase{"image_to_image_profile", "Week 1", "Images", "True", "False", true, false, true},
+                      ContinueCase{"both_need_both", "Week 1", "Images", "True", "False", true, true, false},
+                      ContinueCase{"both_to_both", "Week 1", "Everything", "True", "True", true, true, true},
+                      ContinueCase{"flags_as_yes", "Week 1", "Everything", "YES", "1", true, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(EditorContinueRuleTest, ContinuesOnlyWhenTheShareCanGoAhead)
+{
+    TestApplication::ensure();
+    ScratchFolder scratch;
+    const ContinueCase& c = GetParam();
+    TavrinPresentation presentation;
+    presentation.setTitle(QString::fromUtf8(c.title));
+    if (c.images)
+        presentation.addImageFile(QUrl::fromLocalFile(QStringLiteral("/media/slide.png")), 160, 120);
+    if (c.videos)
+        presentation.addScreenRecordingFile(QUrl::fromLocalFile(QStringLiteral("/media/talk.mp4")), 2000, 320, 240);
+    TavrinShareProfile profile;
+    if (c.profileTitle) {
+        auto uploadProfile = std::make_shared<TavrinProfile>();
+        uploadProfile->profileId = QStringLiteral("201");
+        uploadProfile->title = QString::fromUtf8(c.profileTitle);
+        uploadProfile->supportsImages = QString::fromUtf8(c.supportsImages);
+        uploadProfile->supportsVideos = QString::fromUtf8(c.supportsVideos);
+        profile.setProfile(uploadProfile);
+    }
+    TavrinShareEditorWindowController editor(&presentation, &profile, {});
+    EXPECT_EQ(editor.canContinue(), c.canContinue);
+    PluginNotifier::defaultCenter().post(QStringLiteral("refreshSubmitButton"));
+    EXPECT_EQ(editor.findChild<QPushButton*>(QStringLiteral("ibContinueButton"))->isEnabled(), c.canContinue);
+}
+
+class EditorWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestApplication::ensure();
+        m_presentation.setTitle(QStringLiteral("Week 1"));
+        m_presentation.addScreenRecordingFile(QUrl::fromLocalFile(QStringLiteral("/media/talk.mp4")), 2000, 320, 240);
+    }
+
+    ScratchFolder m_scratch;
+    TavrinPresentation m_presentation;
+    TavrinShareProfile m_profile;
+};
+} // namespace
+
+TEST_F(EditorWindowTest, ClosingTheWindowCancels)
+{
+    TavrinShareEditorWindowController editor(&m_presentation, &m_profile, {});
+    int code = -1;
+    QObject::connect(&editor, &QDialog::finished, [&](int result) { code = result; });
+    editor.open();
+    editor.close();
+    EXPECT_EQ(code, TavrinShareEditorWindowController::cancelCode);
+}
+
+TEST_F(EditorWindowTest, CancelAndSelectDestinationNotificationsEndTheWindow)
+{
+    for (const auto& [name, expected] : {std::pair{"cancelButtonPressed", 0}, std::pair{"selectDestination", 1}}) {
+        TavrinShareEditorWindowController editor(&m_presentation, &m_profile, {});
+        int code = -1;
+        QObject::connect(&editor, &QDialog::finished, [&](int result) { code = result; });
+        editor.open();
+        PluginNotifier::defaultCenter().post(QString::fromLatin1(name));
+        EXPECT_EQ(code, expected) << name;
+    }
+}
+
+TEST_F(EditorWindowTest, TheFormatterTakes250UnitsAndRefusesThe251st)
+{
+    TavrinShareEditorWindowController editor(&m_presentation, &m_profile, {});
+    QString text(250, u'x');
+    int position = 0;
+    EXPECT_EQ(editor.maxLengthFormatter()->validate(text, position), QValidator::Acceptable);
+    text.append(u'x');
+    EXPECT_EQ(editor.maxLengthFormatter()->validate(text, position), QValidator::Invalid);
+}
+
+TEST_F(EditorWindowTest, ThePresentationBoxShownTwiceResizesOnceAndKeepsTheTopEdge)
+{
+    TavrinShareEditorWindowController editor(&m_presentation, &m_profile, {});
+    editor.show();
+    auto* box = editor.findChild<QGroupBox*>(QStringLiteral("ibPresentationBox"));
+    const QRect shown = editor.geometry();
+    PluginNotifier::defaultCenter().post(QStringLiteral("JXLoginViewDidBecomeVisibleNotification"));
+    EXPECT_TRUE(box->isHidden());
+    const QRect hidden = editor.geometry();
+    EXPECT_LT(hidden.height(), shown.height());
+    EXPECT_EQ(hidden.top(), shown.top());
+    EXPECT_FALSE(editor.findChild<QPushButton*>(QStringLiteral("ibContinueButton"))->isEnabled());
+    PluginNotifier::defaultCenter().post(QStringLiteral("JXProfileViewDidBecomeVisibleNotification"));
+    PluginNotifier::defaultCenter().post(QStringLiteral("JXProfileViewDidBecomeVisibleNotification"));
+    EXPECT_FALSE(box->isHidden());
+    EXPECT_EQ(editor.geometry().height(), shown.height());
+    EXPECT_EQ(editor.geometry().top(), shown.top());
+}

@@ -128,14 +128,13 @@ void BM_DecodeAndCompose(benchmark::State& state)
 
 // Plays the whole recording in a shown view, its sound on a private server's
 // null sink; counts the pictures that came late or never.
-void BM_RealTimePlayback(benchmark::State& state)
+void BM_RealTimePlayback(benchmark::State& state, bool withCamera)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     testApplication();
     const Recording& files = recording();
     QTemporaryDir soundFolder;
     PulseServer sound(soundFolder.filePath("pulse").toStdString());
-    const bool withCamera = state.range(0) == 0;
     const PlaybackPreviewComposition preview(withCamera ? files.screens : files.fastScreens,
                                              withCamera ? std::optional(files.cameras) : std::nullopt);
     CompositionPlayer::Statistics statistics;
@@ -159,8 +158,10 @@ void BM_RealTimePlayback(benchmark::State& state)
 }
 
 BENCHMARK(BM_DecodeAndCompose)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_RealTimePlayback)->Arg(0)->Arg(1)->ArgName("fps30_without_camera")->Iterations(1)
-    ->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RealTimePlayback, fps15_with_camera, true)->Iterations(1)->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_RealTimePlayback, fps30_without_camera, false)->Iterations(1)->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 } // namespace
 

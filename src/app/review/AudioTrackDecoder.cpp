@@ -70,7 +70,7 @@ void AudioTrackDecoder::convert(const CompositionTrackReader::Frame& decoded, Me
     else
         m_converter.convertPlanes(decoded.frame->extended_data, uint32_t(decoded.frame->nb_samples), &bytes, &length);
     const auto* samples = static_cast<const float*>(bytes);
-    int64_t frames = length / (sizeof(float) * kChannels);
+    const int64_t frames = length / (sizeof(float) * kChannels);
     // Sound before the time sought or the segment's start is cut at the
     // front, sound past the segment's end at the back.
     const int64_t start = framePosition(std::max(from, decoded.segment->insertionTime));

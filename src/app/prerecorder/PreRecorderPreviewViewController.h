@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PreviewView.h"
 #include "ViewController.h"
 
 #include <QPointer>
@@ -7,7 +8,6 @@
 #include <QtGlobal>
 
 class PreRecorderPreviewViewControllerDelegate;
-class PreviewView;
 
 // The pre-recorder's large pane: the chosen display live, in the display's shape, with the
 // chosen camera in its lower right corner.

@@ -40,6 +40,17 @@ ScreenChangeManager::ScreenChangeManager()
         m_poll.start(s_pollMilliseconds);
 }
 
+void ScreenChangeManager::setOriginalScreen(std::optional<quint32> screen)
+{
+    m_originalScreen = screen;
+    m_currentScreen = screen;
+    m_currentResolution = {};
+    if (screen) {
+        if (const auto frame = DisplayList::frameForRecording(*screen))
+            m_currentResolution = frame->size();
+    }
+}
+
 void ScreenChangeManager::pollDisplays()
 {
     const QString layout = layoutOfDisplays();

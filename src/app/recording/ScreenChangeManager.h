@@ -22,6 +22,9 @@ public:
     // What the desktop's screen-parameter change does.
     void applicationDidChangeScreenParameters();
 
+    // The display chosen to record; later changes are measured against it.
+    void setOriginalScreen(std::optional<quint32> screen);
+    std::optional<quint32> originalScreen() const { return m_originalScreen; }
     std::optional<quint32> currentScreen() const { return m_currentScreen; }
     QSizeF currentResolution() const { return m_currentResolution; }
 

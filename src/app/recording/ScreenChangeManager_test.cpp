@@ -115,3 +115,20 @@ TEST_F(ScreenChangeManagerTest, NoDisplayLeft)
     EXPECT_EQ(m_calls.noScreen, 1);
     EXPECT_FALSE(manager->currentScreen());
 }
+
+TEST_F(ScreenChangeManagerTest, AChosenDisplayBecomesTheOneWatched)
+{
+    auto manager = watch(display("left"));
+    manager->setOriginalScreen(display("right"));
+    EXPECT_EQ(manager->originalScreen(), display("right"));
+    EXPECT_EQ(manager->currentResolution(), QSizeF(320, 480));
+    // The left display changing size is no longer the recording's business.
+    ASSERT_EQ(xrandr({"--delmonitor", "left"}), 0);
+    ASSERT_EQ(xrandr({"--setmonitor", "left", "200/100x480/100+0+0", "none"}), 0);
+    manager->applicationDidChangeScreenParameters();
+    EXPECT_TRUE(m_calls.changedTo.empty());
+    ASSERT_EQ(xrandr({"--delmonitor", "right"}), 0);
+    ASSERT_EQ(xrandr({"--setmonitor", "right", "300/100x480/100+320+0", "none"}), 0);
+    manager->applicationDidChangeScreenParameters();
+    EXPECT_EQ(m_calls.changedTo, std::vector<quint32>{display("right")});
+}

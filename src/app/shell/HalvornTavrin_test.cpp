@@ -139,7 +139,9 @@ TEST_F(HalvornTavrinTest, RecordsStopsAndDiscardsWithoutEverQuitting)
     ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
     screenshot("pre-recorder");
 
-    click("Halvorn Tavrin Recorder", 0.5, 0.68);
+    // Record, at the lower right; the window ignores it for its first half second.
+    QThread::msleep(600);
+    click("Halvorn Tavrin Recorder", 0.88, 0.94);
     ASSERT_FALSE(window("Halvorn Tavrin Recorder - Recording").empty());
     QThread::msleep(1200);
     screenshot("countdown");

@@ -41,6 +41,8 @@ protected:
         auto* first = new PreRecorderWindowController;
         first->showWindow();
         WindowManager::sharedManager().setCurrentWindowController(first);
+        // The pre-recorder ignores Record for its first half second.
+        processEventsUntil([] { return false; }, 600);
     }
 
     template <typename Content>

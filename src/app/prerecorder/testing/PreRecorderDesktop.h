@@ -1,9 +1,8 @@
 #pragma once
 
 #include "ChildProcess.h"
-#include "DeviceSourceProvider.h"
 #include "ScreenDisplay.h"
-#include "SyntheticSourceProvider.h"
+#include "SyntheticCameraSourceProvider.h"
 #include "TestApplication.h"
 #include "XvfbServer.h"
 
@@ -16,21 +15,8 @@
 #include <cstdlib>
 #include <memory>
 
-// The displays of a real desktop and a camera: the screen from the X display, the camera
-// from the synthetic source ("synthetic-camera"), as the recorder's test switch gives them.
-class DesktopWithSyntheticCamera : public QVXCapture::DeviceSourceProvider {
-public:
-    std::unique_ptr<QVXCapture::CaptureSource<QVXCapture::VideoFrame>> createCameraSource(
-        const std::string& uniqueID, uint32_t width, uint32_t height, double frameRate) override
-    {
-        return m_synthetic.createCameraSource(uniqueID, width, height, frameRate);
-    }
-
-private:
-    QVXCapture::SyntheticSourceProvider m_synthetic;
-};
-
-// One private X display for the whole test program, 3200x1080 as two monitors: LEFT
+// One private X display for the whole test program, with the recorder's synthetic camera beside
+// the devices, 3200x1080 as two monitors: LEFT
 // 1920x1080 (primary) and RIGHT 1280x720 beside it. The application runs on it through xcb.
 class PreRecorderDesktop {
 public:
@@ -73,7 +59,7 @@ private:
         setenv("DISPLAY", desktop->m_server.displayName().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         testApplication();
-        QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<DesktopWithSyntheticCamera>());
+        QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<QVXCapture::SyntheticCameraSourceProvider>());
         return desktop;
     }
 

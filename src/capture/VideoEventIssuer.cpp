@@ -2,7 +2,6 @@
 
 #include "DeliveryGate.h"
 
-
 namespace QVXCapture {
 
 VideoEventIssuer::VideoEventIssuer(DeliveryGate& gate, std::unique_ptr<CaptureSource<VideoFrame>> source,

@@ -142,6 +142,22 @@ protected:
     QProcess m_program;
 };
 
+// Enough space asks nothing: the countdown runs on every screen, and the stop
+// key during it records nothing and returns to the pre-recorder.
+TEST_F(DiskSpaceTest, WithEnoughSpaceTheCountdownRunsAndTheStopKeyEndsIt)
+{
+    start(4096);
+    record();
+    ASSERT_TRUE(waitFor([this] { return visibleWindows() == 2; })) << "the countdown";
+    screenshot("countdown");
+    key("ctrl+shift+s");
+    ASSERT_TRUE(waitFor([this] { return !shows("Halvorn Tavrin Recorder - Recording"); }));
+    EXPECT_TRUE(shows("Halvorn Tavrin Recorder"));
+    QThread::sleep(3);
+    EXPECT_FALSE(movieRecorded());
+    EXPECT_TRUE(shows("Halvorn Tavrin Recorder"));
+}
+
 TEST_F(DiskSpaceTest, BelowOneHundredMegabytesTheRecordingIsRefused)
 {
     start(50);

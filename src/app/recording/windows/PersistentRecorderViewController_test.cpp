@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 #include "DeviceSourceProvider.h"
+#include "DockTile.h"
 #include "FakeLogind.h"
 #include "FilePaths.h"
 #include "LostAudioDialogViewController.h"
@@ -172,13 +173,19 @@ TEST_F(PersistentRecorderTest, ClockAddsTheClosedSecondsAndATestRecordingStopsAt
     recorder->setDuration = 0.6;
     processEventsUntil([] { return false; }, 1000);
     EXPECT_EQ(controller->timerText(), "00:00:04");
+    EXPECT_EQ(DockTile::shared().badgeLabel(), "00:00:04");
     saveScreenshot(m_window, "clock");
+    // The clock's panel, beside the digits.
+    const QWidget* panel = controller->findChild<QWidget*>("timerView");
+    const QPoint beside = panel->mapTo(m_window, QPoint(4, panel->height() / 2));
+    EXPECT_EQ(m_window->grab().toImage().pixelColor(beside), QColor(50, 54, 61));
     recorder->setDuration = 5.9;
     processEventsUntil([] { return false; }, 600);
     EXPECT_EQ(controller->timerText(), "00:00:09");
     EXPECT_EQ(currentContent<PersistentRecorderViewController>(), controller);
     recorder->setDuration = 6.0;
     EXPECT_TRUE(processEventsUntil([] { return currentContent<PostRecorderViewController>() != nullptr; }, 2000));
+    EXPECT_EQ(DockTile::shared().badgeLabel(), "");
 }
 
 // Review or the pre-recorder by all that was recorded: a segment begun just

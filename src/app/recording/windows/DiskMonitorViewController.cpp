@@ -98,7 +98,6 @@ void DiskMonitorViewController::updateLevelIndicator()
         colour = "rgb(214, 40, 40)";
     else if (used > m_totalSizeInGB - DiskMonitor::warningLevel)
         colour = "rgb(240, 180, 0)";
-    m_levelIndicator->setProperty("level", colour);
     m_levelIndicator->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid rgb(146, 146, 146); "
                                                    "border-radius: 3px; background: white; }"
                                                    "QProgressBar::chunk { background: %1; }")

@@ -249,6 +249,8 @@ TEST_F(PersistentRecorderTest, SleepAndSessionSwitchPauseAndResumeOnlyTheirOwnPa
     logind.sleep(true);
     ASSERT_TRUE(pausedFor(PauseReason::System));
     EXPECT_EQ(controller->findChild<QPushButton*>("pauseButton")->property("imageName"), "RecordButtonSmall");
+    // The clock shows the paused duration from its next tick on.
+    processEventsUntil([] { return false; }, 400);
     const QString held = controller->timerText();
     saveScreenshot(m_window, "paused");
     logind.sleep(false);

@@ -59,9 +59,11 @@ protected:
         environment.insert("QT_QPA_PLATFORM", "xcb");
         m_program.setProcessEnvironment(environment);
         m_program.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_program.start(TAVRIN_RECORDER_PROGRAM, {});
+        m_program.start(program(), {});
         ASSERT_TRUE(m_program.waitForStarted());
     }
+
+    virtual QString program() { return QStringLiteral(TAVRIN_RECORDER_PROGRAM); }
 
     void TearDown() override
     {
@@ -107,6 +109,46 @@ protected:
         while (files.hasNext())
             found << files.next();
         return found;
+    }
+
+    // Whether the screen shows the toolbar image: its opaque pixels, exactly.
+    bool showsImage(const QString& name) const
+    {
+        const std::string shot = m_root.filePath("shot.png").toStdString();
+        ChildProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-i", m_xvfb->displayName(), "-frames:v",
+                           "1", shot});
+        const QImage screen = QImage(QString::fromStdString(shot)).convertToFormat(QImage::Format_ARGB32);
+        const QImage image = QImage(QStringLiteral(TAVRIN_TOOLBAR_IMAGES "/") + name + QStringLiteral(".png"))
+                                 .convertToFormat(QImage::Format_ARGB32);
+        for (int top = 0; top + image.height() <= screen.height(); ++top) {
+            for (int left = 0; left + image.width() <= screen.width(); ++left) {
+                if (imageAt(screen, image, left, top))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    static bool imageAt(const QImage& screen, const QImage& image, int left, int top)
+    {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                if (qAlpha(pixel) == 255 && (screen.pixel(left + x, top + y) & 0xffffff) != (pixel & 0xffffff))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    bool keepsShowing(const QString& name)
+    {
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            if (showsImage(name))
+                return true;
+            QThread::msleep(250);
+        }
+        return false;
     }
 
     bool stillRunning() { return !m_program.waitForFinished(300); }
@@ -237,46 +279,6 @@ protected:
         m_server.reset();
     }
 
-    // Whether the screen shows the toolbar image: its opaque pixels, exactly.
-    bool showsImage(const QString& name) const
-    {
-        const std::string shot = m_root.filePath("shot.png").toStdString();
-        ChildProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-i", m_xvfb->displayName(), "-frames:v",
-                           "1", shot});
-        const QImage screen = QImage(QString::fromStdString(shot)).convertToFormat(QImage::Format_ARGB32);
-        const QImage image = QImage(QStringLiteral(TAVRIN_TOOLBAR_IMAGES "/") + name + QStringLiteral(".png"))
-                                 .convertToFormat(QImage::Format_ARGB32);
-        for (int top = 0; top + image.height() <= screen.height(); ++top) {
-            for (int left = 0; left + image.width() <= screen.width(); ++left) {
-                if (imageAt(screen, image, left, top))
-                    return true;
-            }
-        }
-        return false;
-    }
-
-    static bool imageAt(const QImage& screen, const QImage& image, int left, int top)
-    {
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb pixel = image.pixel(x, y);
-                if (qAlpha(pixel) == 255 && (screen.pixel(left + x, top + y) & 0xffffff) != (pixel & 0xffffff))
-                    return false;
-            }
-        }
-        return true;
-    }
-
-    bool keepsShowing(const QString& name)
-    {
-        for (int attempt = 0; attempt < 40; ++attempt) {
-            if (showsImage(name))
-                return true;
-            QThread::msleep(250);
-        }
-        return false;
-    }
-
     static void waitUntilGone(const QString& file)
     {
         for (int attempt = 0; attempt < 40 && QFileInfo::exists(file); ++attempt)
@@ -332,6 +334,37 @@ TEST_F(HalvornTavrinRoadTest, HotKeysFromAnotherClientRecordPauseAndStop)
     EXPECT_TRUE(showsImage(QStringLiteral("Login"))) << "back on the pre-recorder";
     press("Num_Lock");
     ASSERT_TRUE(stillRunning());
+
+    // Quitting while the status checks ask the service ends the program
+    // cleanly: no check is left running while it tears down.
+    ::kill(pid_t(m_program.processId()), SIGINT);
+    ASSERT_TRUE(m_program.waitForFinished(20000));
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_program.exitCode(), 0);
+}
+
+// A recorder on a portable drive: its folder beside the program holds the
+// portable configuration.
+class HalvornTavrinPortableTest : public HalvornTavrinTest {
+protected:
+    QString program() override
+    {
+        const QString drive = m_root.filePath(QStringLiteral("drive"));
+        QDir().mkpath(drive + QStringLiteral("/Halvorn Recorder"));
+        QFile::copy(QStringLiteral(TAVRIN_RECORDER_PROGRAM), drive + QStringLiteral("/halvorn-tavrin"));
+        QFile configuration(drive + QStringLiteral("/Halvorn Recorder/USBConfig.xml"));
+        if (configuration.open(QIODevice::WriteOnly))
+            configuration.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<USBConfig/>\n");
+        return drive + QStringLiteral("/halvorn-tavrin");
+    }
+};
+
+TEST_F(HalvornTavrinPortableTest, TheDriveShowsWithoutAServerAndTheLoginItemIsGreyed)
+{
+    ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
+    EXPECT_TRUE(keepsShowing(QStringLiteral("usbDriveDisconnected")));
+    EXPECT_FALSE(showsImage(QStringLiteral("Login"))) << "drawn greyed, not as the image";
+    screenshot("portable");
 }
 
 } // namespace

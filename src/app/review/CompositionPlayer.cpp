@@ -150,15 +150,17 @@ void CompositionPlayer::tick()
 {
     const MediaTime now = currentTime();
     if (m_playing && now >= endTime()) {
+        // Playback stops on its end time, not on the tick that noticed it.
         pause();
-        emit timeChanged(now);
+        restart(endTime());
+        emit timeChanged(currentTime());
     } else if (m_playing) {
         emit timeChanged(now);
     }
     if (m_outputSize.isEmpty() || duration() <= 0)
         return;
     // At the end the last picture stays.
-    const MediaTime shown = std::min(now, duration() - 1);
+    const MediaTime shown = std::min(currentTime(), duration() - 1);
     const bool late = m_videoComposition ? composeComposed(shown) : composeFitted(shown);
     if (!late || !m_playing)
         m_lateCounted = false;

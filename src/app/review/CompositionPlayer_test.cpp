@@ -106,7 +106,7 @@ TEST_F(CompositionPlayerTest, BothSoundTracksReachTheSpeakers)
         player->play();
         ASSERT_TRUE(processEventsUntil([&] { return !player->isPlaying(); }, 20000));
     }
-    EXPECT_NEAR(double(player->currentTime()), double(3 * kSecond), 100000.0);
+    EXPECT_EQ(player->currentTime(), 3 * kSecond);
     EXPECT_GT(player->statistics().framesShown, 30);
 
     const std::vector<int16_t> samples = media::MediaFileReader::monoSamples(capture);
@@ -140,8 +140,7 @@ TEST_F(CompositionPlayerTest, PlaybackKeepsBetweenItsEndTimes)
     player->play();
     EXPECT_GE(player->currentTime(), kSecond);
     ASSERT_TRUE(processEventsUntil([&] { return !player->isPlaying(); }, 10000));
-    EXPECT_GE(player->currentTime(), kSecond + kSecond / 2);
-    EXPECT_LT(player->currentTime(), kSecond + kSecond / 2 + kSecond / 5);
+    EXPECT_EQ(player->currentTime(), kSecond + kSecond / 2);
     // At the end, play starts again from the reverse end.
     player->play();
     EXPECT_LT(player->currentTime(), kSecond + kSecond / 5);

@@ -112,6 +112,14 @@ TEST_F(PlayerViewTest, PicturesAreFittedWithBarsAndTheCameraInItsCorner)
         EXPECT_NEAR(seen.blue(), c.colour.blue(), 40) << c.point.x() << "," << c.point.y();
     }
     EXPECT_TRUE(saveScreenshot(QStringLiteral("player-view")));
+
+    auto* controls = m_view.findChild<QWidget*>(QStringLiteral("playerControls"));
+    ASSERT_NE(controls, nullptr);
+    EXPECT_TRUE(controls->isVisible());
+    m_view.setControlsStyle(PlayerView::ControlsStyle::None);
+    EXPECT_FALSE(controls->isVisible());
+    m_view.setControlsStyle(PlayerView::ControlsStyle::Floating);
+    EXPECT_TRUE(controls->isVisible());
 }
 
 TEST_F(PlayerViewTest, TrimOkSetsTheEndTimesAndCancelPutsTheEarlierOnesBack)
@@ -168,7 +176,7 @@ TEST_F(PlayerViewTest, TrimmedPlaybackRunsFromTheInToTheOutHandle)
     player->play();
     EXPECT_GE(player->currentTime(), 2 * kSecond - 20000);
     ASSERT_TRUE(processEventsUntil([&] { return !player->isPlaying(); }, 10000));
-    EXPECT_NEAR(double(player->currentTime()), double(3 * kSecond), 250000);
+    EXPECT_EQ(player->currentTime(), player->forwardPlaybackEndTime());
     // The blue segment's picture, with bars and without a camera.
     const QImage shown = m_view.grab().toImage();
     EXPECT_GT(shown.pixelColor(400, 300).blue(), 200);

@@ -1,6 +1,6 @@
 #include "PreRecorderPreviewViewController.h"
 #include "PreviewView.h"
-#include "TestApplication.h"
+#include "PreRecorderApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ TEST(PreRecorderPreviewTest, ContentIsFittedWithItsShapeKept)
 
 TEST(PreRecorderPreviewTest, PaneKeepsTheRatioItIsGiven)
 {
-    testApplication();
+    preRecorderApplication();
     PreRecorderPreviewViewController pane;
     pane.resize(700, 500);
     pane.show();

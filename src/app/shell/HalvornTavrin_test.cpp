@@ -367,4 +367,32 @@ TEST_F(HalvornTavrinPortableTest, TheDriveShowsWithoutAServerAndTheLoginItemIsGr
     screenshot("portable");
 }
 
+// The status item opens the server changer only while Shift is held down on
+// the keyboard, as another client's key presses hold it.
+TEST_F(HalvornTavrinRoadTest, TheServerChangerOpensFromTheStatusItemOnlyWithShift)
+{
+    std::string id = window("Halvorn Tavrin Recorder");
+    ASSERT_FALSE(id.empty());
+    id.pop_back();
+    // The status item: the toolbar's second image, below the menu bar.
+    const auto clickStatusItem = [&] {
+        ASSERT_EQ(m_xvfb->runClient({"xdotool", "mousemove", "--sync", "--window", id, "85", "45", "click", "1"}), 0);
+    };
+    const std::string visibleWindows = "DISPLAY=" + m_xvfb->displayName() + " xdotool search --onlyvisible --name '.*' | wc -l";
+    const std::string before = outputOf(visibleWindows);
+    clickStatusItem();
+    QThread::sleep(1);
+    EXPECT_EQ(outputOf(visibleWindows), before) << "without Shift nothing opens";
+    ASSERT_EQ(m_xvfb->runClient({"xdotool", "keydown", "shift"}), 0);
+    clickStatusItem();
+    ASSERT_EQ(m_xvfb->runClient({"xdotool", "keyup", "shift"}), 0);
+    bool opened = false;
+    for (int attempt = 0; attempt < 40 && !opened; ++attempt) {
+        QThread::msleep(250);
+        opened = outputOf(visibleWindows) != before;
+    }
+    EXPECT_TRUE(opened);
+    screenshot("server-changer-opened");
+}
+
 } // namespace

@@ -4,11 +4,13 @@
 
 void HostShareOptions::setPresentationTitle(const QString& title)
 {
+    m_title = title;
     std::printf("option title: %s\n", qPrintable(title));
 }
 
 void HostShareOptions::setPresentationDescription(const QString& description)
 {
+    m_description = description;
     std::printf("option description: %s\n", qPrintable(description));
 }
 

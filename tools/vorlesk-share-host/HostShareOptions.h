@@ -12,4 +12,11 @@ public:
     bool answersSetIncludeQuiz() const override { return true; }
     void setIncludeQuiz(bool include) override;
     void setUserEmail(const QString& email) override;
+
+    const QString& title() const { return m_title; }
+    const QString& description() const { return m_description; }
+
+private:
+    QString m_title;
+    QString m_description;
 };

@@ -94,7 +94,7 @@ bool DevServer::start(QString& error) {
   store_ = std::make_unique<PresentationStore>(options_.stateDir);
   events_ = std::make_unique<EventStore>(options_.stateDir);
   settings_ = std::make_unique<ServerSettings>(seed_, address_);
-  updatePackage_ = UpdatePackage::create(options_.stateDir, options_.updateSigningKey, error);
+  updatePackage_ = UpdatePackage::create(options_.stateDir, options_.updateSigningKey, options_.updatePackage, error);
   if (!updatePackage_) return false;
   buildHandlers();
   route();

@@ -36,6 +36,7 @@ std::optional<DevServerOptions> DevServerOptions::parse(const QStringList& argum
       {"api-key", "Client API key (overrides the seed).", "key"},
       {"secret-key", "Secret key of call signatures (overrides the seed).", "key"},
       {"update-signing-key", "PEM private key that signs the update package (default: a new key).", "file"},
+      {"update-package", "Debian package the update offers (default: a small one the server makes).", "file"},
       {"refuse-signatures", "Refuse every call signature."},
       {"fault", "Fault rule KIND[,method=M][,bytes=N][,code=C][,message=T][,seconds=S][,nth=K]; "
                 "repeatable.", "rule"},
@@ -58,6 +59,7 @@ std::optional<DevServerOptions> DevServerOptions::parse(const QStringList& argum
   options.apiKey = parser.value("api-key");
   options.secretKey = parser.value("secret-key");
   options.updateSigningKey = parser.value("update-signing-key");
+  options.updatePackage = parser.value("update-package");
   options.refuseSignatures = parser.isSet("refuse-signatures");
   for (const QString& flag : parser.values("fault")) {
     QString error;

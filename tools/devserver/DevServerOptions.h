@@ -19,6 +19,7 @@ struct DevServerOptions {
   QString apiKey;     // overrides the seed's
   QString secretKey;  // overrides the seed's
   QString updateSigningKey;  // PEM private key; a new key when empty
+  QString updatePackage;     // Debian package to offer; a small one of the server's when empty
   bool refuseSignatures = false;
   std::vector<FaultSwitches::Rule> faults;
 

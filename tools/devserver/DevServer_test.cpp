@@ -526,24 +526,57 @@ QByteArray contentOf(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TEST_F(DevServerTest, TheUpdatePackageUnzipsToASignedInstaller) {
+// Downloads the update the server offers to a recorder 1.0.0 and unzips it
+// into folder; answers the package and its signature.
+std::pair<QByteArray, QByteArray> unpackedUpdate(Client& client, const QTemporaryDir& folder) {
   const std::string url = element(client.get("Tavrin.Info.GetUpdateActionForClient",
                                              {{"recorderVersion", "1.0.0"}}).body, "clientDownloadUrl");
   const Reply download = client.request(url, nullptr, {});
-  ASSERT_EQ(download.status, 200);
-  QTemporaryDir unpacked;
-  QFile archive(unpacked.filePath("HalvornRecorder.zip"));
-  ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+  EXPECT_EQ(download.status, 200);
+  QFile archive(folder.filePath("HalvornRecorder.zip"));
+  EXPECT_TRUE(archive.open(QIODevice::WriteOnly));
   archive.write(download.body.data(), qint64(download.body.size()));
   archive.close();
-  const std::string unzip = "unzip -q " + archive.fileName().toStdString() + " -d " + unpacked.path().toStdString();
-  ASSERT_EQ(std::system(unzip.c_str()), 0);
-  const QByteArray installer = contentOf(unpacked.filePath("HalvornRecorder/HalvornTavrinInstaller.pkg"));
-  const QByteArray signature = contentOf(unpacked.filePath("HalvornRecorder/HalvornTavrinInstaller.pkg.sig"));
-  EXPECT_TRUE(installer.contains("2.0.0"));
+  const std::string unzip = "unzip -q " + archive.fileName().toStdString() + " -d " + folder.path().toStdString();
+  EXPECT_EQ(std::system(unzip.c_str()), 0);
+  return {contentOf(folder.filePath("HalvornRecorder/HalvornTavrinInstaller.deb")),
+          contentOf(folder.filePath("HalvornRecorder/HalvornTavrinInstaller.deb.sig"))};
+}
+
+std::string commandOutput(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  process.waitForFinished(10000);
+  return process.exitCode() == 0 ? process.readAllStandardOutput().trimmed().toStdString() : std::string();
+}
+
+TEST_F(DevServerTest, TheUpdateIsASignedDebianPackageOfTheOfferedVersion) {
+  QTemporaryDir unpacked;
+  const auto [package, signature] = unpackedUpdate(client, unpacked);
+  EXPECT_TRUE(package.startsWith(QByteArray("!<arch>\ndebian-binary   ")));
+  const QString path = unpacked.filePath("HalvornRecorder/HalvornTavrinInstaller.deb");
+  EXPECT_EQ(commandOutput("dpkg-deb", {"--field", path, "Package", "Version"}),
+            "Package: halvorn-tavrin-devserver-update\nVersion: 2.0.0");
+  EXPECT_NE(commandOutput("dpkg-deb", {"--contents", path}).find("./usr/share/doc/halvorn-tavrin-devserver-update/README"),
+            std::string::npos);
   const std::string publicKey = server.statePath() + "/update-signing-public.pem";
-  EXPECT_TRUE(signatureVerifies(publicKey, installer, signature));
-  EXPECT_FALSE(signatureVerifies(publicKey, installer + "tampered", signature));
+  EXPECT_TRUE(signatureVerifies(publicKey, package, signature));
+  EXPECT_FALSE(signatureVerifies(publicKey, package + "tampered", signature));
+}
+
+TEST(DevServerUpdatePackage, OffersTheDebianPackageTheCommandLineNames) {
+  QTemporaryDir folder;
+  const QByteArray given("!<arch>\nany package bytes\n");
+  QFile file(folder.filePath("given.deb"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(given);
+  file.close();
+  ServerProcess server({"--update-package", file.fileName().toStdString()});
+  Client client(server);
+  QTemporaryDir unpacked;
+  const auto [package, signature] = unpackedUpdate(client, unpacked);
+  EXPECT_EQ(package, given);
+  EXPECT_TRUE(signatureVerifies(server.statePath() + "/update-signing-public.pem", package, signature));
 }
 
 TEST(DevServerProcessTest, PlainHttpInstancesRunSideBySideAndStopOnSigterm) {

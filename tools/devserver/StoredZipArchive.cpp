@@ -48,6 +48,10 @@ void StoredZipArchive::addFile(const std::string& path, const std::string& conte
   entries_.push_back({path, content, 0100644});
 }
 
+void StoredZipArchive::addSymbolicLink(const std::string& path, const std::string& target) {
+  entries_.push_back({path, target, 0120777});
+}
+
 std::string StoredZipArchive::bytes() const {
   std::string out;
   std::string central;

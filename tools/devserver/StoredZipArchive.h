@@ -12,6 +12,8 @@ class StoredZipArchive {
  public:
   void addFolder(const std::string& path);  // path ends in '/'
   void addFile(const std::string& path, const std::string& content);
+  // An entry unzip makes into a symbolic link to target.
+  void addSymbolicLink(const std::string& path, const std::string& target);
   std::string bytes() const;
 
  private:

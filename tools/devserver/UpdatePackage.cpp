@@ -1,13 +1,16 @@
 #include "UpdatePackage.h"
 
+#include "DebianPackage.h"
 #include "StoredZipArchive.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace devserver {
 
@@ -32,16 +35,33 @@ bool writePublicKey(EVP_PKEY* key, const QString& path) {
   return std::fclose(file) == 0 && written;
 }
 
+std::optional<std::string> readPackage(const QString& path, QString& error) {
+  if (path.isEmpty()) return std::string();
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    error = "cannot read the update package " + path;
+    return std::nullopt;
+  }
+  const QByteArray content = file.readAll();
+  if (content.isEmpty()) {
+    error = "the update package " + path + " is empty";
+    return std::nullopt;
+  }
+  return content.toStdString();
+}
+
 }  // namespace
 
 std::unique_ptr<UpdatePackage> UpdatePackage::create(const QString& stateDir, const QString& keyPath,
-                                                     QString& error) {
+                                                     const QString& packagePath, QString& error) {
+  std::optional<std::string> served = readPackage(packagePath, error);
+  if (!served) return nullptr;
   EVP_PKEY* key = keyPath.isEmpty() ? EVP_EC_gen("prime256v1") : readKey(keyPath, error);
   if (key == nullptr) {
     if (error.isEmpty()) error = "cannot make an update signing key";
     return nullptr;
   }
-  std::unique_ptr<UpdatePackage> package(new UpdatePackage(key));
+  std::unique_ptr<UpdatePackage> package(new UpdatePackage(key, std::move(*served)));
   const QString publicPath = QDir(stateDir).filePath(publicKeyFile);
   if (!writePublicKey(key, publicPath)) {
     error = "cannot write " + publicPath;
@@ -53,14 +73,13 @@ std::unique_ptr<UpdatePackage> UpdatePackage::create(const QString& stateDir, co
 UpdatePackage::~UpdatePackage() { EVP_PKEY_free(key_); }
 
 std::string UpdatePackage::archive(const QString& version) const {
-  const std::string installer =
-      "Halvorn Tavrin Recorder " + version.toStdString() + " (package of the development server)\n";
+  const std::string installer = package_.empty() ? DebianPackage::make(version.toStdString()) : package_;
   const std::string signature = sign(installer);
   if (signature.empty()) return {};
   StoredZipArchive zip;
   zip.addFolder("HalvornRecorder/");
-  zip.addFile("HalvornRecorder/HalvornTavrinInstaller.pkg", installer);
-  zip.addFile("HalvornRecorder/HalvornTavrinInstaller.pkg.sig", signature);
+  zip.addFile("HalvornRecorder/HalvornTavrinInstaller.deb", installer);
+  zip.addFile("HalvornRecorder/HalvornTavrinInstaller.deb.sig", signature);
   return zip.bytes();
 }
 

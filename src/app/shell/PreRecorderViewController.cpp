@@ -13,8 +13,11 @@
 #include "RevulyticsHelper.h"
 #include "ScreenDisplay.h"
 #include "ScreenSelectorViewController.h"
+#include "Storyboard.h"
 #include "TavrinPresentation.h"
 #include "USBRecorderManager.h"
+#include "UpdateAvailableViewController.h"
+#include "UpdateChecker.h"
 #include "WindowManager.h"
 
 #include <QDir>
@@ -91,6 +94,36 @@ PreRecorderViewController::PreRecorderViewController(QWidget* parent)
     // The pre-recorder opens again after every recording; the kit starts once.
     static const bool analyticsStarted = (RevulyticsHelper::shared().setup(), true);
     Q_UNUSED(analyticsStarted);
+    registerUpdateSegue();
+    UpdateChecker::shared().setDelegate(this);
+    UpdateChecker::shared().checkForUpdatesOnStartup();
+}
+
+void PreRecorderViewController::registerUpdateSegue()
+{
+    if (Storyboard::hasSegue(QStringLiteral("updateAvailableSegue")))
+        return;
+    Storyboard::registerSegue(QStringLiteral("updateAvailableSegue"), StoryboardSegue::Kind::Sheet, [] {
+        return new UpdateAvailableViewController([] { AppDelegate::shared().applicationShouldTerminate(); });
+    });
+}
+
+void PreRecorderViewController::checkForUpdates()
+{
+    UpdateChecker::shared().checkForUpdates();
+}
+
+void PreRecorderViewController::updateCheckCompleted(ClientUpdateStatus status)
+{
+    m_updateStatus = status;
+    performSegue(QStringLiteral("updateAvailableSegue"), this);
+}
+
+void PreRecorderViewController::prepare(StoryboardSegue& segue, QObject* sender)
+{
+    if (auto* dialog = qobject_cast<UpdateAvailableViewController*>(segue.destinationController()))
+        dialog->setInitialState(m_updateStatus);
+    ToolbarViewController::prepare(segue, sender);
 }
 
 // With one display there is nothing to choose: it is the one recorded.

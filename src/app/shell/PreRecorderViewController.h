@@ -8,6 +8,7 @@
 #include "ScreenSelectorViewController.h"
 #include "ScreenSelectorViewControllerDelegate.h"
 #include "ToolbarViewController.h"
+#include "UpdateCheckerDelegate.h"
 #include "WebcamSelectorViewControllerDelegate.h"
 
 #include <QPointer>
@@ -22,13 +23,15 @@ class QPushButton;
 
 // The recorder's main window before recording: the chosen display live, the microphone's
 // level, the presentation's details, and Record and Test. It keeps the recording settings in
-// step with the presenter's choice of display, camera and microphone.
+// step with the presenter's choice of display, camera and microphone, and hears the
+// application's update checks.
 class PreRecorderViewController : public ToolbarViewController,
                                   public ScreenChangedManagerDelegate,
                                   public PreRecorderPreviewViewControllerDelegate,
                                   public ScreenSelectorViewControllerDelegate,
                                   public WebcamSelectorViewControllerDelegate,
-                                  public AudioSelectorViewControllerDelegate
+                                  public AudioSelectorViewControllerDelegate,
+                                  public UpdateCheckerDelegate
 {
     Q_OBJECT
 
@@ -40,6 +43,7 @@ public:
 
     void record();
     void test();
+    void checkForUpdates();
 
     void screenChanged(quint32 display) override;
     void screenChangedToNoScreen() override;
@@ -48,6 +52,8 @@ public:
     void webcamSelector(WebcamSelectorViewController& selector,
                         const std::optional<QVXCapture::CameraDevice>& didSelectDevice) override;
     void audioSelector(AudioSelectorViewController& selector, const QString& didSelectAudioDevice) override;
+    void updateCheckCompleted(ClientUpdateStatus status) override;
+    void prepare(StoryboardSegue& segue, QObject* sender) override;
 
     PreRecorderPreviewViewController* previewViewController() const { return m_previewViewController; }
     PreRecorderAudioLevelViewController* audioLevelViewController() const { return m_audioLevelViewController; }
@@ -69,6 +75,7 @@ private:
     void performScreenSelectorSegue();
     void performDisplaySelectedSegue(QScreen* screen);
     void applicationShouldTerminate();
+    static void registerUpdateSegue();
 
     QPushButton* m_recordButton = nullptr;
     QPushButton* m_testButton = nullptr;
@@ -83,4 +90,5 @@ private:
     std::chrono::steady_clock::time_point m_canRecordDate;
     ScreenChangeManager m_screenChangeManager;
     bool m_displayingPreview = false;
+    ClientUpdateStatus m_updateStatus = ClientUpdateStatusNotAsked;
 };

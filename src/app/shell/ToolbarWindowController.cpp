@@ -8,6 +8,7 @@
 #include "Storyboard.h"
 #include "StoryboardSegue.h"
 #include "ToolbarViewController.h"
+#include "UpdateAvailableViewController.h"
 #include "USBRecorderManager.h"
 
 #include <QAction>
@@ -222,5 +223,7 @@ void ToolbarWindowController::prepare(StoryboardSegue& segue, QObject*)
                 LoginManager::shared().logout();
             }, Qt::QueuedConnection);
         };
+    } else if (auto* dialog = qobject_cast<UpdateAvailableViewController*>(segue.destinationController())) {
+        dialog->setInitialState(ClientUpdateStatusUpdateAvailable);
     }
 }

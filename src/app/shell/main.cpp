@@ -5,9 +5,9 @@
 #include "PostRecorderViewController.h"
 #include "PreRecorderWindowController.h"
 #include "Preferences.h"
-#include "PulseAudioDevices.h"
 #include "QuitSignalNotifier.h"
 #include "SyntheticCameraSourceProvider.h"
+#include "ULVOAudioInstaller.h"
 #include "WindowManager.h"
 
 #include <QApplication>
@@ -37,11 +37,6 @@ std::shared_ptr<QVXCapture::SourceProvider> sourceProvider()
     return std::make_shared<QVXCapture::DeviceSourceProvider>();
 }
 
-bool systemAudioAvailable()
-{
-    return QVXCapture::PulseAudioDevices().defaultOutputMonitor().has_value();
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -51,7 +46,7 @@ int main(int argc, char* argv[])
     // request ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     QVXCapture::SourceProvider::setDefaultProvider(sourceProvider());
-    Preferences::sharedPreferences().setSystemAudioAvailableCheck(&systemAudioAvailable);
+    Preferences::sharedPreferences().setSystemAudioAvailableCheck(&ULVOAudioInstaller::systemAudioInstalled);
     registerStoryboards();
     QuitSignalNotifier quitSignals;
 

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QTextStream>
 
-// For tests: a throwaway default browser and PDF viewer in the current
+// For tests: a throwaway default browser, PDF viewer and package installer in the current
 // $XDG_DATA_HOME and $XDG_CONFIG_HOME. xdg-open hands them the address or the
 // file, and they only write it to a log, which the test reads (and may hand
 // on to a real browser it drives).
@@ -25,10 +25,12 @@ public:
         QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         write(data + QStringLiteral("/applications/tavrin-test-opener.desktop"),
               QStringLiteral("[Desktop Entry]\nType=Application\nName=Test opener\nExec=%1 %u\n"
-                             "MimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;application/pdf;\n")
+                             "MimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;application/pdf;"
+                             "application/vnd.debian.binary-package;\n")
                   .arg(opener));
         QString defaults = QStringLiteral("[Default Applications]\n");
-        for (const char* type : {"x-scheme-handler/http", "x-scheme-handler/https", "text/html", "application/pdf"})
+        for (const char* type : {"x-scheme-handler/http", "x-scheme-handler/https", "text/html", "application/pdf",
+                                 "application/vnd.debian.binary-package"})
             defaults += QString::fromLatin1(type) + QStringLiteral("=tavrin-test-opener.desktop\n");
         write(config + QStringLiteral("/mimeapps.list"), defaults);
         // xdg-open asks the desktop first; with none it uses these defaults.

@@ -1,8 +1,10 @@
 #include "AppDelegate.h"
 
+#include "CrashReporter.h"
 #include "FederatedLoginCache.h"
 #include "HelpLauncher.h"
 #include "HotKeyController.h"
+#include "InstallationSettings.h"
 #include "LoginManager.h"
 #include "NotificationCenter.h"
 #include "PreRecorderWindowController.h"
@@ -25,6 +27,7 @@ void AppDelegate::applicationDidFinishLaunching(QWidget* firstWindow)
         WindowManager::sharedManager().setCurrentWindowController(preRecorder);
     ServerStatusController::shared().monitorServerStatus(2);
     loadHotKeys();
+    startCrashReporter();
 }
 
 void AppDelegate::loadHotKeys()
@@ -34,6 +37,15 @@ void AppDelegate::loadHotKeys()
             HotKeyController::setDefaultsForFirstLaunch();
         HotKeyController::bindHotkey(key);
     }
+}
+
+void AppDelegate::startCrashReporter()
+{
+    CrashReporter& reporter = CrashReporter::shared();
+    reporter.configureWithIdentifier(
+        InstallationSettings::value(QStringLiteral("CrashReportingAppIdentifier")).toString());
+    reporter.setAutomaticSubmission(true);
+    reporter.start();
 }
 
 void AppDelegate::applicationShouldTerminate()

@@ -30,6 +30,7 @@ public:
 
 private:
     static void loadHotKeys();
+    static void startCrashReporter();
 
     bool m_terminationPending = false;
 };

@@ -1,6 +1,5 @@
 #include "Diagnostics.h"
 
-#include "BundleVersion.h"
 #include "PropertyList.h"
 
 #include <QDir>
@@ -9,6 +8,10 @@
 #include <QRegularExpression>
 
 #include <sys/utsname.h>
+
+extern "C" {
+#include <libavutil/avutil.h>
+}
 
 namespace {
 
@@ -156,11 +159,9 @@ QString Diagnostics::systemProfileStringUseXmlUseOnlyHardwareDataTypes(bool useX
 
 QString Diagnostics::diagnosticInformation(const std::optional<QString>& endpoint)
 {
-    // The media framework is asked for like any bundle; where it is absent,
-    // as on this system, its version prints as a missing object.
-    const QString mediaFrameworkVersion =
-        BundleVersion::versionForBundle(QStringLiteral("/System/Library/FrameWorks/QuickTime.framework"));
-    return QStringLiteral("Endpoint: %1\nQuickTime Version: %2\n%3")
-        .arg(endpoint.value_or(nullText), mediaFrameworkVersion.isNull() ? nullText : mediaFrameworkVersion,
+    // FFmpeg is the media framework here; support wants the version that
+    // runs, which a distribution's security updates change.
+    return QStringLiteral("Endpoint: %1\nMedia Library Version: FFmpeg %2\n%3")
+        .arg(endpoint.value_or(nullText), QString::fromUtf8(av_version_info()),
              systemProfileStringUseXmlUseOnlyHardwareDataTypes(false, false));
 }

@@ -10,7 +10,7 @@ TEST(DiagnosticsTest, InformationHasEndpointFrameworkAndFullProfileInOrder)
     const QStringList lines = Diagnostics::diagnosticInformation(QStringLiteral("https://tavrin.example.org")).split(u'\n');
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines[0], "Endpoint: https://tavrin.example.org");
-    EXPECT_EQ(lines[1], "QuickTime Version: (null)");
+    EXPECT_TRUE(lines[1].startsWith("Media Library Version: FFmpeg 5.")) << lines[1].toStdString();
     EXPECT_EQ(lines[2], "Hardware:");
 
     const QString withoutEndpoint = Diagnostics::diagnosticInformation(std::nullopt);

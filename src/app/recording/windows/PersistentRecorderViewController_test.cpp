@@ -206,6 +206,19 @@ TEST_F(PersistentRecorderTest, StopOpensReviewWhenAnySegmentHoldsARecording)
     }
 }
 
+// A paused recorder holds its movie open too: stopping it then closes the
+// movie, which reads with its duration.
+TEST_F(PersistentRecorderTest, StopWhilePausedClosesTheMovie)
+{
+    PersistentRecorderViewController* controller = open();
+    ASSERT_TRUE(processEventsUntil([controller] { return controller->recordingHandler()->recorder().duration() > 1.2; }));
+    controller->pause();
+    ASSERT_TRUE(paused(controller));
+    controller->stop();
+    EXPECT_NE(currentContent<PostRecorderViewController>(), nullptr);
+    EXPECT_GE(m_presentation->durationInMilliseconds(), 1000u);
+}
+
 TEST_F(PersistentRecorderTest, PlacedOnAnotherScreenThanTheRecordedOne)
 {
     const QList<QScreen*> screens = QGuiApplication::screens();

@@ -148,8 +148,8 @@ TEST_F(DiskSpaceTest, WithEnoughSpaceTheCountdownRunsAndTheStopKeyEndsIt)
 {
     start(4096);
     record();
+    // At once: the countdown lasts under three seconds.
     ASSERT_TRUE(waitFor([this] { return visibleWindows() == 2; })) << "the countdown";
-    screenshot("countdown");
     key("ctrl+shift+s");
     ASSERT_TRUE(waitFor([this] { return !shows("Halvorn Tavrin Recorder - Recording"); }));
     EXPECT_TRUE(shows("Halvorn Tavrin Recorder"));

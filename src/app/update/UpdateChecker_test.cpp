@@ -182,9 +182,16 @@ TEST(UpdateCheck, FromTheServersAnswerToTheOpenedPackage)
     EXPECT_EQ(skipped.notifications, 1) << "but the toolbar still learns of it";
     EXPECT_EQ(check(&UpdateChecker::checkForUpdates).statuses, std::vector{ClientUpdateStatusUpdateAvailable});
 
+    QPointer<UpdateAvailableViewController> unskip = openDialog(ClientUpdateStatusUpdateAvailable, &quitRequests);
+    EXPECT_TRUE(unskip->findChild<QCheckBox*>(QStringLiteral("skipThisVersionButton"))->isChecked())
+        << "ticked while the version is skipped";
+    unskip->findChild<QCheckBox*>(QStringLiteral("skipThisVersionButton"))->setChecked(false);
+    unskip->findChild<QPushButton*>(QStringLiteral("updateLaterButton"))->click();
+    waitForProviderQueue();
+    EXPECT_FALSE(UploaderProviderFactory::clientUpdateProvider()->shouldSkipVersion());
+
     QPointer<UpdateAvailableViewController> dialog = openDialog(ClientUpdateStatusUpdateAvailable, &quitRequests);
-    EXPECT_TRUE(dialog->findChild<QCheckBox*>(QStringLiteral("skipThisVersionButton"))->isChecked());
-    dialog->findChild<QCheckBox*>(QStringLiteral("skipThisVersionButton"))->setChecked(false);
+    EXPECT_FALSE(dialog->findChild<QCheckBox*>(QStringLiteral("skipThisVersionButton"))->isChecked());
     dialog->findChild<QPushButton*>(QStringLiteral("updateNowButton"))->click();
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("titleLabel"))->text(), QStringLiteral("Downloading update..."));
     EXPECT_EQ(visibleNames(dialog), (QStringList{QStringLiteral("cancelButton"), QStringLiteral("progressBar")}));

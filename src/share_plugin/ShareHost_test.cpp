@@ -2,6 +2,7 @@
 // service to the development server.
 #include "ShareFixture.h"
 #include "UnprivilegedUser.h"
+#include "XvfbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -234,4 +235,35 @@ TEST(ShareHostAsAnotherUser, AMemberOfTheRecordingGroupSharesAndANonMemberIsRefu
     EXPECT_EQ(fixture.receivedFiles().size(), 1);
     EXPECT_TRUE(ShareFixture::filesIn(FilePaths::capturingDirectory()).isEmpty());
     EXPECT_TRUE(stranger.filesLeftIn(stranger.dataFolder() + QStringLiteral("/halvorn-recorder/PluginFiles/Copies")).isEmpty());
+}
+
+TEST(ShareHostWithWindows, AScreenCaptureHostShareContinuedInTheEditorArrives)
+{
+    ShareFixture fixture;
+    if (!fixture.secretsAvailable())
+        GTEST_SKIP() << "no secret service";
+    QVXCapture::testing::XvfbServer display(1024, 768);
+    ASSERT_FALSE(display.displayName().empty());
+    ShareFixture::storeProfile(user, password, QStringLiteral("201"));
+    const QString movie = fixture.scratch().filePath(QStringLiteral("media/talk.mp4"));
+    ASSERT_TRUE(ScratchFolder::makeMovie(movie, 320, 240, 1));
+
+    QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display.displayName()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    host.setProcessEnvironment(environment);
+    host.start(QString::fromUtf8(ShareFixture::hostProgram),
+               {QStringLiteral("share"), QStringLiteral("--product"), QStringLiteral("quimbly"), movie});
+    ASSERT_TRUE(host.waitForStarted());
+    // Continue sits in the editor's bottom right corner; it takes the click once the profiles are in.
+    for (int attempt = 0; attempt < 40 && !host.waitForFinished(500); ++attempt)
+        display.runClient({"sh", "-c",
+                           "eval $(xdotool search --name 'Share to Halvorn Tavrin' getwindowgeometry --shell) && "
+                           "xdotool mousemove --window $WINDOW $((WIDTH - 50)) $((HEIGHT - 22)) click 1"});
+    ASSERT_TRUE(host.state() == QProcess::NotRunning || host.waitForFinished(60000));
+    const QString output = QString::fromUtf8(host.readAllStandardOutput());
+    EXPECT_EQ(host.exitCode(), 0) << qPrintable(output);
+    EXPECT_TRUE(output.contains(QStringLiteral("clipboard: https://"))) << qPrintable(output);
+    EXPECT_TRUE(fixture.waitForReceived({contents(movie)}));
 }

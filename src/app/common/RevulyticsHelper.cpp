@@ -86,6 +86,12 @@ void RevulyticsHelper::trackEvent(std::optional<Category> category, const QStrin
     m_revulyticsInstance->trackEventWithCategory(text, eventName, value, std::nullopt, false);
 }
 
+void RevulyticsHelper::trackEvent(const QString& eventName)
+{
+    if (maySend())
+        m_revulyticsInstance->trackEventWithCategory(std::nullopt, eventName, std::nullopt, false);
+}
+
 void RevulyticsHelper::trackPauseEvent()
 {
     if (maySend())

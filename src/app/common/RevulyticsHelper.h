@@ -33,6 +33,8 @@ public:
 
     void setup();
     void trackEvent(std::optional<Category> category, const QString& eventName, const QString& value);
+    // An event that carries nothing but its name.
+    void trackEvent(const QString& eventName);
     void trackPauseEvent();
     void trackNumberOfMics();
 

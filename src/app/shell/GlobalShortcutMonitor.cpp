@@ -126,6 +126,18 @@ void GlobalShortcutMonitor::unregisterShortcut(const KeyboardShortcut& shortcut)
     m_registrations.erase(found);
 }
 
+bool GlobalShortcutMonitor::isAvailable(const KeyboardShortcut& shortcut)
+{
+    const bool ours = std::any_of(m_registrations.begin(), m_registrations.end(),
+                                  [&](const Registration& registration) { return registration.shortcut == shortcut; });
+    if (ours)
+        return true;
+    if (!registerShortcut(shortcut, [] {}))
+        return false;
+    unregisterShortcut(shortcut);
+    return true;
+}
+
 bool GlobalShortcutMonitor::grab(const Registration& registration, bool grabbing)
 {
     bool allGrabbed = true;

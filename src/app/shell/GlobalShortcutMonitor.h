@@ -28,6 +28,8 @@ public:
     // False (with a log line) when the key is unknown or another client holds it.
     bool registerShortcut(const KeyboardShortcut& shortcut, std::function<void()> action);
     void unregisterShortcut(const KeyboardShortcut& shortcut);
+    // Whether registering the shortcut would succeed now; grabs nothing lasting.
+    bool isAvailable(const KeyboardShortcut& shortcut);
 
 private:
     struct Registration {

@@ -1,15 +1,32 @@
+#include "FederatedLoginCache.h"
+#include "GlobalShortcutMonitor.h"
+#include "HotKeyConfigurationViewController.h"
 #include "HotKeyController.h"
 #include "KeyboardShortcut.h"
 #include "ModelHelper.h"
 #include "PersistentRecorderViewController.h"
+#include "PostRecorderViewController.h"
 #include "PreRecorderViewController.h"
 #include "PreRecorderWindowController.h"
+#include "RevulyticsHelper.h"
+#include "Sheet.h"
+#include "ShortcutRecorder.h"
+#include "TavrinAlert.h"
 #include "TestApplication.h"
 #include "UserDefaults.h"
 #include "WindowManager.h"
 #include "XvfbServer.h"
 
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDirIterator>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 #include <QTemporaryDir>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -19,7 +36,7 @@ using QVXCapture::testing::XvfbServer;
 
 namespace {
 
-// The windows offscreen; the keys typed with xdotool on a private display.
+// The windows on a private display, where the keys are typed with xdotool.
 class HotKeyControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -30,14 +47,17 @@ protected:
         }
         for (const char* variable : {"HALVORN_ROOT", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"})
             setenv(variable, m_root.path().toUtf8().constData(), 1);
-        m_xvfb = std::make_unique<XvfbServer>(320, 240);
+        m_xvfb = std::make_unique<XvfbServer>(1024, 768);
         ASSERT_FALSE(m_xvfb->displayName().empty());
         setenv("DISPLAY", m_xvfb->displayName().c_str(), 1);
+        qputenv("QT_QPA_PLATFORM", "xcb");
         testApplication();
         ModelHelper::sharedHelper().recordingSettings()->setScreen(std::nullopt);
         WindowManager::registerStoryboard(QStringLiteral("PreRecorder"), [] { return new PreRecorderWindowController; });
         WindowManager::registerStoryboard(QStringLiteral("PersistentRecorder"),
                                           [] { return new WindowController(new PersistentRecorderViewController); });
+        WindowManager::registerStoryboard(QStringLiteral("PostRecorder"),
+                                          [] { return new WindowController(new PostRecorderViewController); });
         auto* first = new PreRecorderWindowController;
         first->showWindow();
         WindowManager::sharedManager().setCurrentWindowController(first);
@@ -53,6 +73,68 @@ protected:
     }
 
     void type(const std::string& keys) const { ASSERT_EQ(m_xvfb->runClient({"xdotool", "key", keys}), 0); }
+
+    static void installDefaults()
+    {
+        HotKeyController::setDefaultsForFirstLaunch();
+        HotKeyController::bindHotkey(HotKeyController::recordPauseKey);
+        HotKeyController::bindHotkey(HotKeyController::stopKey);
+    }
+
+    // The settings view as the menu entry opens it over the current window.
+    static HotKeyConfigurationViewController* openSettings()
+    {
+        WindowController* window = WindowManager::sharedManager().currentWindowController();
+        window->findChild<QAction*>(QStringLiteral("shortcutsAction"))->trigger();
+        for (Sheet* sheet : window->findChildren<Sheet*>()) {
+            if (sheet->isVisible())
+                return qobject_cast<HotKeyConfigurationViewController*>(sheet->contentController());
+        }
+        return nullptr;
+    }
+
+    static void press(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier | Qt::ShiftModifier)
+    {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+        QApplication::sendEvent(target, &up);
+    }
+
+    static QPushButton* button(HotKeyConfigurationViewController* view, QDialogButtonBox::StandardButton which)
+    {
+        return view->findChild<QDialogButtonBox*>(QStringLiteral("buttons"))->button(which);
+    }
+
+    static bool sheetOpen()
+    {
+        const auto sheets = WindowManager::sharedManager().currentWindowController()->findChildren<Sheet*>();
+        return std::any_of(sheets.begin(), sheets.end(), [](const Sheet* sheet) { return sheet->isVisible(); });
+    }
+
+    // Saves the settings view once it is on screen, for people to look at.
+    static void screenshot(HotKeyConfigurationViewController* view, const QString& name)
+    {
+        QWidget* window = view->window();
+        processEventsUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); });
+        processEventsUntil([] { return false; }, 300);
+        QDir().mkpath(QStringLiteral(TAVRIN_SCREENSHOT_DIR));
+        window->screen()->grabWindow(window->winId()).save(QStringLiteral(TAVRIN_SCREENSHOT_DIR "/") + name
+                                                           + QStringLiteral(".png"));
+    }
+
+    static std::optional<KeyboardShortcut> stored(const QString& key)
+    {
+        return KeyboardShortcut::fromStoredForm(UserDefaults::object(key));
+    }
+
+    // Nothing switches windows within a while.
+    template <typename Content>
+    static bool staysOn()
+    {
+        processEventsUntil([] { return false; }, 400);
+        return currentContent<Content>() != nullptr;
+    }
 
     QTemporaryDir m_root;
     std::unique_ptr<XvfbServer> m_xvfb;
@@ -85,6 +167,147 @@ TEST_F(HotKeyControllerTest, FirstLaunchStoresTheDefaultsAndEachPressMakesOneAct
     // Stopped during the countdown, nothing was recorded: back to the pre-recorder.
     type("ctrl+shift+d");
     EXPECT_TRUE(processEventsUntil([] { return currentContent<PreRecorderViewController>() != nullptr; }));
+}
+
+// The keys on the real windows: what each press does where it lands.
+TEST_F(HotKeyControllerTest, EachWindowTakesTheKeysItActsOn)
+{
+    installDefaults();
+    type("ctrl+shift+s");
+    EXPECT_TRUE(staysOn<PreRecorderViewController>()) << "stop outside the recording window";
+
+    WindowManager::sharedManager().showPostRecorder();
+    ASSERT_NE(currentContent<PostRecorderViewController>(), nullptr);
+    for (const char* keys : {"ctrl+shift+r", "ctrl+shift+s"}) {
+        type(keys);
+        EXPECT_TRUE(staysOn<PostRecorderViewController>()) << keys;
+    }
+}
+
+TEST_F(HotKeyControllerTest, NeitherKeyActsWhileTheSettingsAreOpenAndEscapeBindsThemAgain)
+{
+    installDefaults();
+    HotKeyConfigurationViewController* settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return settings->isVisible(); }));
+    type("ctrl+shift+r");
+    EXPECT_TRUE(staysOn<PreRecorderViewController>());
+    EXPECT_EQ(settings->recordShortcutView()->shortcutValue(), KeyboardShortcut(15, 0x120000)) << "shows the stored one";
+
+    press(settings->window(), Qt::Key_Escape, Qt::NoModifier);
+    ASSERT_TRUE(processEventsUntil([] { return !sheetOpen(); }));
+    type("ctrl+shift+r");
+    EXPECT_TRUE(processEventsUntil([] { return currentContent<PersistentRecorderViewController>() != nullptr; }))
+        << "bound again, as by Cancel";
+}
+
+TEST_F(HotKeyControllerTest, TheSameShortcutTwiceIsWarnedOfAndEmptiesBoth)
+{
+    installDefaults();
+    HotKeyConfigurationViewController* settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    press(settings->stopShortcutView(), Qt::Key_R);
+    EXPECT_EQ(stored(HotKeyController::stopKey), KeyboardShortcut(15, 0x120000)) << "stored as typed";
+
+    QString warning;
+    QTimer::singleShot(0, [&] {
+        processEventsUntil([] { return qobject_cast<TavrinAlert*>(QApplication::activeModalWidget()) != nullptr; });
+        if (auto* alert = qobject_cast<TavrinAlert*>(QApplication::activeModalWidget())) {
+            warning = alert->text() + QLatin1Char('|') + alert->informativeText();
+            alert->alertButtons().first()->click();
+        }
+    });
+    button(settings, QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(warning, QStringLiteral("Unable to assign shortcuts|Record/Pause and Stop cannot use the same shortcut"));
+    EXPECT_TRUE(sheetOpen());
+    EXPECT_FALSE(settings->recordShortcutView()->shortcutValue().has_value());
+    EXPECT_FALSE(settings->stopShortcutView()->shortcutValue().has_value());
+    EXPECT_FALSE(UserDefaults::object(HotKeyController::recordPauseKey).isValid());
+    EXPECT_FALSE(UserDefaults::object(HotKeyController::stopKey).isValid());
+    type("ctrl+shift+r");
+    EXPECT_TRUE(staysOn<PreRecorderViewController>()) << "nothing bound";
+}
+
+TEST_F(HotKeyControllerTest, CancelRestoresWhatWasStoredAtLoadAndTheLoginChoice)
+{
+    installDefaults();
+    UserDefaults::removeObject(HotKeyController::recordPauseKey);
+    UserDefaults::setObject(FederatedLoginCache::stayLoggedInKey, true);
+    HotKeyConfigurationViewController* settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->stayLoggedInCheckBox()->isChecked());
+    press(settings->stopShortcutView(), Qt::Key_D);
+    press(settings->recordShortcutView(), Qt::Key_E);
+    settings->stayLoggedInCheckBox()->click();
+    EXPECT_FALSE(UserDefaults::boolForKey(FederatedLoginCache::stayLoggedInKey, true));
+    EXPECT_EQ(stored(HotKeyController::stopKey), KeyboardShortcut(2, 0x120000));
+    screenshot(settings, QStringLiteral("shortcuts-changed"));
+
+    button(settings, QDialogButtonBox::Cancel)->click();
+    EXPECT_FALSE(sheetOpen());
+    EXPECT_EQ(stored(HotKeyController::stopKey), KeyboardShortcut(1, 0x120000));
+    EXPECT_FALSE(UserDefaults::object(HotKeyController::recordPauseKey).isValid()) << "empty at load, empty again";
+    EXPECT_TRUE(UserDefaults::boolForKey(FederatedLoginCache::stayLoggedInKey, false));
+}
+
+TEST_F(HotKeyControllerTest, RefusedKeysLeaveTheControlAsItWasWithAReason)
+{
+    installDefaults();
+    GlobalShortcutMonitor otherProgram;
+    ASSERT_TRUE(otherProgram.registerShortcut(KeyboardShortcut(40, 0x180000), [] {}));
+    HotKeyConfigurationViewController* settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    struct Refusal {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* reason;
+    };
+    const Refusal refusals[] = {
+        {Qt::Key_F21, Qt::ControlModifier, "cannot be used as a shortcut"},
+        {Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, "is already used by another program"},
+    };
+    for (const Refusal& refusal : refusals) {
+        press(settings->stopShortcutView(), refusal.key, refusal.modifiers);
+        EXPECT_TRUE(settings->refusalLabel()->text().contains(QLatin1String(refusal.reason)))
+            << settings->refusalLabel()->text().toStdString();
+        screenshot(settings, QStringLiteral("shortcuts-refused"));
+        EXPECT_EQ(settings->stopShortcutView()->shortcutValue(), KeyboardShortcut(1, 0x120000));
+        EXPECT_EQ(stored(HotKeyController::stopKey), KeyboardShortcut(1, 0x120000));
+    }
+    press(settings->stopShortcutView(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(settings->refusalLabel()->text().isEmpty()) << "a good key clears the reason";
+    EXPECT_EQ(stored(HotKeyController::stopKey), KeyboardShortcut(40, 0x100000));
+    button(settings, QDialogButtonBox::Ok)->click();
+}
+
+TEST_F(HotKeyControllerTest, OnlyAChangeIsCountedAsChangedShortcuts)
+{
+    installDefaults();
+    const QString queue = RevulyticsHelper::shared().revulyticsInstance()->queueDirectory();
+    if (!RevulyticsHelper::shared().sendData() || queue.isEmpty())
+        GTEST_SKIP() << "usage data is not queued in this build";
+    const auto changedEvents = [&queue] {
+        int count = 0;
+        for (QDirIterator files(queue, QDir::Files); files.hasNext();) {
+            QFile file(files.next());
+            count += file.open(QIODevice::ReadOnly) && file.readAll().contains("Hotkeys changed");
+        }
+        return count;
+    };
+    const int before = changedEvents();
+    struct Visit {
+        std::optional<Qt::Key> typed;
+        int counted;
+    };
+    for (const Visit& visit : {Visit{std::nullopt, 0}, Visit{Qt::Key_S, 0}, Visit{Qt::Key_D, 1}}) {
+        HotKeyConfigurationViewController* settings = openSettings();
+        ASSERT_NE(settings, nullptr);
+        if (visit.typed)
+            press(settings->stopShortcutView(), *visit.typed);
+        button(settings, QDialogButtonBox::Ok)->click();
+        ASSERT_FALSE(sheetOpen());
+        EXPECT_EQ(changedEvents() - before, visit.counted);
+    }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <xcb/xproto.h>
 
+#include <algorithm>
+
 
 namespace {
 
@@ -79,6 +81,26 @@ std::optional<KeyboardShortcut> KeyboardShortcut::fromStoredForm(const QVariant&
     if (!codeRead || !flagsRead || keyCode > 0xffff || !keyOf(quint16(keyCode)))
         return std::nullopt;
     return KeyboardShortcut(quint16(keyCode), flags);
+}
+
+std::optional<KeyboardShortcut> KeyboardShortcut::fromKeyCombination(QKeyCombination combination)
+{
+    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+    const int wanted = int(combination.key()) | int(modifiers & Qt::KeypadModifier);
+    const auto found = std::find_if(std::begin(keyTable), std::end(keyTable),
+                                    [wanted](const Key& key) { return key.qtKey == wanted; });
+    if (found == std::end(keyTable))
+        return std::nullopt;
+    quint64 flags = 0;
+    if (modifiers & Qt::ControlModifier)
+        flags |= commandFlag;
+    if (modifiers & Qt::AltModifier)
+        flags |= optionFlag;
+    if (modifiers & Qt::MetaModifier)
+        flags |= controlFlag;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= shiftFlag;
+    return KeyboardShortcut(found->code, flags);
 }
 
 QVariant KeyboardShortcut::storedForm() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QString>
 #include <QVariant>
 
@@ -22,6 +23,8 @@ public:
 
     // None when the stored value is not a shortcut of a key we know.
     static std::optional<KeyboardShortcut> fromStoredForm(const QVariant& stored);
+    // None for a key the table does not hold.
+    static std::optional<KeyboardShortcut> fromKeyCombination(QKeyCombination combination);
     QVariant storedForm() const;
 
     quint16 keyCode() const { return m_keyCode; }

@@ -41,6 +41,17 @@ TEST_P(KeyboardShortcutTest, MapsToXAndBackFromItsStoredForm)
     EXPECT_EQ(shortcut.xModifiers(), expected.xModifiers);
     EXPECT_EQ(shortcut.displayText(), QString::fromLatin1(expected.text));
     EXPECT_EQ(KeyboardShortcut::fromStoredForm(shortcut.storedForm()), shortcut);
+    // As the recorder control reads a typed key.
+    const QKeySequence typed = QKeySequence::fromString(QString::fromLatin1(expected.text), QKeySequence::PortableText);
+    EXPECT_EQ(KeyboardShortcut::fromKeyCombination(typed[0]), shortcut);
+}
+
+TEST(KeyboardShortcutTypedTest, AKeyOutsideTheTableIsNoShortcut)
+{
+    for (const QKeyCombination typed : {QKeyCombination(Qt::ControlModifier, Qt::Key_Exclam),
+                                        QKeyCombination(Qt::ControlModifier, Qt::Key_F21),
+                                        QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_A)})
+        EXPECT_FALSE(KeyboardShortcut::fromKeyCombination(typed).has_value()) << typed.toCombined();
 }
 
 TEST(KeyboardShortcutStoredFormTest, WhatIsNoShortcutReadsAsNone)

@@ -2,6 +2,8 @@
 
 #include "AboutViewController.h"
 #include "AppDelegate.h"
+#include "HotKeyConfigurationViewController.h"
+#include "Sheet.h"
 #include "ViewController.h"
 
 #include <QAction>
@@ -51,6 +53,10 @@ void WindowController::addApplicationActions()
     about->setObjectName(QStringLiteral("aboutAction"));
     connect(about, &QAction::triggered, &WindowController::showAbout);
     m_applicationMenu->addSeparator();
+    auto* shortcuts = m_applicationMenu->addAction(tr("Shortcuts…"));
+    shortcuts->setObjectName(QStringLiteral("shortcutsAction"));
+    connect(shortcuts, &QAction::triggered, this, &WindowController::showShortcuts);
+    m_applicationMenu->addSeparator();
     auto* quit = m_applicationMenu->addAction(tr("Quit"));
     quit->setObjectName(QStringLiteral("quitAction"));
     quit->setShortcut(QKeySequence::Quit);
@@ -61,6 +67,11 @@ void WindowController::addApplicationActions()
     help->setObjectName(QStringLiteral("helpAction"));
     help->setShortcut(QKeySequence::HelpContents);
     connect(help, &QAction::triggered, &AppDelegate::showHelp);
+}
+
+void WindowController::showShortcuts()
+{
+    Sheet::beginSheet(this, new HotKeyConfigurationViewController);
 }
 
 void WindowController::showAbout()

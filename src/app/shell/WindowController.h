@@ -21,6 +21,8 @@ public:
     QMenu* applicationMenu() const { return m_applicationMenu; }
     // The one About window, raised when it is open already.
     static void showAbout();
+    // The shortcut settings as a sheet over this window.
+    void showShortcuts();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

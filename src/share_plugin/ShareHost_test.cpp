@@ -256,11 +256,13 @@ TEST(ShareHostWithWindows, AScreenCaptureHostShareContinuedInTheEditorArrives)
     host.start(QString::fromUtf8(ShareFixture::hostProgram),
                {QStringLiteral("share"), QStringLiteral("--product"), QStringLiteral("quimbly"), movie});
     ASSERT_TRUE(host.waitForStarted());
-    // Continue sits in the editor's bottom right corner; it takes the click once the profiles are in.
+    // Continue sits in the editor's bottom right corner, Cancel left of it, so
+    // the click keeps close to the edge while the window still changes size;
+    // Continue takes it once the profiles are in.
     for (int attempt = 0; attempt < 40 && !host.waitForFinished(500); ++attempt)
         display.runClient({"sh", "-c",
                            "eval $(xdotool search --name 'Share to Halvorn Tavrin' getwindowgeometry --shell) && "
-                           "xdotool mousemove --window $WINDOW $((WIDTH - 50)) $((HEIGHT - 22)) click 1"});
+                           "xdotool mousemove --window $WINDOW $((WIDTH - 25)) $((HEIGHT - 22)) click 1"});
     ASSERT_TRUE(host.state() == QProcess::NotRunning || host.waitForFinished(60000));
     const QString output = QString::fromUtf8(host.readAllStandardOutput());
     EXPECT_EQ(host.exitCode(), 0) << qPrintable(output);

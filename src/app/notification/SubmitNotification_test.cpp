@@ -1,0 +1,287 @@
+#include "DefaultApplications.h"
+#include "FilePaths.h"
+#include "LoggedWarnings.h"
+#include "PrivateSystemBus.h"
+#include "SubmitNotificationController.h"
+#include "SubmitUrlListener.h"
+#include "TestApplication.h"
+#include "UserNotificationController.h"
+#include "XvfbServer.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <future>
+
+using QVXCapture::testing::XvfbServer;
+
+namespace {
+
+// The presentation's start time, in UTC with milliseconds, as the recorder keeps it.
+const QDateTime startTime(QDate(2026, 12, 17), QTime(15, 0, 0), Qt::UTC);
+
+// The response file as the uploader service writes it.
+void writeAnswer(const char* startText, const char* url = "https://media.example.org/watch/1",
+                 const char* cloud = "false")
+{
+    QDir().mkpath(FilePaths::controllerDirectory());
+    QFile file(FilePaths::controllerDirectory() + QStringLiteral("/serverResponse.plist"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                      "<plist version=\"1.0\">\n<dict>\n";
+    if (startText)
+        text += QByteArray("\t<key>presentationStartTime</key>\n\t<string>") + startText + "</string>\n";
+    if (url)
+        text += QByteArray("\t<key>presentationUrl</key>\n\t<string>") + url + "</string>\n";
+    text += QByteArray("\t<key>isHalvornCloud</key>\n\t<string>") + cloud + "</string>\n</dict>\n</plist>\n";
+    file.write(text);
+}
+
+class SubmitUrlListenerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("HALVORN_ROOT", m_root.path().toUtf8().constData(), 1);
+        // Far from UTC and with a language of its own: neither may change how the answer is read.
+        setenv("TZ", "Asia/Tokyo", 1);
+        setenv("LANG", "de_DE.UTF-8", 1);
+        tzset();
+    }
+
+    struct Found {
+        QString url;
+        bool cloud = false;
+    };
+
+    // What the listener's completion got, or nothing within its 5 s.
+    static std::optional<Found> listen(const QDateTime& start)
+    {
+        auto promise = std::make_shared<std::promise<Found>>();
+        std::future<Found> found = promise->get_future();
+        const auto listener = SubmitUrlListener::create(start);
+        listener->completion = [promise](const QString& url, bool cloud) { promise->set_value({url, cloud}); };
+        listener->startListening();
+        if (found.wait_for(std::chrono::seconds(7)) != std::future_status::ready)
+            return std::nullopt;
+        return found.get();
+    }
+
+    QTemporaryDir m_root;
+};
+
+TEST_F(SubmitUrlListenerTest, OnlyAnAnswerWithinASecondOfTheStartIsOurs)
+{
+    struct Case {
+        int startMilliseconds;
+        const char* answered;
+        bool ours;
+    };
+    const Case cases[] = {
+        {0, "2026-12-17 15:00:00 +0000", true},
+        {100, "2026-12-17 15:00:01 +0000", true},   // 0.9 s after
+        {0, "2026-12-17 15:00:01 +0000", false},    // 1.0 s after
+        {0, "2026-12-17 14:59:59 +0000", false},    // 1.0 s before
+        {0, "2026-12-17 16:00:00 +0100", true},     // the same instant in another zone
+        {0, "2026-12-17 14:59:50 +0000", false},    // an earlier submission's
+        {0, "2026-12-17T15:00:00Z", false},
+        {0, "", false},
+    };
+    for (const Case& c : cases) {
+        writeAnswer(c.answered);
+        const auto listener = SubmitUrlListener::create(startTime.addMSecs(c.startMilliseconds));
+        EXPECT_EQ(listener->tryToGetUrl().has_value(), c.ours) << c.answered << " for +" << c.startMilliseconds;
+    }
+    writeAnswer(nullptr);
+    EXPECT_FALSE(SubmitUrlListener::create(startTime)->tryToGetUrl().has_value()) << "no start time";
+    QFile::remove(FilePaths::controllerDirectory() + QStringLiteral("/serverResponse.plist"));
+    EXPECT_FALSE(SubmitUrlListener::create(startTime)->tryToGetUrl().has_value()) << "no file";
+}
+
+TEST_F(SubmitUrlListenerTest, AnEarlierAnswerIsPassedOverAndTheLaterOneFound)
+{
+    writeAnswer("2026-12-17 14:59:50 +0000", "https://media.example.org/watch/earlier");
+    std::thread later([] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        writeAnswer("2026-12-17 15:00:00 +0000", "https://media.example.org/watch/ours");
+    });
+    const std::optional<Found> found = listen(startTime);
+    later.join();
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->url, QStringLiteral("https://media.example.org/watch/ours"));
+}
+
+TEST_F(SubmitUrlListenerTest, TheCloudFlagIsTrueInAnyLetterCaseAndAnythingElseIsFalse)
+{
+    for (const auto& [text, cloud] : {std::pair{"TRUE", true}, {"true", true}, {"yes", false}, {"false", false}}) {
+        writeAnswer("2026-12-17 15:00:00 +0000", "https://media.example.org/watch/1", text);
+        const std::optional<Found> found = listen(startTime);
+        ASSERT_TRUE(found.has_value()) << text;
+        EXPECT_EQ(found->cloud, cloud) << text;
+    }
+}
+
+TEST_F(SubmitUrlListenerTest, AnAnswerWithoutAnAddressEndsTheListeningWithoutACall)
+{
+    writeAnswer("2026-12-17 15:00:00 +0000", nullptr);
+    const auto listener = SubmitUrlListener::create(startTime);
+    bool called = false;
+    listener->completion = [&called](const QString&, bool) { called = true; };
+    listener->startListening();
+    EXPECT_TRUE(processEventsUntil([&] { return !listener->listenerIsRunning(); }, 2000)) << "well before the 5 s";
+    EXPECT_FALSE(called);
+}
+
+// Real windows on a private display, so that addresses reach the stub
+// browser through xdg-open; a private session bus with or without a
+// notification server that logs each call.
+class SubmitNotificationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(QStringLiteral("/usr/bin/python3")) || !QFile::exists(QStringLiteral("/usr/bin/xdg-open")))
+            GTEST_SKIP() << "python3 or xdg-open is not installed";
+        for (const char* variable : {"HALVORN_ROOT", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"})
+            setenv(variable, m_root.path().toUtf8().constData(), 1);
+        m_xvfb = std::make_unique<XvfbServer>(320, 240);
+        ASSERT_FALSE(m_xvfb->displayName().empty());
+        setenv("DISPLAY", m_xvfb->displayName().c_str(), 1);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        ASSERT_TRUE(m_bus.isRunning());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address().toUtf8());
+        m_browser = std::make_unique<DefaultApplications>();
+        testApplication();
+    }
+
+    void TearDown() override
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            m_server.waitForFinished();
+        }
+    }
+
+    void startNotificationServer()
+    {
+        m_server.start(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
+                        QStringLiteral("--template"), QStringLiteral("notification_daemon"), QStringLiteral("-p"),
+                        QStringLiteral(R"({"capabilities": "body actions sound"})"), QStringLiteral("-l"), log()});
+        ASSERT_TRUE(m_server.waitForStarted());
+        ASSERT_TRUE(processEventsUntil([] {
+            return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                QStringLiteral("org.freedesktop.Notifications"));
+        })) << "dbusmock did not start (python3-dbusmock)";
+    }
+
+    QString log() const { return m_root.filePath(QStringLiteral("notifications.log")); }
+
+    // The Notify calls the server logged, one line each.
+    QStringList notifyCalls() const
+    {
+        QFile file(log());
+        file.open(QIODevice::ReadOnly);
+        QStringList calls;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n'))
+            if (line.contains(QLatin1String(" Notify ")))
+                calls << line;
+        return calls;
+    }
+
+    // The server tells of a click on the notification.
+    static void click(uint identifier)
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("EmitSignal"));
+        message << QStringLiteral("org.freedesktop.Notifications") << QStringLiteral("ActionInvoked")
+             << QStringLiteral("us")
+             << QVariantList{QVariant::fromValue(QDBusVariant(identifier)),
+                             QVariant::fromValue(QDBusVariant(QStringLiteral("default")))};
+        ASSERT_NE(QDBusConnection::sessionBus().call(message).type(), QDBusMessage::ErrorMessage);
+    }
+
+    static TavrinPresentationPtr presentation()
+    {
+        auto made = std::make_shared<TavrinPresentation>();
+        made->setStartTime(startTime);
+        return made;
+    }
+
+    bool opened(int times) const
+    {
+        return processEventsUntil([&] { return m_browser->opened().size() >= times; }, 15000)
+               && m_browser->opened().size() == times;
+    }
+
+    QTemporaryDir m_root;
+    std::unique_ptr<XvfbServer> m_xvfb;
+    PrivateSystemBus m_bus;
+    QProcess m_server;
+    std::unique_ptr<DefaultApplications> m_browser;
+};
+
+TEST_F(SubmitNotificationTest, TheLinkOpensAtOnceAndAgainOnAClick)
+{
+    startNotificationServer();
+    writeAnswer("2026-12-17 15:00:00 +0000", "https://media.example.org/watch/42");
+    SubmitNotificationController::presentationsWereSubmitted({presentation()});
+
+    ASSERT_TRUE(opened(1));
+    EXPECT_EQ(m_browser->opened(), QStringList{QStringLiteral("https://media.example.org/watch/42")});
+    ASSERT_TRUE(processEventsUntil([this] { return notifyCalls().size() == 1; }));
+    const QString call = notifyCalls().first();
+    EXPECT_TRUE(call.contains(QLatin1String(
+        R"("Halvorn Tavrin" "Your presentation was submitted to Halvorn Tavrin.  View your media" ["default",)")))
+        << call.toStdString();
+    EXPECT_TRUE(call.contains(QLatin1String("sound-name"))) << call.toStdString();
+
+    const auto& records = UserNotificationController::shared().tavrinNotifications();
+    ASSERT_TRUE(processEventsUntil([&] { return records.size() == 1 && records.first().userNotification; }));
+    click(*records.first().userNotification);
+    ASSERT_TRUE(opened(2));
+    EXPECT_EQ(m_browser->opened().last(), QStringLiteral("https://media.example.org/watch/42"));
+}
+
+TEST_F(SubmitNotificationTest, ABatchGetsOneNotificationWithoutAnAddress)
+{
+    startNotificationServer();
+    for (const int count : {3, 0}) {
+        QList<TavrinPresentationPtr> batch;
+        for (int index = 0; index < count; ++index)
+            batch << presentation();
+        SubmitNotificationController::presentationsWereSubmitted(batch);
+    }
+    ASSERT_TRUE(processEventsUntil([this] { return notifyCalls().size() == 2; }));
+    for (const QString& call : notifyCalls())
+        EXPECT_TRUE(call.contains(QLatin1String(
+            R"("Halvorn Tavrin" "Your presentations were submitted to Halvorn Tavrin." [] )")))
+            << call.toStdString();
+    processEventsUntil([] { return false; }, 1000);
+    EXPECT_TRUE(m_browser->opened().isEmpty());
+}
+
+TEST_F(SubmitNotificationTest, WithoutANotificationServerTheLinkStillOpens)
+{
+    const LoggedWarnings warnings;
+    writeAnswer("2026-12-17 15:00:00 +0000", "https://media.example.org/watch/7");
+    SubmitNotificationController::presentationWasSubmitted(*presentation());
+    ASSERT_TRUE(opened(1));
+    EXPECT_EQ(m_browser->opened(), QStringList{QStringLiteral("https://media.example.org/watch/7")});
+    EXPECT_TRUE(processEventsUntil([&] {
+        return warnings.messages().join(u'\n').contains(QLatin1String("The notification could not be shown"));
+    })) << warnings.messages().join(u'\n').toStdString();
+}
+
+} // namespace

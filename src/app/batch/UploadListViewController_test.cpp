@@ -1,0 +1,260 @@
+#include "UploadListViewController.h"
+
+#include "FilePaths.h"
+#include "LoginManager.h"
+#include "ProfileSelectorViewController.h"
+#include "ProgressIndicator.h"
+#include "ProgressViewController.h"
+#include "Sheet.h"
+#include "TavrinAlert.h"
+#include "TestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <mutex>
+
+namespace {
+
+// Answers each hand-over at once, refusing the titles it was told to.
+class ScriptedSubmission : public PresentationSubmissionProtocol {
+public:
+    explicit ScriptedSubmission(QStringList refused) : m_refused(std::move(refused)) {}
+    bool submitUsageData(const QString&, std::optional<TavrinError>*) override { return true; }
+    void uploadPresentation(TavrinPresentation& presentation, const Presenter&, bool needsMove,
+                            Completion completion) override
+    {
+        {
+            const std::lock_guard lock(mutex);
+            handedOver << presentation.title() + (needsMove ? "+move" : "") + "@" + presentation.profileId();
+        }
+        if (m_refused.contains(presentation.title()))
+            completion(false, TavrinError("TavrinUploader", 3, { { TavrinLocalizedDescriptionKey, "Refused" } }));
+        else
+            completion(true, std::nullopt);
+    }
+
+    static inline std::mutex mutex;
+    static inline QStringList handedOver;
+
+private:
+    QStringList m_refused;
+};
+
+class UploadListViewControllerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        testApplication();
+        media_ = new QTemporaryDir;
+        h264("one.mp4");
+        h264("two.mp4");
+        h264("three.MOV");
+        movie("Movie.mp4", { "-c:v", "mpeg4" });
+        QFile::copy(media_->filePath("Movie.mp4"), media_->filePath("clip.mp4"));
+        QFile::copy(media_->filePath("one.mp4"), media_->filePath("mixed.Mp4"));
+        ffmpeg({ "-f", "lavfi", "-i", "color=c=green:s=320x240", "-frames:v", "1", media_->filePath("board.png") });
+        QFile text(media_->filePath("broken.mp4"));
+        text.open(QIODevice::WriteOnly);
+        text.write("not a movie\n");
+    }
+    static void TearDownTestSuite()
+    {
+        delete media_;
+        media_ = nullptr;
+    }
+    void SetUp() override
+    {
+        qputenv("HALVORN_ROOT", m_root.path().toUtf8());
+        LoginManager::shared().setLoggedInPresenter(nullptr);
+        m_list.setSubmissionFactory([this] { return std::make_unique<ScriptedSubmission>(m_refused); });
+        m_list.show();
+        const std::lock_guard lock(ScriptedSubmission::mutex);
+        ScriptedSubmission::handedOver.clear();
+    }
+    void TearDown() override { LoginManager::shared().setLoggedInPresenter(nullptr); }
+
+    static void ffmpeg(const QStringList& arguments)
+    {
+        ASSERT_EQ(QProcess::execute("ffmpeg", QStringList { "-v", "error", "-y" } + arguments), 0);
+    }
+    static void movie(const QString& name, const QStringList& codec)
+    {
+        ffmpeg(QStringList { "-f", "lavfi", "-i", "color=c=red:s=320x180:r=10:d=1" } + codec
+               + QStringList { media_->filePath(name) });
+    }
+    static void h264(const QString& name) { movie(name, { "-c:v", "libx264", "-preset", "ultrafast" }); }
+    static QUrl url(const QString& name) { return QUrl::fromLocalFile(media_->filePath(name)); }
+
+    static PresenterPtr presenterWith(const QList<Profile>& profiles)
+    {
+        return Presenter::create("ada", "Ada Lovelace", "ada@example.com", "code", profiles);
+    }
+    static Profile profile(const QString& id, const char* videos, const char* images)
+    {
+        return Profile(id, "Profile " + id, "", images, videos);
+    }
+
+    // Imports and waits until every row is prepared.
+    void importAndWait(const QList<QUrl>& urls, size_t rows)
+    {
+        m_list.importVideo(urls);
+        ASSERT_TRUE(processEventsUntil([&] {
+            const auto& items = m_list.uploadListItems();
+            return items.size() == rows && std::all_of(items.begin(), items.end(), [](const UploadListItemPtr& item) {
+                       return item->state() == UploadListItemState::completed
+                           || item->state() == UploadListItemState::failed;
+                   });
+        }, 30000));
+    }
+    QStringList sources() const
+    {
+        QStringList names;
+        for (const UploadListItemPtr& item : m_list.uploadListItems())
+            names << QFileInfo(item->sourceURL().value_or("")).fileName();
+        return names;
+    }
+    static QStringList importing()
+    {
+        return QDir(FilePaths::importingDirectory()).entryList(QDir::Files);
+    }
+
+    static QTemporaryDir* media_;
+    QTemporaryDir m_root;
+    QStringList m_refused;
+    UploadListViewController m_list;
+};
+
+QTemporaryDir* UploadListViewControllerTest::media_ = nullptr;
+
+TEST_F(UploadListViewControllerTest, ImportKeepsOnlyAcceptableFilesOnce)
+{
+    importAndWait({ url("one.mp4"), url("one.mp4"), url("Movie.mp4"), url("clip.mp4"), url("mixed.Mp4"),
+                    url("board.png"), url("broken.mp4") },
+                  3);
+    EXPECT_EQ(sources(), QStringList({ "one.mp4", "clip.mp4", "broken.mp4" }));
+    // A second import of the same files, the failed one too, adds nothing.
+    importAndWait({ url("one.mp4"), url("broken.mp4") }, 3);
+    EXPECT_EQ(m_list.uploadListItems()[2]->state(), UploadListItemState::failed);
+
+    LoginManager::shared().setLoggedInPresenter(presenterWith({ profile("1", "False", "True") }));
+    importAndWait({ url("board.png") }, 4);
+    EXPECT_EQ(sources().last(), "board.png");
+}
+
+TEST_F(UploadListViewControllerTest, DropsOfLocalFiles)
+{
+    QMimeData bad;
+    bad.setUrls({ url("Movie.mp4"), url("mixed.Mp4"), url("board.png") });
+    QMimeData mixed;
+    mixed.setUrls({ url("Movie.mp4"), url("two.mp4") });
+    EXPECT_EQ(m_list.validateDrop(&bad), Qt::IgnoreAction);
+    EXPECT_EQ(m_list.validateDrop(&mixed), Qt::CopyAction);
+
+    for (QMimeData* data : { &bad, &mixed }) {
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&m_list, &enter);
+        EXPECT_EQ(enter.isAccepted(), data == &mixed);
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&m_list, &drop);
+    }
+    importAndWait({}, 1);
+    EXPECT_EQ(sources(), QStringList({ "two.mp4" }));
+}
+
+TEST_F(UploadListViewControllerTest, ClosingRemovesImportedItemsAndTheirCopies)
+{
+    importAndWait({ url("one.mp4"), url("two.mp4") }, 2);
+    EXPECT_EQ(importing().size(), 4); // a copy and a thumbnail each
+    m_list.findChild<QPushButton*>("closeButton")->click();
+    EXPECT_TRUE(m_list.uploadListItems().empty());
+    EXPECT_TRUE(importing().isEmpty());
+    EXPECT_FALSE(m_list.isVisible());
+}
+
+TEST_F(UploadListViewControllerTest, PreparationEndingAfterItsItemLeftDeletesItsCopy)
+{
+    m_list.importVideo({ url("one.mp4"), url("two.mp4"), url("three.MOV") });
+    ASSERT_TRUE(processEventsUntil([&] { return !m_list.uploadListItems().empty(); }));
+    m_list.closeDialog();
+    // Nothing tells when the last preparation is done but its files going.
+    QThread::msleep(3000);
+    ASSERT_TRUE(processEventsUntil([] { return importing().isEmpty(); }, 20000)) << importing().join(' ').toStdString();
+}
+
+TEST_F(UploadListViewControllerTest, BatchWithOneRefusedPresentation)
+{
+    LoginManager::shared().setLoggedInPresenter(presenterWith({ profile("7", "True", "False") }));
+    importAndWait({ url("one.mp4"), url("two.mp4"), url("three.MOV") }, 3);
+    m_refused = { "two" };
+    const QStringList refusedFiles = importing().filter(QRegularExpression("\\.mp4$|\\.png$"));
+    m_list.findChild<QPushButton*>("submitAllButton")->click();
+    ASSERT_TRUE(processEventsUntil([&] { return m_list.uploadListItems().size() == 1; }));
+    EXPECT_EQ(sources(), QStringList({ "two.mp4" }));
+    {
+        const std::lock_guard lock(ScriptedSubmission::mutex);
+        EXPECT_EQ(ScriptedSubmission::handedOver, QStringList({ "one@7", "two@7", "three@7" }));
+    }
+    // The refused one keeps its copy and thumbnail; the others' are gone.
+    EXPECT_EQ(importing().size(), 2);
+    const QList<TavrinAlert*> alerts = m_list.window()->findChildren<TavrinAlert*>();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0]->text(), "Refused");
+    ASSERT_TRUE(processEventsUntil([&] { return m_list.window()->findChildren<ProgressViewController*>().isEmpty(); }));
+}
+
+TEST_F(UploadListViewControllerTest, ProfilesOfferedByKindOfMedia)
+{
+    // Two video profiles, one image-only, one for both.
+    LoginManager::shared().setLoggedInPresenter(presenterWith(
+        { profile("v", "True", "False"), profile("w", "True", "False"), profile("i", "False", "True"),
+          profile("m", "True", "True") }));
+    importAndWait({ url("one.mp4"), url("board.png") }, 2);
+    const auto rowSubmit = [&](int row) {
+        m_list.findChild<QWidget*>(QStringLiteral("uploadListCell%1").arg(row))
+            ->findChild<QPushButton*>("submitButton")->click();
+    };
+    // The image fits two profiles: the selector offers them in order, singular.
+    rowSubmit(1);
+    ProfileSelectorViewController* selector = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto found = m_list.window()->findChildren<ProfileSelectorViewController*>();
+        selector = found.isEmpty() ? nullptr : found.first();
+        return selector && selector->isVisible();
+    }));
+    EXPECT_EQ(selector->findChild<QLabel*>("recordingLabel")->text(), "Choose a profile for the recording");
+    auto* popUp = selector->findChild<QComboBox*>("profilePopUpButton");
+    ASSERT_EQ(popUp->count(), 2);
+    EXPECT_EQ(popUp->itemText(0), "Profile i");
+    popUp->setCurrentIndex(1);
+    selector->findChild<QPushButton*>("selectButton")->click();
+    ASSERT_TRUE(processEventsUntil([&] { return m_list.uploadListItems().size() == 1; }));
+    // Video and image together fit only the one for both, sent at once.
+    importAndWait({ url("board.png") }, 2);
+    m_list.findChild<QPushButton*>("submitAllButton")->click();
+    ASSERT_TRUE(processEventsUntil([&] { return m_list.uploadListItems().empty(); }));
+    const std::lock_guard lock(ScriptedSubmission::mutex);
+    EXPECT_EQ(ScriptedSubmission::handedOver, QStringList({ "board@m", "one@m", "board@m" }));
+}
+
+TEST_F(UploadListViewControllerTest, NoFittingProfileSaysSo)
+{
+    LoginManager::shared().setLoggedInPresenter(presenterWith({ profile("i", "False", "True") }));
+    importAndWait({ url("one.mp4") }, 1);
+    m_list.findChild<QPushButton*>("submitAllButton")->click();
+    ASSERT_TRUE(processEventsUntil([&] { return !m_list.window()->findChildren<TavrinAlert*>().isEmpty(); }));
+    EXPECT_EQ(m_list.window()->findChildren<TavrinAlert*>().first()->text(), "No Profiles");
+    EXPECT_EQ(m_list.uploadListItems().size(), 1u);
+}
+
+} // namespace

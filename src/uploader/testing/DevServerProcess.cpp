@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
+#include <csignal>
+
 DevServerProcess::DevServerProcess(const QStringList& extraArguments)
     : m_https(!extraArguments.contains(QStringLiteral("--http")))
 {
@@ -28,10 +30,24 @@ DevServerProcess::DevServerProcess(const QStringList& extraArguments)
 
 DevServerProcess::~DevServerProcess()
 {
+    // A held process would not see the request to end until the kill.
+    resume();
     m_process.terminate();
     if (!m_process.waitForFinished(5000))
         m_process.kill();
     m_process.waitForFinished();
+}
+
+void DevServerProcess::suspend()
+{
+    if (m_process.state() == QProcess::Running && ::kill(pid_t(m_process.processId()), SIGSTOP) == 0)
+        m_suspended = true;
+}
+
+void DevServerProcess::resume()
+{
+    if (m_suspended && ::kill(pid_t(m_process.processId()), SIGCONT) == 0)
+        m_suspended = false;
 }
 
 QString DevServerProcess::address() const

@@ -25,10 +25,15 @@ public:
     QString statePath() const { return m_state.path(); }
     // Switches faults and answers while the server runs (JSON, see its README).
     bool control(const QByteArray& json) const;
+    // Holds the server still (SIGSTOP), as a server that stops answering:
+    // connections wait unanswered. Port, state and certificate stay.
+    void suspend();
+    void resume();
 
 private:
     QTemporaryDir m_state;
     QProcess m_process;
     int m_port = 0;
     bool m_https = true;
+    bool m_suspended = false;
 };

@@ -17,6 +17,7 @@
 #include "UploaderProviderFactory.h"
 #include "RevulyticsHelper.h"
 #include "Storyboard.h"
+#include "SubmitNotificationController.h"
 #include "StoryboardSegue.h"
 #include "USBRecorderManager.h"
 #include "UploadListCell.h"
@@ -576,7 +577,6 @@ void UploadListViewController::submitPresentations(const Profile& profile)
     }
     for (const TavrinPresentationPtr& presentation : presentations)
         presentation->setProfileId(profile.profileId());
-    m_accepted.clear();
     handOver(std::move(presentations), presenter);
 }
 
@@ -628,6 +628,11 @@ void UploadListViewController::presentationAnswered(const TavrinPresentationPtr&
 
 void UploadListViewController::submissionEnded()
 {
+    // Refused presentations are still in the list, not on the server.
+    if (!m_accepted.empty())
+        SubmitNotificationController::presentationsWereSubmitted(
+            QList<TavrinPresentationPtr>(m_accepted.begin(), m_accepted.end()));
+    m_accepted.clear();
     reloadData();
     if (m_progressViewController)
         m_progressViewController->dismiss();

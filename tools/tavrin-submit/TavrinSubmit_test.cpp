@@ -2,6 +2,7 @@
 #include "DevServerProcess.h"
 #include "FilePaths.h"
 #include "ScratchFolder.h"
+#include "SecretServiceSession.h"
 #include "UploaderServiceProcess.h"
 #include "XvfbServer.h"
 
@@ -144,6 +145,9 @@ TEST_F(TavrinSubmitUpload, ARecordingInCapturingIsHandedOverAndAWrongPasswordIsN
 
 TEST(TavrinSubmit, SubmitsAsWhoeverLogsInOnTheLoginSheet)
 {
+    // The tool stores the password it is given; its keyring must be the test's
+    // own, or the desktop's would wait for someone to unlock it.
+    ASSERT_TRUE(SecretServiceSession::shared().isAvailable());
     ScratchFolder scratch;
     QVXCapture::testing::XvfbServer display(800, 600);
     ASSERT_FALSE(display.displayName().empty());

@@ -6,6 +6,7 @@
 #include "LoginTestServers.h"
 #include "NotificationCenter.h"
 #include "PropertyList.h"
+#include "SecretServiceSession.h"
 #include "ServerLoginProviderProtocol.h"
 #include "ServerStatusController.h"
 #include "Sheet.h"
@@ -64,6 +65,9 @@ protected:
     void SetUp() override
     {
         useXvfb();
+        // Logging in stores the password; without a keyring of the test's own the
+        // store would ask the desktop's keyring, which waits for someone to unlock it.
+        ASSERT_TRUE(SecretServiceSession::shared().isAvailable());
         ASSERT_TRUE(m_servers.isRunning());
         LoginStoryboard::registerSegues();
         ToolbarWindowController::registerSegues();

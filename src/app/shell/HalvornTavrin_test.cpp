@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "DefaultApplications.h"
 #include "DevServerProcess.h"
 #include "LoginTestServers.h"
 #include "PulseServer.h"
@@ -262,6 +263,13 @@ class HalvornTavrinRoadTest : public HalvornTavrinTest {
 protected:
     void SetUp() override
     {
+        startServers();
+        if (!HasFatalFailure())
+            HalvornTavrinTest::SetUp();
+    }
+
+    void startServers()
+    {
         for (const char* variable : {"HALVORN_ROOT", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"})
             setenv(variable, m_root.path().toUtf8().constData(), 1);
         m_server = std::make_unique<DevServerProcess>();
@@ -269,7 +277,6 @@ protected:
         m_service = std::make_unique<UploaderServiceProcess>(m_server->address(), m_server->certificatePath(),
                                                              QStringList{QStringLiteral(TAVRIN_RECORDER_PROGRAM)});
         installValues({{QStringLiteral("SslCertificateAuthorityFile"), m_server->certificatePath()}});
-        HalvornTavrinTest::SetUp();
     }
 
     void TearDown() override
@@ -393,6 +400,44 @@ TEST_F(HalvornTavrinRoadTest, TheServerChangerOpensFromTheStatusItemOnlyWithShif
     }
     EXPECT_TRUE(opened);
     screenshot("server-changer-opened");
+}
+
+// A newer version on the server: the check at start opens the update
+// dialog, and Update Now downloads the package, verifies it with the
+// installed key, hands it to the desktop's package installer and quits.
+class HalvornTavrinUpdateTest : public HalvornTavrinRoadTest {
+protected:
+    void SetUp() override
+    {
+        startServers();
+        if (HasFatalFailure())
+            return;
+        m_applications = std::make_unique<DefaultApplications>();
+        ASSERT_TRUE(m_server->control(R"({"clientVersion": "9.0.0"})"));
+        installValues({{QStringLiteral("UpdateSigningPublicKeyFile"),
+                        m_server->statePath() + QStringLiteral("/update-signing-public.pem")}});
+        HalvornTavrinTest::SetUp();
+    }
+
+    std::unique_ptr<DefaultApplications> m_applications;
+};
+
+TEST_F(HalvornTavrinUpdateTest, UpdateNowOpensTheVerifiedPackageAndQuits)
+{
+    ASSERT_FALSE(window("Software Update").empty());
+    screenshot("update-offered-at-start");
+    // Update Now: the right-hand button of the bottom row.
+    click("Software Update", 0.9, 0.8);
+    ASSERT_TRUE(m_program.waitForFinished(60000)) << "the program quits for the installer";
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_program.exitCode(), 0);
+    QStringList opened;
+    for (int attempt = 0; attempt < 40 && (opened = m_applications->opened()).isEmpty(); ++attempt)
+        QThread::msleep(250);
+    ASSERT_EQ(opened.size(), 1) << opened.join(' ').toStdString();
+    EXPECT_TRUE(opened.first().endsWith(QStringLiteral("/HalvornRecorder/HalvornTavrinInstaller.deb")));
+    EXPECT_EQ(ChildProcess::run({"dpkg-deb", "--info", opened.first().toStdString()}), 0);
+    QDir(QFileInfo(opened.first()).path() + QStringLiteral("/..")).removeRecursively();
 }
 
 } // namespace

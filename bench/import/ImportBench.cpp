@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -149,7 +150,9 @@ void BM_ImportFourAtATime(benchmark::State& state)
                     std::optional<TavrinError> error;
                     benchmark::DoNotOptimize(MediaImporter::createVideoFromFile(source, error));
                 });
-            pool.waitForDone();
+            // The importer asks the main thread who is logged in, so it keeps turning.
+            while (!pool.waitForDone(10))
+                QCoreApplication::processEvents();
         });
         emptyImporting();
     }

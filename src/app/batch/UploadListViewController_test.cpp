@@ -2,6 +2,7 @@
 
 #include "FilePaths.h"
 #include "LoginManager.h"
+#include "PresentationDetailsViewController.h"
 #include "ProfileSelectorViewController.h"
 #include "ProgressIndicator.h"
 #include "ProgressViewController.h"
@@ -254,6 +255,19 @@ TEST_F(UploadListViewControllerTest, NoFittingProfileSaysSo)
     m_list.findChild<QPushButton*>("submitAllButton")->click();
     ASSERT_TRUE(processEventsUntil([&] { return !m_list.window()->findChildren<TavrinAlert*>().isEmpty(); }));
     EXPECT_EQ(m_list.window()->findChildren<TavrinAlert*>().first()->text(), "No Profiles");
+    EXPECT_EQ(m_list.uploadListItems().size(), 1u);
+}
+
+TEST_F(UploadListViewControllerTest, EditAndRemoveNeedAnItemOfTheList)
+{
+    importAndWait({ url("broken.mp4") }, 1);
+    const UploadListItemPtr failed = m_list.uploadListItems().front();
+    m_list.editTitleAndDescription(failed);
+    m_list.editTitleAndDescription(nullptr);
+    processEventsUntil([] { return false; }, 200);
+    EXPECT_TRUE(m_list.findChildren<PresentationDetailsViewController*>().isEmpty());
+    m_list.removeUploadListItem(UploadListItem::importedFile(media_->filePath("broken.mp4")));
+    m_list.removeUploadListItem(nullptr);
     EXPECT_EQ(m_list.uploadListItems().size(), 1u);
 }
 

@@ -125,6 +125,8 @@ TEST_F(WorkspaceNotificationsTest, EachMissingPieceIsSaidInOneLogLine)
         {
             const LoggedWarnings logged;
             notifications = std::make_unique<WorkspaceNotifications>(bus, c.sessionID);
+            // A loaded machine may take longer than the settling time to answer.
+            waitUntil([&] { return !logged.messages().isEmpty(); });
             settle();
             warnings = logged.messages();
         }

@@ -15,11 +15,20 @@ PrivateSystemBus::PrivateSystemBus()
                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--address=") + m_address});
     if (!m_daemon.waitForStarted())
         return;
+    // The socket's file appears at bind, before the daemon listens: only a
+    // connection that succeeds says the bus is there.
     const QDeadlineTimer deadline(10000);
-    while (!QFileInfo::exists(socket) && !deadline.hasExpired())
+    while (!(m_running = QFileInfo::exists(socket) && acceptsConnections()) && !deadline.hasExpired())
         QThread::msleep(10);
-    m_running = QFileInfo::exists(socket);
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toUtf8());
+}
+
+bool PrivateSystemBus::acceptsConnections() const
+{
+    const QString probe = QStringLiteral("probe@") + m_address;
+    const bool connected = QDBusConnection::connectToBus(m_address, probe).isConnected();
+    QDBusConnection::disconnectFromBus(probe);
+    return connected;
 }
 
 PrivateSystemBus::~PrivateSystemBus()

@@ -22,6 +22,8 @@ public:
     QDBusConnection connect(const QString& name);
 
 private:
+    bool acceptsConnections() const;
+
     QTemporaryDir m_folder;
     QString m_address;
     QProcess m_daemon;

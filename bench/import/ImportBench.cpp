@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <cmath>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,10 +32,11 @@ QString makeMovie(const QTemporaryDir& folder, const QString& name, int megabyte
     const QString seed = folder.filePath("seed-" + name);
     const QString path = folder.filePath(name);
     ChildProcess::run({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                        "nullsrc=s=1920x1080:r=30:d=2,geq=random(1)*255:128:128", "-c:v", "libx264", "-preset",
+                        "nullsrc=s=1920x1080:r=30:d=0.5,geq=random(1)*255:128:128", "-c:v", "libx264", "-preset",
                         "ultrafast", "-qp", "0", "-pix_fmt", "yuv420p", seed.toStdString() });
     const qint64 seedBytes = QFileInfo(seed).size();
-    const qint64 loops = std::max<qint64>(0, qint64(megabytes) * 1000000 / std::max<qint64>(seedBytes, 1) - 1);
+    const double copies = double(megabytes) * 1e6 / double(std::max<qint64>(seedBytes, 1));
+    const qint64 loops = std::max<qint64>(0, std::llround(copies) - 1);
     ChildProcess::run({ "ffmpeg", "-v", "error", "-y", "-stream_loop", std::to_string(loops), "-i",
                         seed.toStdString(), "-c", "copy", path.toStdString() });
     QFile::remove(seed);
@@ -95,10 +98,11 @@ struct Setup {
     }
 };
 
+// Made once and removed at exit, with the gigabytes it wrote.
 Setup& setup()
 {
-    static Setup* made = new Setup;
-    return *made;
+    static Setup made;
+    return made;
 }
 
 void BM_ImportOneGigabyte(benchmark::State& state)

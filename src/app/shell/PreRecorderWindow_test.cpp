@@ -1,14 +1,26 @@
+#include "AudioLevelMonitor.h"
+#include "AudioSelectorViewController.h"
 #include "ModelHelper.h"
+#include "PreRecorderAudioLevelViewController.h"
 #include "PreRecorderViewController.h"
+#include "PreRecorderWindowController.h"
+#include "PulseServer.h"
 #include "RecordingSettings.h"
 #include "ScreenSelectorViewController.h"
+#include "SecretServiceSession.h"
+#include "SyntheticCameraSourceProvider.h"
 #include "TestApplication.h"
+#include "WebcamSelectorCollectionViewItem.h"
 #include "WebcamSelectorViewController.h"
 #include "WindowController.h"
 #include "WindowManager.h"
 
-
+#include <QAction>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -108,4 +120,113 @@ TEST_F(PreRecorderWindowTest, ACameraChoiceStoresItsShape)
         EXPECT_EQ(settings->cameraId(), c.cameraId);
         EXPECT_NEAR(settings->cameraAspectRatio().value_or(0), c.ratio, 0.0001);
     }
+}
+
+namespace {
+
+template <typename Selector>
+QList<Selector*> openSelectors()
+{
+    QList<Selector*> open;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* selector = qobject_cast<Selector*>(window); selector && selector->isVisible())
+            open << selector;
+    }
+    return open;
+}
+
+void click(QWidget* widget)
+{
+    const QPointF centre = QRectF(widget->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
+
+// The real window with its toolbar, a private sound server with two microphones and the
+// synthetic camera beside the devices.
+class PreRecorderToolbarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        using QVXCapture::testing::ChildProcess;
+        if (!ChildProcess::isInstalled("pulseaudio") || !ChildProcess::isInstalled("pactl"))
+            GTEST_SKIP() << "PulseAudio is not installed";
+        testApplication();
+        ASSERT_TRUE(SecretServiceSession::shared().isAvailable());
+        m_pulse = std::make_unique<QVXCapture::testing::PulseServer>(m_folder.path().toStdString());
+        ASSERT_TRUE(m_pulse->isRunning());
+        ASSERT_EQ(m_pulse->control({"load-module", "module-remap-source", "master=speakers.monitor",
+                                    "source_name=second_mic", "source_properties=device.description=Second"}),
+                  0);
+        QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<QVXCapture::SyntheticCameraSourceProvider>());
+        const auto settings = ModelHelper::sharedHelper().recordingSettings();
+        settings->setCameraId({});
+        settings->setAudioDeviceID(QString::fromStdString(QVXCapture::testing::PulseServer::microphone));
+        m_window = std::make_unique<PreRecorderWindowController>();
+        m_window->showWindow();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    PreRecorderViewController* content() const
+    {
+        return qobject_cast<PreRecorderViewController*>(m_window->contentViewController());
+    }
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<QVXCapture::testing::PulseServer> m_pulse;
+    std::unique_ptr<PreRecorderWindowController> m_window;
+};
+
+} // namespace
+
+TEST_F(PreRecorderToolbarTest, TheCameraItemOpensOneSelectorWhoseChoiceTheWindowStores)
+{
+    m_window->webcamToolbarItem()->trigger();
+    m_window->webcamToolbarItem()->trigger();
+    const QList<WebcamSelectorViewController*> open = openSelectors<WebcamSelectorViewController>();
+    ASSERT_EQ(open.size(), 1);
+    WebcamSelectorCollectionViewItem* synthetic = nullptr;
+    for (WebcamSelectorCollectionViewItem* item : open.front()->items()) {
+        if (item->representedObject() && item->representedObject()->uniqueID == "synthetic-camera")
+            synthetic = item;
+    }
+    ASSERT_NE(synthetic, nullptr);
+    click(synthetic);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(openSelectors<WebcamSelectorViewController>().isEmpty());
+    const auto settings = ModelHelper::sharedHelper().recordingSettings();
+    EXPECT_EQ(settings->cameraId(), QStringLiteral("synthetic-camera"));
+    EXPECT_NEAR(settings->cameraAspectRatio().value_or(0), 1.7778, 0.0001);
+}
+
+TEST_F(PreRecorderToolbarTest, TheMicrophoneItemsChoiceMovesTheWindowsMeter)
+{
+    m_window->microphoneToolbarItem()->trigger();
+    const QList<AudioSelectorViewController*> open = openSelectors<AudioSelectorViewController>();
+    ASSERT_EQ(open.size(), 1);
+    AudioSelectorViewController* selector = open.front();
+    QListWidget* rows = selector->tableView();
+    for (int row = 0; row < rows->count(); ++row) {
+        if (selector->microphones()->at(row).name == "second_mic")
+            rows->setCurrentRow(row);
+    }
+    selector->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    EXPECT_EQ(ModelHelper::sharedHelper().recordingSettings()->audioDeviceID(), QStringLiteral("second_mic"));
+    const AudioLevelMonitor* meter = content()->audioLevelViewController()->levelMonitor();
+    ASSERT_NE(meter, nullptr);
+    EXPECT_EQ(meter->audioID(), "second_mic");
+}
+
+TEST_F(PreRecorderToolbarTest, ASelectorLeftOpenOutlivesNoWindow)
+{
+    m_window->webcamToolbarItem()->trigger();
+    m_window->microphoneToolbarItem()->trigger();
+    m_window.reset();
+    EXPECT_TRUE(openSelectors<WebcamSelectorViewController>().isEmpty());
+    EXPECT_TRUE(openSelectors<AudioSelectorViewController>().isEmpty());
 }

@@ -34,14 +34,14 @@ QAction* toolbarItem(const QString& name, QObject* parent)
     return item;
 }
 
-QIcon namedImage(const QString& name)
+} // namespace
+
+QIcon ToolbarWindowController::namedImage(const QString& name)
 {
     static const bool loaded = (loadToolbarResources(), true);
     Q_UNUSED(loaded);
     return QIcon(QStringLiteral(":/toolbar/") + name + QStringLiteral(".png"));
 }
-
-} // namespace
 
 QString ToolbarWindowController::statusImageName(ServerStatus status, bool portable)
 {

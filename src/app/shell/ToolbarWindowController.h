@@ -4,6 +4,7 @@
 #include "WindowController.h"
 
 class QAction;
+class QIcon;
 class QToolBar;
 class StoryboardSegue;
 
@@ -38,10 +39,11 @@ public:
     // refused or unknown.
     ViewController* performSegue(const QString& identifier, QObject* sender);
     bool shouldPerformSegue(const QString& identifier, QObject* sender) const;
-    void prepare(StoryboardSegue& segue, QObject* sender);
+    virtual void prepare(StoryboardSegue& segue, QObject* sender);
     bool validateToolbarItem(const QAction* item) const;
 
 protected:
+    static QIcon namedImage(const QString& name);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -256,6 +256,17 @@ TEST_F(HalvornTavrinTest, InterruptOnThePreRecorderQuits)
     EXPECT_EQ(m_program.exitCode(), 0);
 }
 
+// No confirmation stands between the pre-recorder and quitting.
+TEST_F(HalvornTavrinTest, CtrlQOnThePreRecorderQuitsWithoutAsking)
+{
+    const std::string id = window("Halvorn Tavrin Recorder");
+    ASSERT_FALSE(id.empty());
+    ASSERT_EQ(m_xvfb->runClient({"xdotool", "windowfocus", "--sync", id.substr(0, id.size() - 1), "key", "ctrl+q"}), 0);
+    ASSERT_TRUE(m_program.waitForFinished(20000));
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_program.exitCode(), 0);
+}
+
 // The recorder's road with the development server and the uploader service:
 // the toolbar shows the login and the connection, the hot keys pressed in
 // another client (Num Lock on) record, pause and stop, and Discard returns.

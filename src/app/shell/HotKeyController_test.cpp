@@ -8,7 +8,9 @@
 #include "PostRecorderViewController.h"
 #include "PreRecorderViewController.h"
 #include "PreRecorderWindowController.h"
+#include "RecordingSettings.h"
 #include "RevulyticsHelper.h"
+#include "ScreenDisplay.h"
 #include "Sheet.h"
 #include "ShortcutRecorder.h"
 #include "TavrinAlert.h"
@@ -167,6 +169,25 @@ TEST_F(HotKeyControllerTest, FirstLaunchStoresTheDefaultsAndEachPressMakesOneAct
     // Stopped during the countdown, nothing was recorded: back to the pre-recorder.
     type("ctrl+shift+d");
     EXPECT_TRUE(processEventsUntil([] { return currentContent<PreRecorderViewController>() != nullptr; }));
+}
+
+// A press that arrives as a new pre-recorder opens meets the window's half-second guard, as
+// its Record button does: the key is already queued when the window is made.
+TEST_F(HotKeyControllerTest, TheRecordKeyWaitsOutTheNewWindowsGuard)
+{
+    installDefaults();
+    ModelHelper::sharedHelper().recordingSettings()->setScreen(
+        ScreenDisplay::displayID(*QGuiApplication::primaryScreen()));
+    type("ctrl+shift+r");
+    WindowController* old = WindowManager::sharedManager().currentWindowController();
+    auto* fresh = new PreRecorderWindowController;
+    fresh->showWindow();
+    WindowManager::sharedManager().setCurrentWindowController(fresh);
+    delete old;
+    EXPECT_TRUE(staysOn<PreRecorderViewController>());
+    processEventsUntil([] { return false; }, 200);
+    type("ctrl+shift+r");
+    EXPECT_TRUE(processEventsUntil([] { return currentContent<PersistentRecorderViewController>() != nullptr; }));
 }
 
 // The keys on the real windows: what each press does where it lands.

@@ -77,7 +77,8 @@ void TavrinShareEditorWindowController::notified(const QString& name)
 
 void TavrinShareEditorWindowController::placeEmbeddedView()
 {
-    m_ui->layout->replaceWidget(m_ui->ibViewToReplace, m_profileViewController);
+    // The layout hands back the placeholder's item and no longer owns it.
+    delete m_ui->layout->replaceWidget(m_ui->ibViewToReplace, m_profileViewController);
     m_ui->ibViewToReplace->hide();
     adjustSize();
     if (const QScreen* screen = this->screen())

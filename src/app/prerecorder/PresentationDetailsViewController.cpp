@@ -46,6 +46,7 @@ void paintBackground(QWidget* widget, const QColor& colour)
 PresentationDetailsViewController::PresentationDetailsViewController(QWidget* parent)
     : ViewController(parent)
     , m_presentation(ModelHelper::sharedHelper().tavrinPresentation())
+    , m_loginAddressSource([] { return LoginAddresses::halvornLoginUrl(true); })
 {
     setObjectName(QStringLiteral("presentationDetails"));
     auto* layout = new QVBoxLayout(this);
@@ -211,8 +212,7 @@ void PresentationDetailsViewController::updateProfilesView()
 
 bool PresentationDetailsViewController::foldersAndCaptionsAreShown() const
 {
-    return LoginManager::shared().loggedInPresenter() && !LoginAddresses::halvornLoginUrl(true).isEmpty()
-        && !portableMode();
+    return LoginManager::shared().loggedInPresenter() && !m_loginAddressSource().isEmpty() && !portableMode();
 }
 
 void PresentationDetailsViewController::updateFolderDropdown()

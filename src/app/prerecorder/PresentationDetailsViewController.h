@@ -32,6 +32,8 @@ public:
     void setUpdatePresentationOnTextChange(bool update) { m_updatePresentationOnTextChange = update; }
     void setCompletion(std::function<void(bool)> completion) { m_completion = std::move(completion); }
     const TavrinPresentationPtr& presentation() const { return m_presentation; }
+    // Where the form learns the server's browser-login address; each ask may reach the server.
+    void setLoginAddressSource(std::function<QString()> source) { m_loginAddressSource = std::move(source); }
 
     void updateTextFields();
     // The rows, their menus and the selections that match the presentation.
@@ -94,6 +96,7 @@ private:
     TavrinPresentationPtr m_presentation;
     bool m_updatePresentationOnTextChange = true;
     std::function<void(bool)> m_completion;
+    std::function<QString()> m_loginAddressSource;
     // Asked once per refresh and used for both the folder and the caption row.
     bool m_showFoldersAndCaptions = false;
 };

@@ -1,9 +1,11 @@
 #include "TavrinPluginHelpLauncher.h"
 
 #include "PluginBundle.h"
+#include "Preferences.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <dlfcn.h>
 
@@ -28,9 +30,22 @@ QUrl TavrinPluginHelpLauncher::helpAddress(const QString& anchor)
     return address;
 }
 
+QUrl TavrinPluginHelpLauncher::openableAddress(const QUrl& address)
+{
+    if (!address.hasFragment() || !Preferences::ensurePluginFolderExists())
+        return address;
+    // Fully encoded, the address holds no quote or angle bracket to end the attribute.
+    const QByteArray page = "<!DOCTYPE html><html><head><meta http-equiv=\"refresh\" content=\"0; url=" +
+                            address.toEncoded() + "\"></head><body></body></html>\n";
+    QSaveFile file(Preferences::preferencesPath() + QStringLiteral("/help.html"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size() || !file.commit())
+        return address;
+    return QUrl::fromLocalFile(file.fileName());
+}
+
 void TavrinPluginHelpLauncher::launchHelpAnchor(const QString& anchor)
 {
-    QDesktopServices::openUrl(helpAddress(anchor));
+    QDesktopServices::openUrl(openableAddress(helpAddress(anchor)));
 }
 
 void TavrinPluginHelpLauncher::launchHelpBook()

@@ -14,6 +14,11 @@ public:
     static void launchHelpBook();
     static void launchHelpOfflineShare();
     static QUrl helpAddress(const QString& anchor);
+    // What the browser is given for the address: the default-application
+    // opener hands a local file over as a plain path and drops its anchor, so
+    // an address with one goes through a page of the user's own that sends
+    // the browser on to it.
+    static QUrl openableAddress(const QUrl& address);
 };
 
 } // namespace VorleskTavrin

@@ -1,5 +1,6 @@
 #include "AudioLevelMonitor.h"
 #include "AudioLevelViewController.h"
+#include "DeviceSourceProvider.h"
 #include "LevelIndicator.h"
 #include "ModelHelper.h"
 #include "PreRecorderApplication.h"
@@ -13,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
 using QVXCapture::testing::ChildProcess;
 using QVXCapture::testing::PulseServer;
 
@@ -25,6 +30,7 @@ protected:
         if (!ChildProcess::isInstalled("pulseaudio") || !ChildProcess::isInstalled("pactl"))
             GTEST_SKIP() << "PulseAudio is not installed";
         preRecorderApplication();
+        QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<QVXCapture::DeviceSourceProvider>());
         ModelHelper::sharedHelper().recordingSettings()->setAudioDeviceID({});
         ModelHelper::sharedHelper().recordingSettings()->setIsAutoGainEnabled(true);
     }
@@ -39,6 +45,52 @@ protected:
     {
         const auto source = QVXCapture::PulseAudioDevices().source(name);
         return source ? source->volume : -1;
+    }
+
+    // Speech as a microphone in a room hears it, the pauses cut short and a faint noise under
+    // it so that no reading is digital silence, kept by the server as the sample "speech": the
+    // server plays it into the microphone itself, so a busy machine cannot starve the stream.
+    void storeSpeech(int seconds) const
+    {
+        const std::string made = m_folder.filePath(QStringLiteral("speech.wav")).toStdString();
+        ASSERT_EQ(ChildProcess::run({"ffmpeg", "-v", "error", "-y", "-stream_loop", "-1", "-i",
+                                     TAVRIN_MEDIA_DIR "/speech-44100-mono.wav", "-f", "lavfi", "-i",
+                                     "anoisesrc=color=pink:amplitude=0.003:sample_rate=44100", "-filter_complex",
+                                     "[0]silenceremove=stop_periods=-1:stop_duration=0.05:stop_threshold=-50dB[s];"
+                                     "[s][1]amix=inputs=2:duration=first:normalize=0",
+                                     "-t", std::to_string(seconds), made}),
+                  0);
+        ASSERT_EQ(m_pulse->control({"upload-sample", made, "speech"}), 0);
+    }
+
+    void speak() const { ASSERT_EQ(m_pulse->control({"play-sample", "speech", PulseServer::microphoneSink}), 0); }
+
+    // The meter's last 30 readings (3 s), once speech has filled them from its first reading above
+    // the noise on.
+    static std::vector<float> readings(AudioLevelViewController& view)
+    {
+        const auto& samples = view.autoGainControl().samples();
+        processEventsUntil([&] { return !samples.empty() && samples.back() > 0; });
+        processEventsUntil([] { return false; }, 3300);
+        return {samples.begin(), samples.end()};
+    }
+
+    static double mean(const std::vector<float>& values)
+    {
+        return std::accumulate(values.begin(), values.end(), 0.0) / double(std::max<std::size_t>(values.size(), 1));
+    }
+
+    static double median(std::vector<float> values)
+    {
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values.empty() ? 0 : values[values.size() / 2];
+    }
+
+    void setVolume(double fraction) const
+    {
+        ASSERT_EQ(m_pulse->control({"set-source-volume", PulseServer::microphone,
+                                    std::to_string(int(std::lround(fraction * 65536)))}),
+                  0);
     }
 
     QTemporaryDir m_folder;
@@ -108,4 +160,79 @@ TEST_F(AudioLevelViewTest, AMicrophoneThatAppearsLaterBringsTheControlsToLife)
     EXPECT_TRUE(view.autoGainControl().isRunning());
     ASSERT_NE(view.levelMonitor(), nullptr);
     EXPECT_EQ(view.levelMonitor()->audioID(), "late_mic");
+}
+
+// Turning the microphone down by a number of decibels lowers the readings by 100/36 of that
+// number: the scale spans 36 dB. The software volume of the sound server is cubic.
+TEST_F(AudioLevelViewTest, SpeechMovesTheMeterOnTheDecibelScale)
+{
+    startServer(true);
+    storeSpeech(4);
+    ModelHelper::sharedHelper().recordingSettings()->setIsAutoGainEnabled(false);
+    AudioLevelViewController view;
+    std::vector<double> medians;
+    for (const double volume : {1.0, 0.6}) {
+        setVolume(volume);
+        speak();
+        const std::vector<float> heard = readings(view);
+        const auto [low, high] = std::minmax_element(heard.begin(), heard.end());
+        EXPECT_GT(*high - *low, 15) << "the meter follows the speech at volume " << volume;
+        EXPECT_LE(*high, 100) << "nothing above full scale";
+        medians.push_back(median(heard));
+        processEventsUntil([] { return false; }, 1000);
+    }
+    EXPECT_GT(medians[0], 30);
+    EXPECT_NEAR(medians[0] - medians[1], -60 * std::log10(0.6) * 100 / 36, 6) << medians[0] << " " << medians[1];
+}
+
+// A microphone turned down until speech fills only 20-30 % of the scale is raised in steps of
+// 0.025 of its volume.
+TEST_F(AudioLevelViewTest, AutomaticGainRaisesAQuietMicrophoneInSmallSteps)
+{
+    startServer(true);
+    storeSpeech(20);
+    ModelHelper::sharedHelper().recordingSettings()->setIsAutoGainEnabled(false);
+    AudioLevelViewController view;
+    setVolume(1);
+    speak();
+    const double loud = mean(readings(view));
+    const double quiet = std::round(std::pow(10, (25 - loud) * 36 / 100 / 60) * 1000) / 1000;
+    setVolume(quiet);
+    processEventsUntil([] { return false; }, 3300);
+    const double turnedDown = mean({view.autoGainControl().samples().begin(), view.autoGainControl().samples().end()});
+    ASSERT_GT(turnedDown, 20) << loud;
+    ASSERT_LT(turnedDown, 30) << loud;
+    const double before = sourceVolume(PulseServer::microphone);
+    view.autoEnabledButton()->click();
+    ASSERT_TRUE(view.autoGainControl().isRunning());
+    std::vector<double> seen;
+    processEventsUntil([&] {
+        seen.push_back(sourceVolume(PulseServer::microphone));
+        return seen.back() > before + 0.06;
+    });
+    EXPECT_GT(seen.back(), before + 0.06);
+    for (const double volume : seen) {
+        const double steps = (volume - before) / 0.025;
+        EXPECT_NEAR(steps, std::round(steps), 0.1) << volume;
+        EXPECT_GE(steps, -0.1) << volume;
+    }
+}
+
+TEST_F(AudioLevelViewTest, AutomaticGainNeverTakesTheVolumePastEitherEnd)
+{
+    startServer(true);
+    ModelHelper::sharedHelper().recordingSettings()->setIsAutoGainEnabled(false);
+    AudioLevelViewController view;
+    struct Case {
+        double volume;
+        float step;
+        double after;
+    } cases[] = {{0.99, 0.025f, 1.0}, {1.0, 0.05f, 1.0}, {0.01, -0.05f, 0.0}, {0.5, -0.025f, 0.475}};
+    for (const Case& c : cases) {
+        setVolume(c.volume);
+        view.update();
+        view.automaticGainControl(view.autoGainControl(), c.step);
+        EXPECT_NEAR(sourceVolume(PulseServer::microphone), c.after, 0.001) << c.volume << " " << c.step;
+        EXPECT_EQ(view.volumeSlider()->value(), std::lround(c.after * 1000)) << c.volume << " " << c.step;
+    }
 }

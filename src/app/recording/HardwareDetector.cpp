@@ -1,8 +1,15 @@
 #include "HardwareDetector.h"
 
 #include <QFile>
+#include <QHash>
 
 namespace {
+
+QHash<QString, QString>& overrides()
+{
+    static QHash<QString, QString> values;
+    return values;
+}
 
 QString firstLineOf(const QString& path)
 {
@@ -14,8 +21,18 @@ QString firstLineOf(const QString& path)
 
 } // namespace
 
+void HardwareDetector::overrideSysValue(const QString& name, const std::optional<QString>& value)
+{
+    if (value)
+        overrides().insert(name, *value);
+    else
+        overrides().remove(name);
+}
+
 QString HardwareDetector::hardwareBySysName(const QString& name)
 {
+    if (const auto overridden = overrides().constFind(name); overridden != overrides().cend())
+        return *overridden;
     if (name == QStringLiteral("hw.model"))
         return firstLineOf(QStringLiteral("/sys/devices/virtual/dmi/id/product_name"));
     if (name.isEmpty() || name.contains(QStringLiteral("..")) || name.contains('/'))

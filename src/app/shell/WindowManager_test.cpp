@@ -84,7 +84,7 @@ TEST_F(WindowManagerTest, SwitchesThroughTheThreeWindowsKeepingOneOnScreen)
     EXPECT_EQ(postRecorder->tavrinPresentation(), presentation);
     EXPECT_TRUE(manager().currentWindowController()->isVisible());
 
-    postRecorder->discard();
+    postRecorder->discardPresentation();
     ASSERT_NE(currentContent<PreRecorderViewController>(), nullptr);
     EXPECT_NE(ModelHelper::sharedHelper().tavrinPresentation(), presentation) << "a discarded recording stays current";
     EXPECT_FALSE(AppDelegate::shared().terminationPending());
@@ -95,7 +95,7 @@ TEST_F(WindowManagerTest, PostRecorderWithoutPresentationAndAStoryboardThatMakes
     manager().showPostRecorder();
     auto* postRecorder = currentContent<PostRecorderViewController>();
     ASSERT_NE(postRecorder, nullptr);
-    EXPECT_EQ(postRecorder->tavrinPresentation(), nullptr);
+    EXPECT_EQ(postRecorder->tavrinPresentation(), ModelHelper::sharedHelper().tavrinPresentation());
 
     WindowController* before = manager().currentWindowController();
     WindowManager::registerStoryboard(QStringLiteral("PreRecorder"), [] { return nullptr; });

@@ -1,8 +1,9 @@
 #include "AppDelegate.h"
 #include "DeviceSourceProvider.h"
+#include "HardwareDetector.h"
 #include "LoginStoryboard.h"
 #include "PersistentRecorderViewController.h"
-#include "PostRecorderViewController.h"
+#include "PostRecorderWindowController.h"
 #include "PreRecorderWindowController.h"
 #include "Preferences.h"
 #include "QuitSignalNotifier.h"
@@ -23,8 +24,7 @@ void registerStoryboards()
         window->setWindowTitle(QStringLiteral("Halvorn Tavrin Recorder - Recording"));
         return window;
     });
-    WindowManager::registerStoryboard(QStringLiteral("PostRecorder"),
-                                      [] { return new ToolbarWindowController(new PostRecorderViewController); });
+    WindowManager::registerStoryboard(QStringLiteral("PostRecorder"), [] { return new PostRecorderWindowController; });
     LoginStoryboard::registerSegues();
     ToolbarWindowController::registerSegues();
 }
@@ -37,6 +37,14 @@ std::shared_ptr<QVXCapture::SourceProvider> sourceProvider()
     return std::make_shared<QVXCapture::DeviceSourceProvider>();
 }
 
+// Tests of the whole program choose the computer's model, as they choose the camera.
+void overrideHardwareModel()
+{
+    const QString model = qEnvironmentVariable("HALVORN_TEST_HARDWARE_MODEL");
+    if (!model.isEmpty())
+        HardwareDetector::overrideSysValue(QStringLiteral("hw.model"), model);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -46,6 +54,7 @@ int main(int argc, char* argv[])
     // request ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     QVXCapture::SourceProvider::setDefaultProvider(sourceProvider());
+    overrideHardwareModel();
     Preferences::sharedPreferences().setSystemAudioAvailableCheck(&ULVOAudioInstaller::systemAudioInstalled);
     registerStoryboards();
     QuitSignalNotifier quitSignals;

@@ -1,0 +1,364 @@
+#include "PostRecorderViewController.h"
+
+#include "CompositionPlayer.h"
+#include "FilePaths.h"
+#include "HardwareDetector.h"
+#include "LoginManager.h"
+#include "LoginViewController.h"
+#include "ModelHelper.h"
+#include "NotificationCenter.h"
+#include "PlayerView.h"
+#include "PresentationDetailsViewController.h"
+#include "RevulyticsHelper.h"
+#include "Sheet.h"
+#include "TavrinAlert.h"
+#include "TavrinVideoFile.h"
+#include "TestApplication.h"
+#include "TestMovies.h"
+#include "WindowController.h"
+#include "WindowManager.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Stands in for the uploader service: notes what it was handed and answers
+// from another thread, or holds the answer until the test gives it.
+class FakeSubmitter : public PresentationSubmissionProtocol {
+public:
+    struct HandOver {
+        quint64 startTrim = 0;
+        quint64 endTrim = 0;
+        TavrinFileList thumbnails;
+    };
+    struct State {
+        bool accepted = true;
+        std::optional<TavrinError> error;
+        bool hold = false;
+        std::vector<HandOver> handOvers;
+        Completion held;
+    };
+    static State& state()
+    {
+        static State shared;
+        return shared;
+    }
+
+    bool submitUsageData(const QString&, std::optional<TavrinError>*) override { return true; }
+    void uploadPresentation(TavrinPresentation& presentation, const Presenter&, bool needsMove,
+                            Completion completion) override
+    {
+        EXPECT_FALSE(needsMove);
+        state().handOvers.push_back({ presentation.startTrimTime(), presentation.endTrimTime(),
+                                      presentation.filesForType(TavrinFileTypeThumbnail) });
+        if (state().hold) {
+            state().held = std::move(completion);
+            return;
+        }
+        QThreadPool::globalInstance()->start([completion, accepted = state().accepted, error = state().error] {
+            completion(accepted, error);
+        });
+    }
+};
+
+// Offscreen, every folder below a fresh temporary one; the pre-recorder is a
+// plain stand-in, the service a fake and the server's status the test's.
+class PostRecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* variable : { "HALVORN_ROOT", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME" })
+            setenv(variable, m_root.path().toUtf8().constData(), 1);
+        testApplication();
+        FakeSubmitter::state() = {};
+        PostRecorderViewController::setSubmissionFactory([] { return std::make_unique<FakeSubmitter>(); });
+        PostRecorderViewController::setConnectionCheck([this] { return m_connected; });
+        WindowManager::registerStoryboard(QStringLiteral("PreRecorder"), [] {
+            auto* standIn = new ViewController;
+            standIn->setObjectName(QStringLiteral("preRecorderStandIn"));
+            return new WindowController(standIn);
+        });
+        WindowManager::registerStoryboard(QStringLiteral("PostRecorder"),
+                                          [] { return new WindowController(new PostRecorderViewController); });
+        LoginManager::shared().setLoggedInPresenter(Presenter::create("ada", "Ada L.", "ada@example.com", "code"));
+    }
+
+    void TearDown() override
+    {
+        delete WindowManager::sharedManager().currentWindowController();
+        WindowManager::sharedManager().setCurrentWindowController(nullptr);
+        LoginManager::shared().setLoggedInPresenter(nullptr);
+        PostRecorderViewController::setSubmissionFactory(nullptr);
+        PostRecorderViewController::setConnectionCheck(nullptr);
+        HardwareDetector::overrideSysValue(QStringLiteral("hw.model"), std::nullopt);
+        QCoreApplication::processEvents();
+    }
+
+    // Copies of the shared test movies in the capturing folder, a camera beside each screen segment.
+    TavrinPresentationPtr recording(int segments, bool camera, double seconds = 2)
+    {
+        const TavrinPresentationPtr presentation = TavrinPresentation::create();
+        presentation->setTitle(QStringLiteral("Lecture 1"));
+        presentation->setProfileId(QStringLiteral("profile-1"));
+        QDir().mkpath(FilePaths::capturingDirectory());
+        for (int sequence = 0; sequence < segments; ++sequence) {
+            presentation->addFile(TavrinVideoFile::create(
+                copied(m_movies.make("red", 1920, 1080, seconds, 660)), TavrinFileTypeScreen, sequence));
+            if (camera)
+                presentation->addFile(TavrinVideoFile::create(
+                    copied(m_movies.make("green", 1024, 576, seconds)), TavrinFileTypeCamera, sequence));
+        }
+        return presentation;
+    }
+
+    QString copied(const QString& movie)
+    {
+        const QString path = FilePaths::capturingDirectory() + QStringLiteral("/segment-%1.mov").arg(m_copies++);
+        EXPECT_TRUE(QFile::copy(movie, path));
+        return path;
+    }
+
+    static PostRecorderViewController* open(const TavrinPresentationPtr& presentation)
+    {
+        WindowManager::sharedManager().showPostRecorder(presentation);
+        return postRecorder();
+    }
+
+    static PostRecorderViewController* postRecorder()
+    {
+        WindowController* current = WindowManager::sharedManager().currentWindowController();
+        return current ? qobject_cast<PostRecorderViewController*>(current->contentViewController()) : nullptr;
+    }
+
+    static bool backOnPreRecorder()
+    {
+        WindowController* current = WindowManager::sharedManager().currentWindowController();
+        return current && current->contentViewController()->objectName() == QStringLiteral("preRecorderStandIn");
+    }
+
+    static TavrinAlert* alertSheet()
+    {
+        WindowController* current = WindowManager::sharedManager().currentWindowController();
+        for (TavrinAlert* alert : current->findChildren<TavrinAlert*>())
+            if (alert->isVisible())
+                return alert;
+        return nullptr;
+    }
+
+    static TavrinAlert* waitForAlert()
+    {
+        processEventsUntil([] { return alertSheet() != nullptr; }, 5000);
+        return alertSheet();
+    }
+
+    // Answers the open alert with its button at the position (0 answers 1000).
+    static void answerAlert(int position)
+    {
+        TavrinAlert* alert = waitForAlert();
+        ASSERT_NE(alert, nullptr);
+        // Without buttons of its own the alert shows a single OK.
+        if (alert->alertButtons().isEmpty())
+            alert->accept();
+        else
+            alert->alertButtons().at(position)->click();
+        QCoreApplication::processEvents();
+    }
+
+    template <typename Content>
+    static Content* sheetContent()
+    {
+        WindowController* current = WindowManager::sharedManager().currentWindowController();
+        for (Sheet* sheet : current->findChildren<Sheet*>())
+            if (sheet->isVisible())
+                if (auto* content = qobject_cast<Content*>(sheet->contentController()))
+                    return content;
+        return nullptr;
+    }
+
+    static bool allFilesExist(const TavrinPresentation& presentation)
+    {
+        for (const TavrinFilePtr& file : presentation.files())
+            if (!QFile::exists(file->path()))
+                return false;
+        return !presentation.files().empty();
+    }
+
+    static bool noFileExists(const TavrinFileList& files)
+    {
+        return std::none_of(files.begin(), files.end(),
+                            [](const TavrinFilePtr& file) { return QFile::exists(file->path()); });
+    }
+
+    static bool readyForDisplay(PostRecorderViewController* window)
+    {
+        return processEventsUntil([window] { return window->playerView()->isReadyForDisplay(); }, 15000);
+    }
+
+    // Events queued for the analytics server, whose kit never starts here.
+    static QByteArray queuedEvents()
+    {
+        QByteArray events;
+        const QString queue = RevulyticsHelper::shared().revulyticsInstance()->queueDirectory();
+        for (QDirIterator files(queue, QDir::Files); files.hasNext();) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly))
+                events += file.readAll() + '\n';
+        }
+        return events;
+    }
+
+    QTemporaryDir m_root;
+    TestMovies m_movies;
+    int m_copies = 0;
+    bool m_connected = true;
+};
+
+TEST_F(PostRecorderTest, UntrimmedSubmissionStoresTheWholeRecordingAndEndsOnThePreRecorder)
+{
+    const TavrinPresentationPtr presentation = recording(2, true);
+    ModelHelper::sharedHelper().setTavrinPresentation(presentation);
+    PostRecorderViewController* window = open(presentation);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->submissionView()->isVisible());
+    EXPECT_FALSE(window->testView()->isVisible());
+    EXPECT_EQ(window->submissionView()->height(), 250);
+    ASSERT_TRUE(readyForDisplay(window));
+    EXPECT_EQ(window->playerView()->player()->duration(), 4000000) << "both segments joined";
+    const TavrinFileList recorded = presentation->files();
+    const quint64 duration = presentation->durationInMilliseconds();
+    EXPECT_NEAR(double(duration), 4000.0, 100.0);
+
+    window->submitButton()->click();
+    ASSERT_TRUE(processEventsUntil([this] { return backOnPreRecorder(); }));
+    ASSERT_EQ(FakeSubmitter::state().handOvers.size(), 1u);
+    const FakeSubmitter::HandOver& handOver = FakeSubmitter::state().handOvers.front();
+    EXPECT_EQ(handOver.startTrim, 0u);
+    EXPECT_EQ(handOver.endTrim, duration);
+    ASSERT_EQ(handOver.thumbnails.size(), 1u);
+    EXPECT_EQ(handOver.thumbnails.front()->sequence(), 0u);
+    EXPECT_TRUE(noFileExists(recorded)) << "submitted files are the service's now";
+    EXPECT_TRUE(noFileExists(handOver.thumbnails));
+    EXPECT_FALSE(QFile::exists(FilePaths::recordingSessionUrl()->toLocalFile()));
+    EXPECT_NE(ModelHelper::sharedHelper().tavrinPresentation(), presentation) << "a new presentation is current";
+}
+
+// The thumbnail is frame 0 of the first screen file, 320 pixels wide in its
+// proportions, as a PNG in the capturing folder.
+TEST_F(PostRecorderTest, ThumbnailIsFrameZeroAt320By180)
+{
+    const TavrinPresentationPtr presentation = recording(1, false);
+    FakeSubmitter::state().accepted = false;
+    PostRecorderViewController* window = open(presentation);
+    window->submit();
+    ASSERT_TRUE(processEventsUntil([] { return !FakeSubmitter::state().handOvers.empty(); }));
+    const TavrinFilePtr thumbnail = presentation->thumbnailFile();
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(QFileInfo(thumbnail->path()).absolutePath(), FilePaths::capturingDirectory());
+    EXPECT_TRUE(thumbnail->path().endsWith(QStringLiteral(".png")));
+    QFile file(thumbnail->path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray head = file.read(24);
+    // PNG signature, then the header chunk: width 320, height 180.
+    EXPECT_EQ(head.toHex(), QByteArray("89504e470d0a1a0a0000000d49484452000001400000" "00b4"));
+    const QImage image(thumbnail->path());
+    const QColor centre = image.pixelColor(160, 90);
+    EXPECT_GT(centre.red(), 200);
+    EXPECT_LT(centre.green(), 60);
+
+    // Refused without an error: the window stays, and a second try adds a second thumbnail.
+    ASSERT_TRUE(processEventsUntil([window] { return !window->isHandingOver(); }));
+    EXPECT_EQ(postRecorder(), window);
+    EXPECT_TRUE(allFilesExist(*presentation));
+    window->submit();
+    ASSERT_TRUE(processEventsUntil([] { return FakeSubmitter::state().handOvers.size() == 2; }));
+    EXPECT_EQ(presentation->filesForType(TavrinFileTypeThumbnail).size(), 2u);
+}
+
+TEST_F(PostRecorderTest, AThumbnailThatCannotBeMadeLeavesNothingBehindAndTheSubmissionGoesOn)
+{
+    const TavrinPresentationPtr presentation = recording(2, false);
+    QFile notAMovie(presentation->screenFiles().front()->path());
+    ASSERT_TRUE(notAMovie.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    notAMovie.write("not a movie");
+    notAMovie.close();
+    FakeSubmitter::state().hold = true;
+    PostRecorderViewController* window = open(presentation);
+    window->submit();
+    ASSERT_TRUE(processEventsUntil([] { return !FakeSubmitter::state().handOvers.empty(); }));
+    EXPECT_TRUE(presentation->filesForType(TavrinFileTypeThumbnail).empty());
+    EXPECT_EQ(QDir(FilePaths::capturingDirectory()).entryList({ QStringLiteral("*.png") }), QStringList());
+    FakeSubmitter::state().held(false, std::nullopt);
+}
+
+// Over half trimmed asks, under a second refuses; only the warning's OK goes on.
+TEST_F(PostRecorderTest, TrimAlertsDecideWhetherTheSubmissionGoesOn)
+{
+    struct Case {
+        const char* name;
+        MediaTime start;
+        MediaTime end;
+        int answer;
+        bool handedOver;
+    };
+    const Case cases[] = {
+        { "under a second, OK", 1000000, 1500000, 0, false },
+        { "over half, Cancel", 0, 1500000, 0, false },
+        { "over half, OK", 500000, 1500000, 1, true },
+        { "under half", 200000, 3800000, -1, true },
+    };
+    for (const Case& trim : cases) {
+        SCOPED_TRACE(trim.name);
+        FakeSubmitter::state() = {};
+        FakeSubmitter::state().accepted = false;
+        const TavrinPresentationPtr presentation = recording(2, false);
+        PostRecorderViewController* window = open(presentation);
+        ASSERT_TRUE(readyForDisplay(window));
+        window->playerView()->player()->setReversePlaybackEndTime(trim.start);
+        window->playerView()->player()->setForwardPlaybackEndTime(trim.end);
+        window->submit();
+        if (trim.answer >= 0)
+            answerAlert(trim.answer);
+        processEventsUntil([] { return !FakeSubmitter::state().handOvers.empty(); }, trim.handedOver ? 10000 : 500);
+        ASSERT_EQ(FakeSubmitter::state().handOvers.size(), trim.handedOver ? 1u : 0u);
+        if (trim.handedOver) {
+            EXPECT_EQ(FakeSubmitter::state().handOvers.front().startTrim, quint64(trim.start / 1000));
+            EXPECT_EQ(FakeSubmitter::state().handOvers.front().endTrim, quint64(trim.end / 1000));
+        } else {
+            EXPECT_EQ(presentation->endTrimTime(), 0u) << "nothing stored";
+            EXPECT_TRUE(window->isSubmitting()) << "a stopped submission stays asked for";
+        }
+        processEventsUntil([window] { return !window->isHandingOver(); });
+    }
+}
+
+TEST_F(PostRecorderTest, DiscardDeletesEverythingOnlyOnYes)
+{
+    for (const bool confirm : { false, true }) {
+        SCOPED_TRACE(confirm);
+        const TavrinPresentationPtr presentation = recording(1, true);
+        ModelHelper::sharedHelper().setTavrinPresentation(presentation);
+        const QString session = FilePaths::recordingSessionUrl()->toLocalFile();
+        QDir().mkpath(QFileInfo(session).absolutePath());
+        QFile(session).open(QIODevice::WriteOnly);
+        PostRecorderViewController* window = open(presentation);
+        window->discardButton()->click();
+        answerAlert(confirm ? 1 : 0);
+        EXPECT_EQ(backOnPreRecorder(), confirm);
+        EXPECT_EQ(allFilesExist(*presentation), !confirm);
+        EXPECT_EQ(noFileExists(presentation->files()), confirm);
+        EXPECT_EQ(QFile::exists(session), !confirm);
+        EXPECT_EQ(ModelHelper::sharedHelper().tavrinPresentation() != presentation, confirm);
+    }
+}
+
+} // namespace

@@ -1,11 +1,20 @@
+#include "AudioLevelViewController.h"
 #include "AudioSelectorViewController.h"
 #include "AudioSelectorViewControllerDelegate.h"
 #include "ModelHelper.h"
 #include "PreRecorderApplication.h"
 #include "PulseServer.h"
 #include "RecordingSettings.h"
+#include "DeviceSourceProvider.h"
+#include "ULVOAudioInstaller.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
+
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QSlider>
 #include <QListWidget>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -22,7 +31,85 @@ struct Choices : AudioSelectorViewControllerDelegate {
     void audioSelector(AudioSelectorViewController&, const QString& device) override { chosen << device; }
 };
 
+// The private server's recording streams, one line each.
+QString sourceOutputs()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
+    pactl.waitForFinished();
+    return QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+}
+
+QWidget* visiblePrompt()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QStringLiteral("systemAudioInstallPrompt") && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+class AudioWithoutDevices : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!ChildProcess::isInstalled("pulseaudio") || !ChildProcess::isInstalled("pactl"))
+            GTEST_SKIP() << "PulseAudio is not installed";
+        preRecorderApplication();
+        QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<QVXCapture::DeviceSourceProvider>());
+        ModelHelper::sharedHelper().recordingSettings()->setAudioDeviceID({});
+        m_pulse = std::make_unique<PulseServer>(m_folder.path().toStdString(), false);
+        ASSERT_TRUE(m_pulse->isRunning());
+    }
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<PulseServer> m_pulse;
+};
+
 } // namespace
+
+// The only source is the speakers' monitor, the default one: it must not be measured as if it
+// were the presenter's voice.
+TEST_F(AudioWithoutDevices, WithoutAMicrophoneTheControlsAreOffAndNothingIsMeasured)
+{
+    AudioLevelViewController view;
+    auto* selector = new AudioSelectorViewController;
+    EXPECT_FALSE(selector->microphones().has_value());
+    EXPECT_EQ(selector->tableView()->count(), 0);
+    EXPECT_FALSE(view.volumeSlider()->isEnabled());
+    EXPECT_FALSE(view.autoEnabledButton()->isEnabled());
+    EXPECT_EQ(view.levelMonitor(), nullptr);
+    processEventsUntil([] { return false; }, 500);
+    EXPECT_EQ(sourceOutputs(), QString());
+    Choices choices;
+    selector->setDelegate(&choices);
+    selector->okPressed();
+    EXPECT_TRUE(choices.chosen.isEmpty());
+    EXPECT_EQ(ModelHelper::sharedHelper().recordingSettings()->audioDeviceID(), QString());
+}
+
+TEST_F(AudioWithoutDevices, WithoutAMonitorSystemAudioIsOffAndThePromptSaysWhy)
+{
+    struct Case {
+        const char* name;
+        bool unloadSpeakers;
+        bool checkable;
+    } cases[] = {{"speakers", false, true}, {"no output", true, false}};
+    for (const Case& c : cases) {
+        if (c.unloadSpeakers) {
+            ASSERT_EQ(m_pulse->control({"unload-module", "module-null-sink"}), 0);
+        }
+        QPointer selector = new AudioSelectorViewController;
+        EXPECT_EQ(selector->systemAudioCheckbox()->isEnabled(), c.checkable) << c.name;
+        QWidget* prompt = visiblePrompt();
+        EXPECT_EQ(prompt != nullptr, !c.checkable) << c.name;
+        if (auto* box = qobject_cast<QMessageBox*>(prompt)) {
+            EXPECT_EQ(box->text(), ULVOAudioInstaller::installText());
+        }
+        delete prompt;
+        delete selector;
+    }
+}
 
 TEST(AudioSelector, ListsTheMicrophonesMarksTheCurrentOneAndKeepsItWithoutASelection)
 {

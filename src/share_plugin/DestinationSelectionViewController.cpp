@@ -192,7 +192,8 @@ void DestinationSelectionViewController::removeEndpoint()
     removeDestination(removed);
     const QString connected = m_proxy->serverConnectedTo();
     if (!connected.isEmpty() && isSameServer(removed.value(QStringLiteral("destinationUrl")).toString(), connected)) {
-        m_proxy->changeServerUrl(QString(), false);
+        // An empty address, not none: none would leave the service on the server.
+        m_proxy->changeServerUrl(QStringLiteral(""), false);
         setTeamId(QStringLiteral(""));
         forgetLogin();
     }

@@ -208,7 +208,7 @@ TEST_F(DestinationSelectionTest, RemovingAServerOnAnotherPortLeavesTheConnectedO
     view->removeEndpoint();
     const QVariantList change = callsOf(QStringLiteral("changeServerUrl")).value(0).toList();
     ASSERT_EQ(change.size(), 2);
-    EXPECT_TRUE(change.at(0).toString().isEmpty()) << "no server";
+    EXPECT_EQ(change.at(0), QVariant(QStringLiteral(""))) << "no server: an empty address, not none";
     EXPECT_FALSE(change.at(1).toBool()) << "certificates checked";
     EXPECT_FALSE(m_profile.authInfo());
     EXPECT_EQ(teamId(), QStringLiteral(""));

@@ -4,6 +4,9 @@
 #include "UnprivilegedUser.h"
 #include "XvfbServer.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -268,4 +271,201 @@ TEST(ShareHostWithWindows, AScreenCaptureHostShareContinuedInTheEditorArrives)
     EXPECT_EQ(host.exitCode(), 0) << qPrintable(output);
     EXPECT_TRUE(output.contains(QStringLiteral("clipboard: https://"))) << qPrintable(output);
     EXPECT_TRUE(fixture.waitForReceived({contents(movie)}));
+}
+
+namespace {
+QString hostConfiguration(const ScratchFolder& scratch, const QByteArray& json)
+{
+    return scratch.write(QStringLiteral("host.json"), json);
+}
+} // namespace
+
+TEST_F(ShareHostTest, AHostThatAnswersFewerOptionalOperationsIsToldOnlyWhatItAnswers)
+{
+    ShareFixture::storeProfile(user, password, QStringLiteral("201"));
+    const struct {
+        const char* name;
+        QByteArray configuration;
+        QStringList told;
+        QStringList untold;
+    } cases[] = {
+        {"all", R"({})", {"progress: 1.00", "completed-with-message: ", "upload-url: https://"}, {}},
+        {"none", R"({"answers": []})", {}, {"progress:", "completed-with-message:", "upload-url:"}},
+        {"progress only", R"({"answers": ["shareUpdateProgress"]})", {"progress: 1.00"},
+         {"completed-with-message:", "upload-url:"}},
+    };
+    for (const auto& c : cases) {
+        const QString movie = media(QStringLiteral("talk.mp4"));
+        const ShareFixture::Run run = ShareFixture::runHost(
+            QStringList{QStringLiteral("--host-config"), hostConfiguration(m_fixture.scratch(), c.configuration)} +
+            share(movie));
+        ASSERT_EQ(run.exitCode, 0) << c.name << qPrintable(run.output);
+        EXPECT_TRUE(run.output.contains(QStringLiteral("clipboard: https://"))) << c.name << qPrintable(run.output);
+        for (const QString& line : c.told)
+            EXPECT_TRUE(run.output.contains(line)) << c.name << ": " << qPrintable(line) << qPrintable(run.output);
+        for (const QString& line : c.untold)
+            EXPECT_FALSE(run.output.contains(line)) << c.name << ": " << qPrintable(line) << qPrintable(run.output);
+    }
+}
+
+namespace {
+// The host program with its windows on a private X display, driven by xdotool.
+class HostOnDisplay
+{
+public:
+    HostOnDisplay(const QVXCapture::testing::XvfbServer& display, const QStringList& arguments) : m_display(display)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display.displayName()));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        m_host.setProcessEnvironment(environment);
+        m_host.start(QString::fromUtf8(ShareFixture::hostProgram), arguments);
+        m_host.waitForStarted();
+    }
+    ~HostOnDisplay()
+    {
+        m_host.kill();
+        m_host.waitForFinished();
+    }
+
+    // Clicks the editor's Continue until the host has ended. Continue sits in
+    // the bottom right corner, Cancel left of it, so the click keeps close to
+    // the edge while the window still changes size; Continue takes it once
+    // the profiles are in.
+    void continueInTheEditor()
+    {
+        for (int attempt = 0; attempt < 40 && !m_host.waitForFinished(500); ++attempt)
+            m_display.runClient({"sh", "-c",
+                                 "eval $(xdotool search --name 'Share to Halvorn Tavrin' getwindowgeometry --shell) && "
+                                 "xdotool mousemove --window $WINDOW $((WIDTH - 25)) $((HEIGHT - 22)) click 1"});
+    }
+
+    // Runs xdotool on the display; what it printed.
+    QString xdotool(const QStringList& arguments) const
+    {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(m_display.displayName()));
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        tool.waitForFinished();
+        return QString::fromUtf8(tool.readAllStandardOutput());
+    }
+
+    // The window's height once it has kept it for a second; 0 while there is no such window.
+    int settledHeight(const QString& title) const
+    {
+        int height = -1;
+        for (int attempt = 0; attempt < 60; ++attempt) {
+            const QString geometry =
+                xdotool({QStringLiteral("search"), QStringLiteral("--name"), title, QStringLiteral("getwindowgeometry"),
+                         QStringLiteral("--shell")});
+            const qsizetype at = geometry.indexOf(QStringLiteral("HEIGHT="));
+            const int now = at < 0 ? 0 : geometry.mid(at + 7).section(u'\n', 0, 0).toInt();
+            if (now > 0 && now == height)
+                return height;
+            height = now;
+            QThread::msleep(1000);
+        }
+        return 0;
+    }
+
+    // The exit code and everything printed once the host has ended; -1 when it did not.
+    std::pair<int, QString> finish()
+    {
+        const bool ended = m_host.state() == QProcess::NotRunning || m_host.waitForFinished(60000);
+        const int code = ended && m_host.exitStatus() == QProcess::NormalExit ? m_host.exitCode() : -1;
+        return {code, QString::fromUtf8(m_host.readAllStandardOutput())};
+    }
+
+private:
+    const QVXCapture::testing::XvfbServer& m_display;
+    QProcess m_host;
+};
+} // namespace
+
+TEST(ShareHostWithWindows, AVideoEditorShareThroughTheSheetGivesTheRenderOptionsAndArrives)
+{
+    ShareFixture fixture;
+    if (!fixture.secretsAvailable())
+        GTEST_SKIP() << "no secret service";
+    QVXCapture::testing::XvfbServer display(1024, 768);
+    ASSERT_FALSE(display.displayName().empty());
+    ShareFixture::storeProfile(user, password, QStringLiteral("201"));
+    QVariantMap stored = *PropertyList::readDictionary(ShareFixture::storedProfilePath(qEnvironmentVariable("XDG_CONFIG_HOME")));
+    stored.insert(QStringLiteral("constrainVideoSize"), true);
+    PropertyList::write(ShareFixture::storedProfilePath(qEnvironmentVariable("XDG_CONFIG_HOME")), stored);
+    const QString movie = fixture.scratch().filePath(QStringLiteral("media/talk.mp4"));
+    ASSERT_TRUE(ScratchFolder::makeMovie(movie, 320, 240, 1));
+    const QByteArray xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";
+    const struct {
+        const char* name;
+        QByteArray configuration;
+        QStringList told;
+    } cases[] = {
+        {"render options", R"({})",
+         {"option title: Week 2\n", "option description: \n", "option max video height: 720\n",
+          "option include quiz: 0\n", "submitted with options\n"}},
+        {"title and description only", R"({"answers": ["shareUpdateProgress", "setUploadURL"]})",
+         {"submitted: Week 2\n"}},
+    };
+    qsizetype shares = 0;
+    for (const auto& c : cases) {
+        const QString configuration = fixture.scratch().write(QStringLiteral("host.json"), c.configuration);
+        HostOnDisplay host(display, {QStringLiteral("--host-config"), configuration, QStringLiteral("share"),
+                                     QStringLiteral("--product"), QStringLiteral("vorlesk"), QStringLiteral("--title"),
+                                     QStringLiteral("Week 2"), movie});
+        host.continueInTheEditor();
+        const auto [exitCode, output] = host.finish();
+        EXPECT_EQ(exitCode, 0) << c.name << qPrintable(output);
+        for (const QString& line : c.told)
+            EXPECT_TRUE(output.contains(line)) << c.name << ": " << qPrintable(line) << qPrintable(output);
+        if (c.told.size() == 1) {
+            EXPECT_FALSE(output.contains(QStringLiteral("option "))) << c.name << qPrintable(output);
+        }
+        EXPECT_TRUE(output.contains(QStringLiteral("clipboard: https://"))) << c.name << qPrintable(output);
+        // Each share sends the movie and its side file once more.
+        ++shares;
+        const QDeadlineTimer deadline(30000);
+        while ((fixture.receivedFiles().count(xmp) < shares || fixture.receivedFiles().count(contents(movie)) < shares) &&
+               !deadline.hasExpired())
+            QThread::msleep(100);
+        EXPECT_EQ(fixture.receivedFiles().count(xmp), shares) << c.name;
+        EXPECT_EQ(fixture.receivedFiles().count(contents(movie)), shares) << c.name;
+    }
+}
+
+TEST(ShareHostWithWindows, SettingsLogInWithAPasswordAndStoreTheRememberedLoginOnClose)
+{
+    ShareFixture fixture;
+    if (!fixture.secretsAvailable())
+        GTEST_SKIP() << "no secret service";
+    QVXCapture::testing::XvfbServer display(1024, 768);
+    ASSERT_FALSE(display.displayName().empty());
+    HostOnDisplay host(display, {QStringLiteral("settings")});
+    const QString window = QStringLiteral("Sharing Settings");
+    const int loginHeight = host.settledHeight(window);
+    ASSERT_GT(loginHeight, 0) << "the settings window with the password login";
+    // The user name field has the keyboard; the remember box follows the password.
+    host.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), user});
+    host.xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+    host.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), password});
+    host.xdotool({QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("space"), QStringLiteral("Return")});
+    const QDeadlineTimer deadline(30000);
+    while (host.settledHeight(window) == loginHeight && !deadline.hasExpired())
+        QThread::msleep(200);
+    ASSERT_NE(host.settledHeight(window), loginHeight) << "the account view took the login view's place";
+    host.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    const auto [exitCode, output] = host.finish();
+    ASSERT_EQ(exitCode, 0) << qPrintable(output);
+
+    const QVariantMap stored =
+        PropertyList::readDictionary(ShareFixture::storedProfilePath(qEnvironmentVariable("XDG_CONFIG_HOME")))
+            .value_or(QVariantMap());
+    EXPECT_TRUE(stored.value(QStringLiteral("rememberAuthInfo")).toBool());
+    EXPECT_EQ(stored.value(QStringLiteral("authInfo")).toMap().value(QStringLiteral("userName")), user);
+    EXPECT_FALSE(stored.value(QStringLiteral("tavrinProfile")).toMap().value(QStringLiteral("profileId")).toString().isEmpty())
+        << "the account's first upload profile was chosen";
+    EXPECT_EQ(KeychainAccess::getPasswordFromKeychainForUser(user, ShareFixture::passwordService()), password)
+        << "the password lives in the secret service";
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostAnswers.h"
 #include "QVXSharingCaptureInfo.h"
 
 // The file the host shares, and the address the plug-in gives back.
@@ -10,7 +11,7 @@ public:
 
     QUrl fileURL() const override { return m_fileURL; }
     QString title() const override { return m_title; }
-    bool answersSetUploadURL() const override { return true; }
+    bool answersSetUploadURL() const override { return HostAnswers::answers("setUploadURL"); }
     void setUploadURL(const QUrl& url) override;
 
 private:

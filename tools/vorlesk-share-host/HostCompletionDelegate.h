@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostAnswers.h"
 #include "QVXSharingCompletionProtocol.h"
 
 #include <QString>
@@ -20,7 +21,10 @@ public:
 
     explicit HostCompletionDelegate(Ended ended);
 
-    bool answersUserDidSubmitPresentationWithShareOptions() const override { return true; }
+    bool answersUserDidSubmitPresentationWithShareOptions() const override
+    {
+        return HostAnswers::answers("userDidSubmitPresentationWithShareOptions");
+    }
     void userDidSubmitPresentationWithShareOptions(QVXSharingShareOptions& options) override;
     void userDidSubmitPresentation(const QString& title, const QString& description) override;
     void userDidCancel() override;

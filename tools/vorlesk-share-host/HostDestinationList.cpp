@@ -10,6 +10,9 @@ HostDestinationList::HostDestinationList(const QJsonObject& configuration)
       m_canRefreshList(configuration.value(QStringLiteral("canRefreshList")).toBool()),
       m_signedInUser(configuration.value(QStringLiteral("signedInUser")).toObject().toVariantMap())
 {
+    const QJsonValue answers = configuration.value(QStringLiteral("answers"));
+    if (answers.isArray())
+        m_answeredOperations = answers.toVariant().toStringList();
 }
 
 std::unique_ptr<HostDestinationList> HostDestinationList::fromFile(const QString& path, QString* error)

@@ -6,12 +6,15 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // The servers and signed-in user of a host, as a host configuration file
 // gives them:
 //   {"destinations": [{"destinationUrl": …, "description": …, "teamId": …}],
 //    "canRefreshList": true, "refreshedDestinations": […],
-//    "signedInUser": {"userName": …, "emailAddress": …, "accessToken": …}}
+//    "signedInUser": {"userName": …, "emailAddress": …, "accessToken": …},
+//    "answers": ["shareUpdateProgress", …]}
+// (the optional host operations the host answers; all when absent).
 class HostDestinationList : public TavrinDestinationListProtocol
 {
 public:
@@ -23,10 +26,12 @@ public:
     void requestOAuthInformation(OAuthHandler handler) override;
     void getTavrinDestinations(DestinationsHandler handler) override;
     void forceRefreshTavrinDestinations(DestinationsHandler handler) override;
+    const std::optional<QStringList>& answeredOperations() const { return m_answeredOperations; }
 
 private:
     QVariantList m_destinations;
     QVariantList m_refreshedDestinations;
     bool m_canRefreshList;
     QVariantMap m_signedInUser;
+    std::optional<QStringList> m_answeredOperations;
 };

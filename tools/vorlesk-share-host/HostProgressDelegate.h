@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostAnswers.h"
 #include "QVXSharingProgressDelegateProtocol.h"
 
 #include <functional>
@@ -12,14 +13,17 @@ public:
 
     explicit HostProgressDelegate(std::function<void(Outcome)> ended);
 
-    bool answersShareUpdateProgress() const override { return true; }
+    bool answersShareUpdateProgress() const override { return HostAnswers::answers("shareUpdateProgress"); }
     void shareUpdateProgress(float fraction, QVXSharingProfileProtocol*, QVXSharingCaptureInfo*, qint64 bytesSent,
                              qint64 totalSize) override;
     void shareFailed(QVXSharingProfileProtocol*, QVXSharingCaptureInfo*, const std::optional<TavrinError>& error) override;
-    bool answersShareCancelled() const override { return true; }
+    bool answersShareCancelled() const override { return HostAnswers::answers("shareCancelled"); }
     void shareCancelled(QVXSharingProfileProtocol*, QVXSharingCaptureInfo*) override;
     void shareCompletedSuccessfully(QVXSharingProfileProtocol*, QVXSharingCaptureInfo*, const QString& message) override;
-    bool answersShareCompletedSuccessfullyWithMessage() const override { return true; }
+    bool answersShareCompletedSuccessfullyWithMessage() const override
+    {
+        return HostAnswers::answers("shareCompletedSuccessfullyWithMessage");
+    }
     void shareCompletedSuccessfullyWithMessage(const QString& message, bool isHalvornCloud) override;
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostAnswers.h"
 #include "QVXSharingShareOptions.h"
 
 // Render options as the host would apply them; printed.
@@ -9,7 +10,7 @@ public:
     void setPresentationTitle(const QString& title) override;
     void setPresentationDescription(const QString& description) override;
     void setMaxVideoHeight(int height) override;
-    bool answersSetIncludeQuiz() const override { return true; }
+    bool answersSetIncludeQuiz() const override { return HostAnswers::answers("setIncludeQuiz"); }
     void setIncludeQuiz(bool include) override;
     void setUserEmail(const QString& email) override;
 

@@ -5,6 +5,7 @@
 //   vorlesk-share-host [--plugin PATH] [--host-config FILE] share --without-ui [--title T] FILE
 //   vorlesk-share-host [--plugin PATH] [--host-config FILE] share --product quimbly|vorlesk [--title T] FILE
 #include "DocumentCommand.h"
+#include "HostAnswers.h"
 #include "HostDestinationList.h"
 #include "ShareHost.h"
 
@@ -71,7 +72,8 @@ int main(int argc, char* argv[])
     if (!opensWindows(given) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    QStringList arguments = application.arguments().mid(1);
+    // As given: on an X display Qt takes "--title" for itself.
+    QStringList arguments = given;
     QString pluginPath = qEnvironmentVariable("VORLESK_SHARE_PLUGIN", QStringLiteral(VORLESK_TAVRIN_PLUGIN));
     if (arguments.size() >= 2 && arguments.first() == QStringLiteral("--plugin")) {
         pluginPath = arguments.at(1);
@@ -86,6 +88,7 @@ int main(int argc, char* argv[])
                          qPrintable(error));
             return 66;
         }
+        HostAnswers::restrictTo(destinations->answeredOperations());
         arguments = arguments.mid(2);
     }
     if (arguments.isEmpty())

@@ -240,39 +240,6 @@ TEST(ShareHostAsAnotherUser, AMemberOfTheRecordingGroupSharesAndANonMemberIsRefu
     EXPECT_TRUE(stranger.filesLeftIn(stranger.dataFolder() + QStringLiteral("/halvorn-recorder/PluginFiles/Copies")).isEmpty());
 }
 
-TEST(ShareHostWithWindows, AScreenCaptureHostShareContinuedInTheEditorArrives)
-{
-    ShareFixture fixture;
-    if (!fixture.secretsAvailable())
-        GTEST_SKIP() << "no secret service";
-    QVXCapture::testing::XvfbServer display(1024, 768);
-    ASSERT_FALSE(display.displayName().empty());
-    ShareFixture::storeProfile(user, password, QStringLiteral("201"));
-    const QString movie = fixture.scratch().filePath(QStringLiteral("media/talk.mp4"));
-    ASSERT_TRUE(ScratchFolder::makeMovie(movie, 320, 240, 1));
-
-    QProcess host;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display.displayName()));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    host.setProcessEnvironment(environment);
-    host.start(QString::fromUtf8(ShareFixture::hostProgram),
-               {QStringLiteral("share"), QStringLiteral("--product"), QStringLiteral("quimbly"), movie});
-    ASSERT_TRUE(host.waitForStarted());
-    // Continue sits in the editor's bottom right corner, Cancel left of it, so
-    // the click keeps close to the edge while the window still changes size;
-    // Continue takes it once the profiles are in.
-    for (int attempt = 0; attempt < 40 && !host.waitForFinished(500); ++attempt)
-        display.runClient({"sh", "-c",
-                           "eval $(xdotool search --name 'Share to Halvorn Tavrin' getwindowgeometry --shell) && "
-                           "xdotool mousemove --window $WINDOW $((WIDTH - 25)) $((HEIGHT - 22)) click 1"});
-    ASSERT_TRUE(host.state() == QProcess::NotRunning || host.waitForFinished(60000));
-    const QString output = QString::fromUtf8(host.readAllStandardOutput());
-    EXPECT_EQ(host.exitCode(), 0) << qPrintable(output);
-    EXPECT_TRUE(output.contains(QStringLiteral("clipboard: https://"))) << qPrintable(output);
-    EXPECT_TRUE(fixture.waitForReceived({contents(movie)}));
-}
-
 namespace {
 QString hostConfiguration(const ScratchFolder& scratch, const QByteArray& json)
 {
@@ -334,10 +301,37 @@ public:
     // the profiles are in.
     void continueInTheEditor()
     {
+        waitUntilTheEditorHasGrown();
         for (int attempt = 0; attempt < 40 && !m_host.waitForFinished(500); ++attempt)
             m_display.runClient({"sh", "-c",
                                  "eval $(xdotool search --name 'Share to Halvorn Tavrin' getwindowgeometry --shell) && "
                                  "xdotool mousemove --window $WINDOW $((WIDTH - 25)) $((HEIGHT - 22)) click 1"});
+    }
+
+    // The editor grows once the stored login is checked and the account's
+    // profiles are in; Continue before that shares without a login.
+    void waitUntilTheEditorHasGrown() const
+    {
+        const QString editor = QStringLiteral("Share to Halvorn Tavrin");
+        int first = 0;
+        const QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            const int height = windowHeight(editor);
+            if (first == 0)
+                first = height;
+            else if (height > first)
+                return;
+            QThread::msleep(200);
+        }
+    }
+
+    // 0 while there is no such window.
+    int windowHeight(const QString& title) const
+    {
+        const QString geometry = xdotool({QStringLiteral("search"), QStringLiteral("--name"), title,
+                                          QStringLiteral("getwindowgeometry"), QStringLiteral("--shell")});
+        const qsizetype at = geometry.indexOf(QStringLiteral("HEIGHT="));
+        return at < 0 ? 0 : geometry.mid(at + 7).section(u'\n', 0, 0).toInt();
     }
 
     // Runs xdotool on the display; what it printed.
@@ -357,11 +351,7 @@ public:
     {
         int height = -1;
         for (int attempt = 0; attempt < 60; ++attempt) {
-            const QString geometry =
-                xdotool({QStringLiteral("search"), QStringLiteral("--name"), title, QStringLiteral("getwindowgeometry"),
-                         QStringLiteral("--shell")});
-            const qsizetype at = geometry.indexOf(QStringLiteral("HEIGHT="));
-            const int now = at < 0 ? 0 : geometry.mid(at + 7).section(u'\n', 0, 0).toInt();
+            const int now = windowHeight(title);
             if (now > 0 && now == height)
                 return height;
             height = now;
@@ -383,6 +373,24 @@ private:
     QProcess m_host;
 };
 } // namespace
+
+TEST(ShareHostWithWindows, AScreenCaptureHostShareContinuedInTheEditorArrives)
+{
+    ShareFixture fixture;
+    if (!fixture.secretsAvailable())
+        GTEST_SKIP() << "no secret service";
+    QVXCapture::testing::XvfbServer display(1024, 768);
+    ASSERT_FALSE(display.displayName().empty());
+    ShareFixture::storeProfile(user, password, QStringLiteral("201"));
+    const QString movie = fixture.scratch().filePath(QStringLiteral("media/talk.mp4"));
+    ASSERT_TRUE(ScratchFolder::makeMovie(movie, 320, 240, 1));
+    HostOnDisplay host(display, {QStringLiteral("share"), QStringLiteral("--product"), QStringLiteral("quimbly"), movie});
+    host.continueInTheEditor();
+    const auto [exitCode, output] = host.finish();
+    EXPECT_EQ(exitCode, 0) << qPrintable(output);
+    EXPECT_TRUE(output.contains(QStringLiteral("clipboard: https://"))) << qPrintable(output);
+    EXPECT_TRUE(fixture.waitForReceived({contents(movie)}));
+}
 
 TEST(ShareHostWithWindows, AVideoEditorShareThroughTheSheetGivesTheRenderOptionsAndArrives)
 {

@@ -9,6 +9,7 @@
 #include "NotificationCenter.h"
 #include "PlayerView.h"
 #include "PresentationDetailsViewController.h"
+#include "ProgressViewController.h"
 #include "RevulyticsHelper.h"
 #include "Sheet.h"
 #include "TavrinAlert.h"
@@ -358,6 +359,219 @@ TEST_F(PostRecorderTest, DiscardDeletesEverythingOnlyOnYes)
         EXPECT_EQ(noFileExists(presentation->files()), confirm);
         EXPECT_EQ(QFile::exists(session), !confirm);
         EXPECT_EQ(ModelHelper::sharedHelper().tavrinPresentation() != presentation, confirm);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PostRecorderTest, TheServiceAnswerDecidesHowTheWindowEnds)
+{
+    const TavrinError unreachable(QStringLiteral("UploaderDomain"), 7,
+                                  { { TavrinLocalizedDescriptionKey, QStringLiteral("The uploader service could not be reached.") },
+                                    { TavrinLocalizedRecoverySuggestionKey, QStringLiteral("Start it and try again.") } });
+    struct Case {
+        const char* name;
+        bool accepted;
+        std::optional<TavrinError> error;
+        bool connected;
+        const char* alertText;
+        bool ends;
+    };
+    const Case cases[] = {
+        { "accepted online", true, std::nullopt, true, nullptr, true },
+        { "accepted offline", true, std::nullopt, false, "Your presentation was successfully saved!", true },
+        { "refused with an error", false, unreachable, true, "The uploader service could not be reached.", false },
+        { "refused without one", false, std::nullopt, true, nullptr, false },
+    };
+    for (const Case& answer : cases) {
+        SCOPED_TRACE(answer.name);
+        FakeSubmitter::state() = {};
+        FakeSubmitter::state().accepted = answer.accepted;
+        FakeSubmitter::state().error = answer.error;
+        const TavrinPresentationPtr presentation = recording(1, false);
+        PostRecorderViewController* window = open(presentation);
+        m_connected = answer.connected;
+        window->submit();
+        ASSERT_TRUE(processEventsUntil([window] { return !window->isHandingOver(); }));
+        EXPECT_EQ(sheetContent<ProgressViewController>(), nullptr) << "the progress sheet closes";
+        if (answer.alertText) {
+            TavrinAlert* alert = waitForAlert();
+            ASSERT_NE(alert, nullptr);
+            EXPECT_EQ(alert->text(), QString::fromUtf8(answer.alertText));
+            if (answer.error) {
+                EXPECT_EQ(alert->icon(), QMessageBox::Critical);
+                EXPECT_EQ(alert->informativeText(), QStringLiteral("Start it and try again."));
+            }
+            EXPECT_FALSE(backOnPreRecorder()) << "the alert comes first";
+            answerAlert(0);
+        }
+        EXPECT_EQ(backOnPreRecorder(), answer.ends);
+        EXPECT_EQ(noFileExists(presentation->screenFiles()), answer.ends);
+        if (!answer.ends) {
+            EXPECT_TRUE(allFilesExist(*presentation)) << "the presenter can try again";
+            EXPECT_EQ(postRecorder(), window);
+        }
+    }
+}
+
+// The diagnostics wait turns the event loop, and the answer comes later: a
+// second press must not hand the recording over twice or discard it meanwhile,
+// and an answer for a window that has gone is dropped.
+TEST_F(PostRecorderTest, WhileHandedOverSubmitAndDiscardDoNothingAndALateAnswerIsDropped)
+{
+    FakeSubmitter::state().hold = true;
+    const TavrinPresentationPtr presentation = recording(1, false);
+    PostRecorderViewController* window = open(presentation);
+    window->submit();
+    ASSERT_TRUE(processEventsUntil([] { return !FakeSubmitter::state().handOvers.empty(); }));
+    EXPECT_TRUE(window->isHandingOver());
+    window->submit();
+    window->discard();
+    processEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(FakeSubmitter::state().handOvers.size(), 1u);
+    EXPECT_EQ(alertSheet(), nullptr) << "no discard question";
+
+    WindowManager::sharedManager().showPreRecorder();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    FakeSubmitter::state().held(true, std::nullopt);
+    processEventsUntil([] { return false; }, 300);
+    EXPECT_TRUE(allFilesExist(*presentation));
+    EXPECT_TRUE(backOnPreRecorder());
+}
+
+TEST_F(PostRecorderTest, LoggedOutTheLoginSheetOpensAndTheSubmissionGoesOnAfterTheLogin)
+{
+    LoginManager::shared().setLoggedInPresenter(nullptr);
+    PostRecorderViewController* window = open(recording(1, false));
+    window->submit();
+    EXPECT_NE(sheetContent<LoginViewController>(), nullptr);
+    EXPECT_TRUE(window->isSubmitting());
+    NotificationCenter::defaultCenter().post(loginNotification);
+    processEventsUntil([] { return false; }, 200);
+    EXPECT_TRUE(FakeSubmitter::state().handOvers.empty()) << "a notification without a login";
+
+    LoginManager::shared().setLoggedInPresenter(Presenter::create("ada", "Ada L.", "ada@example.com", "code"));
+    NotificationCenter::defaultCenter().post(loginNotification);
+    EXPECT_TRUE(processEventsUntil([] { return FakeSubmitter::state().handOvers.size() == 1; }));
+}
+
+// A missing title, or a missing profile outside portable mode, asks for them
+// in a sheet; its OK checks everything again and goes on.
+TEST_F(PostRecorderTest, MissingDetailsOpenTheDetailsSheetWhoseOKGoesOn)
+{
+    for (const bool titleMissing : { true, false }) {
+        SCOPED_TRACE(titleMissing ? "no title" : "no profile");
+        FakeSubmitter::state() = {};
+        const TavrinPresentationPtr presentation = recording(1, false);
+        if (titleMissing)
+            presentation->setTitle(QString());
+        else
+            presentation->setProfileId(QString());
+        PostRecorderViewController* window = open(presentation);
+        window->submit();
+        PresentationDetailsViewController* sheet = sheetContent<PresentationDetailsViewController>();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->presentation(), presentation);
+        EXPECT_TRUE(sheet->findChild<QPushButton*>(QStringLiteral("okButton"))->isVisible()) << "the submit sheet";
+        if (!titleMissing) {
+            sheet->cancelPressed();
+            EXPECT_TRUE(window->isSubmitting());
+            continue;
+        }
+        sheet->titleTextField()->setText(QStringLiteral("Week 3"));
+        sheet->okPressed();
+        ASSERT_TRUE(processEventsUntil([] { return FakeSubmitter::state().handOvers.size() == 1; }));
+        EXPECT_EQ(presentation->title(), QStringLiteral("Week 3"));
+    }
+    EXPECT_TRUE(FakeSubmitter::state().handOvers.empty()) << "without a profile nothing goes";
+}
+
+TEST_F(PostRecorderTest, OneTrimmedEventPerWindowAndTheButtonsComeBackEitherWay)
+{
+    PostRecorderViewController* window = open(recording(1, false));
+    ASSERT_TRUE(readyForDisplay(window));
+    const qsizetype before = queuedEvents().count("\"Trimmed\"");
+    for (const char* button : { "trimOkButton", "trimOkButton", "trimCancelButton" }) {
+        SCOPED_TRACE(button);
+        window->trimButton()->click();
+        EXPECT_FALSE(window->submitButton()->isEnabled());
+        EXPECT_FALSE(window->trimButton()->isEnabled());
+        ASSERT_TRUE(processEventsUntil([window] { return window->playerView()->isTrimming(); }, 2000));
+        EXPECT_FALSE(window->webcamHackLabel()->isVisibleTo(window)) << "not an old computer";
+        window->playerView()->findChild<QAbstractButton*>(QString::fromLatin1(button))->click();
+        EXPECT_TRUE(window->submitButton()->isEnabled());
+        EXPECT_TRUE(window->trimButton()->isEnabled());
+        EXPECT_FALSE(window->trimButton()->isChecked());
+    }
+    EXPECT_TRUE(window->hasReportedTrim());
+    EXPECT_EQ(queuedEvents().count("\"Trimmed\"") - before, 1);
+}
+
+// On an old computer, with several segments and a camera, the player is
+// rebuilt without picture-in-picture and trim opens once it shows a picture.
+TEST_F(PostRecorderTest, OldComputerTrimsWithoutPictureInPictureOnceThePlayerIsReady)
+{
+    HardwareDetector::overrideSysValue(QStringLiteral("hw.model"), QStringLiteral("MacBookPro5,1"));
+    PostRecorderViewController* window = open(recording(2, true));
+    ASSERT_TRUE(readyForDisplay(window));
+    // Inside the camera's corner of the picture.
+    const auto cornerColour = [](const QImage& frame) { return frame.pixelColor(frame.width() * 83 / 100, frame.height() * 80 / 100); };
+    QImage frame;
+    const auto watch = [&frame](CompositionPlayer* player) {
+        QObject::connect(player, &CompositionPlayer::frameReady, player, [&frame](const QImage& shown) { frame = shown; });
+    };
+    CompositionPlayer* first = window->playerView()->player();
+    watch(first);
+    first->seek(500000);
+    ASSERT_TRUE(processEventsUntil([&frame] { return !frame.isNull(); }));
+    EXPECT_GT(cornerColour(frame).green(), 100) << "the camera is shown at first";
+
+    window->trimButton()->click();
+    CompositionPlayer* rebuilt = window->playerView()->player();
+    EXPECT_NE(rebuilt, first);
+    EXPECT_TRUE(window->webcamHackLabel()->isVisibleTo(window));
+    EXPECT_NE(window->playerSetupTimer(), nullptr);
+    frame = QImage();
+    watch(rebuilt);
+    ASSERT_TRUE(processEventsUntil([window] { return window->playerView()->isTrimming(); }, 6000));
+    EXPECT_FALSE(window->webcamHackLabel()->isVisibleTo(window));
+    EXPECT_EQ(window->playerSetupTimer(), nullptr);
+    rebuilt->seek(500000);
+    ASSERT_TRUE(processEventsUntil([&frame] { return !frame.isNull(); }));
+    EXPECT_LT(cornerColour(frame).green(), 60) << "no camera on the old computer's path";
+    EXPECT_GT(cornerColour(frame).red(), 200);
+}
+
+// Played and closed, never submitted: the current presentation stays.
+TEST_F(PostRecorderTest, ATestRecordingShowsTheTestBarAndItsCloseDeletesIt)
+{
+    const TavrinPresentationPtr current = ModelHelper::sharedHelper().tavrinPresentation();
+    const TavrinPresentationPtr test = recording(1, false);
+    test->setIsTest(true);
+    const qsizetype lengthEvents = queuedEvents().count("\"Length(seconds)\"");
+    PostRecorderViewController* window = open(test);
+    EXPECT_TRUE(window->testView()->isVisible());
+    EXPECT_FALSE(window->submissionView()->isVisible());
+    EXPECT_EQ(window->testView()->height(), 50);
+    EXPECT_EQ(queuedEvents().count("\"Length(seconds)\""), lengthEvents) << "no usage events for a test";
+    window->testView()->findChild<QPushButton*>(QStringLiteral("testRecordingCloseButton"))->click();
+    EXPECT_TRUE(backOnPreRecorder());
+    EXPECT_TRUE(noFileExists(test->files()));
+    EXPECT_EQ(ModelHelper::sharedHelper().tavrinPresentation(), current);
+
+    open(recording(1, false));
+    EXPECT_EQ(queuedEvents().count("\"Length(seconds)\""), lengthEvents + 1);
+}
+
+TEST_F(PostRecorderTest, TheSubmitButtonSaysSaveWhileOffline)
+{
+    for (const bool connected : { true, false }) {
+        m_connected = connected;
+        PostRecorderViewController* window = open(recording(1, false));
+        EXPECT_EQ(window->submitButtonImageName(), connected ? "Submit" : "offlineSave");
+        EXPECT_EQ(window->submitButton()->text(), connected ? "Submit" : "Save");
     }
 }
 

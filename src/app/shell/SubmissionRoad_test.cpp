@@ -1,19 +1,34 @@
-// A recording's road from review to the development server, in this process
-// on a private X display: the real uploader service in front of the
-// server, a notification server on the session bus that logs every call,
-// and a stub browser that logs every address it is handed.
+// A recording's road from the post-recording window to the development
+// server, in this process on a private X display: the real uploader service
+// in front of the server, a notification server on the session bus that logs
+// every call, and a stub browser that logs every address it is handed.
+#include "CompositionPlayer.h"
 #include "DefaultApplications.h"
 #include "FilePaths.h"
 #include "LoginManager.h"
+#include "LoginStoryboard.h"
 #include "LoginTestServers.h"
+#include "LoginViewController.h"
 #include "NotificationCenter.h"
+#include "PlayerView.h"
+#include "PostRecorderViewController.h"
+#include "PostRecorderWindowController.h"
+#include "PresenterLoginInfoViewController.h"
+#include "PresentationDetailsViewController.h"
 #include "SecretServiceSession.h"
-#include "SubmitNotificationController.h"
+#include "ServerLoginProviderProtocol.h"
+#include "SelfHostedLoginTabViewController.h"
+#include "SelfHostedLoginViewController.h"
+#include "Sheet.h"
+#include "TavrinAlert.h"
 #include "TavrinVideoFile.h"
 #include "TestApplication.h"
-#include "UploaderProviderFactory.h"
+#include "TrimBar.h"
+#include "UploaderErrors.h"
+#include "WindowManager.h"
 #include "XvfbServer.h"
 
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -22,17 +37,21 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 
 #include <gtest/gtest.h>
-
-#include <atomic>
 
 namespace {
 
 void useXvfb()
 {
-    static QVXCapture::testing::XvfbServer* display = new QVXCapture::testing::XvfbServer(1280, 900);
+    static QVXCapture::testing::XvfbServer* display = new QVXCapture::testing::XvfbServer(1280, 960);
     qputenv("DISPLAY", display->displayName().c_str());
     qputenv("QT_QPA_PLATFORM", "xcb");
     testApplication();
@@ -56,8 +75,34 @@ QJsonObject readJson(const QString& path)
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
+// Keys typed into the field, as the presenter types them.
+void type(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    for (const QChar character : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(field, &press);
+    }
+}
+
+void choose(QComboBox* selector, const QString& title)
+{
+    const int index = selector->findText(title);
+    ASSERT_GE(index, 0) << title.toStdString();
+    selector->setCurrentIndex(index);
+    emit selector->activated(index);
+}
+
+void settle(int milliseconds = 200)
+{
+    processEventsUntil([] { return false; }, milliseconds);
+}
+
 // What the development server holds of one presentation.
 struct Arrival {
+    QString id;
+    // Its record: profile, folder, caption choice and the metadata.
+    QJsonObject record;
     QJsonObject metadata;
     // md5 of each complete file by its type and sequence, e.g. "13/0".
     QMap<QString, QByteArray> files;
@@ -79,15 +124,33 @@ protected:
         ASSERT_TRUE(m_servers.isRunning());
         m_browser = std::make_unique<DefaultApplications>();
         startNotificationServer();
+        registerWindows();
         LoginManager::shared().setLoggedInPresenter(nullptr);
     }
 
     void TearDown() override
     {
+        delete WindowManager::sharedManager().currentWindowController();
+        WindowManager::sharedManager().setCurrentWindowController(nullptr);
+        QCoreApplication::processEvents();
         if (m_notifications.state() != QProcess::NotRunning) {
             m_notifications.terminate();
             m_notifications.waitForFinished();
         }
+    }
+
+    // The program's post-recording window and sheets; the pre-recorder,
+    // which is not on this road, is a stand-in.
+    static void registerWindows()
+    {
+        WindowManager::registerStoryboard(QStringLiteral("PreRecorder"), [] {
+            auto* standIn = new ViewController;
+            standIn->setObjectName(QStringLiteral("preRecorderStandIn"));
+            return new WindowController(standIn);
+        });
+        WindowManager::registerStoryboard(QStringLiteral("PostRecorder"), [] { return new PostRecorderWindowController; });
+        LoginStoryboard::registerSegues();
+        ToolbarWindowController::registerSegues();
     }
 
     void startNotificationServer()
@@ -128,7 +191,8 @@ protected:
 
     // Seconds of the capture engine's synthetic screen with sound and its
     // camera beside it, recorded into the Capturing folder as the recorder
-    // records one segment.
+    // records one segment; the md5 of each file is noted before anything
+    // touches it.
     TavrinPresentationPtr recording(int seconds)
     {
         QDir().mkpath(FilePaths::capturingDirectory());
@@ -139,38 +203,116 @@ protected:
                    {QStringLiteral("record"), QStringLiteral("--seconds"), QString::number(seconds),
                     QStringLiteral("--camera"), QStringLiteral("--unpaced"), screen});
         EXPECT_TRUE(tool.waitForFinished(60000) && tool.exitCode() == 0) << "plox-tool record";
-        QFile::remove(screen + QStringLiteral(".bif"));
         const QString camera = FilePaths::capturingDirectory() + QStringLiteral("/road-camera.mp4");
-        QFile::remove(camera + QStringLiteral(".bif"));
+        for (const QString& index : {screen, camera})
+            QFile::remove(index + QStringLiteral(".bif"));
 
         auto presentation = TavrinPresentation::create();
         presentation->setStartTime(QDateTime::currentDateTime());
-        auto screenFile = TavrinVideoFile::create(screen, TavrinFileTypeScreen, 0);
-        auto cameraFile = TavrinVideoFile::create(camera, TavrinFileTypeCamera, 0);
-        screenFile->refreshVideoPropertiesFromMovie();
-        cameraFile->refreshVideoPropertiesFromMovie();
-        presentation->insertFile(screenFile, 0);
-        presentation->insertFile(cameraFile, 0);
+        presentation->insertFile(TavrinVideoFile::create(screen, TavrinFileTypeScreen, 0), 0);
+        presentation->insertFile(TavrinVideoFile::create(camera, TavrinFileTypeCamera, 0), 0);
         m_sent = {{QStringLiteral("0/0"), md5Of(screen)}, {QStringLiteral("13/0"), md5Of(camera)}};
         return presentation;
     }
 
-    // The presentation the server holds under this title, once it has one.
+    static PostRecorderViewController* review(const TavrinPresentationPtr& presentation)
+    {
+        WindowManager::sharedManager().showPostRecorder(presentation);
+        auto* window = postRecorder();
+        EXPECT_NE(window, nullptr);
+        if (window)
+            EXPECT_TRUE(processEventsUntil([window] { return window->playerView()->isReadyForDisplay(); }, 20000));
+        return window;
+    }
+
+    static PostRecorderViewController* postRecorder()
+    {
+        WindowController* current = WindowManager::sharedManager().currentWindowController();
+        return current ? qobject_cast<PostRecorderViewController*>(current->contentViewController()) : nullptr;
+    }
+
+    static bool backOnPreRecorder(int milliseconds = 30000)
+    {
+        return processEventsUntil(
+            [] {
+                WindowController* current = WindowManager::sharedManager().currentWindowController();
+                return current && current->contentViewController()->objectName() == QStringLiteral("preRecorderStandIn");
+            },
+            milliseconds);
+    }
+
+    // The trim mode's handles dragged to the fractions of the recording, then Trim.
+    static void trim(PostRecorderViewController& window, double in, double out)
+    {
+        window.trimButton()->click();
+        ASSERT_TRUE(processEventsUntil([&] { return window.playerView()->isTrimming(); }));
+        auto* bar = window.playerView()->findChild<TrimBar*>(QStringLiteral("trimBar"));
+        ASSERT_NE(bar, nullptr);
+        drag(*bar, 0, in);
+        drag(*bar, 1, out);
+        window.playerView()->findChild<QPushButton*>(QStringLiteral("trimOkButton"))->click();
+        settle();
+    }
+
+    static void drag(TrimBar& bar, double from, double to)
+    {
+        const auto at = [&bar](double fraction) { return QPointF(10 + (bar.width() - 20) * fraction, 10); };
+        QMouseEvent press(QEvent::MouseButtonPress, at(from), bar.mapToGlobal(at(from)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at(to), bar.mapToGlobal(at(to)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at(to), bar.mapToGlobal(at(to)), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&bar, &press);
+        QApplication::sendEvent(&bar, &move);
+        QApplication::sendEvent(&bar, &release);
+    }
+
+    static TavrinAlert* alertSheet(int milliseconds)
+    {
+        TavrinAlert* found = nullptr;
+        processEventsUntil(
+            [&] {
+                found = nullptr;
+                for (QWidget* widget : QApplication::allWidgets())
+                    if (auto* alert = qobject_cast<TavrinAlert*>(widget); alert && alert->isVisible())
+                        found = alert;
+                return found != nullptr;
+            },
+            milliseconds);
+        return found;
+    }
+
+    template <typename Content>
+    static Content* sheetContent()
+    {
+        Content* found = nullptr;
+        processEventsUntil([&] {
+            for (Sheet* sheet : WindowManager::sharedManager().currentWindowController()->findChildren<Sheet*>())
+                if (sheet->isVisible())
+                    if (auto* content = qobject_cast<Content*>(sheet->contentController()))
+                        found = content;
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    // The presentation the server holds under this title, as far as it came.
     Arrival arrival(const QString& title) const
     {
         const QJsonObject state = readJson(m_servers.server().statePath() + QStringLiteral("/presentations.json"));
         Arrival found;
-        QString id;
         for (const QJsonValue& presentation : state[QStringLiteral("presentations")].toArray()) {
             const QJsonObject metadata = presentation[QStringLiteral("metadata")].toObject();
             if (metadata[QStringLiteral("presentationTitle")].toString() == title) {
-                id = presentation[QStringLiteral("id")].toString();
+                found.id = presentation[QStringLiteral("id")].toString();
+                found.record = presentation.toObject();
                 found.metadata = metadata;
             }
         }
         for (const QJsonValue& value : state[QStringLiteral("files")].toArray()) {
             const QJsonObject file = value.toObject();
-            if (id.isEmpty() || file[QStringLiteral("presentationId")].toString() != id)
+            if (found.id.isEmpty() || file[QStringLiteral("presentationId")].toString() != found.id)
                 continue;
             const QString data = m_servers.server().statePath() + QStringLiteral("/files/")
                                  + file[QStringLiteral("id")].toString();
@@ -185,7 +327,7 @@ protected:
         return found;
     }
 
-    // Waits until every file sent is on the server whole.
+    // Waits until every file recorded is on the server whole.
     Arrival arrived(const QString& title, int milliseconds) const
     {
         Arrival found;
@@ -198,24 +340,21 @@ protected:
         return found;
     }
 
-    // Hands the presentation to the uploader service as the logged-in presenter.
-    static bool submit(TavrinPresentation& presentation)
-    {
-        std::atomic<int> completions = 0;
-        std::atomic<bool> accepted = false;
-        UploaderProviderFactory::presentationSubmission()->uploadPresentation(
-            presentation, *LoginManager::shared().loggedInPresenter(), false,
-            [&](bool success, const std::optional<TavrinError>&) {
-                accepted = success;
-                ++completions;
-            });
-        return processEventsUntil([&] { return completions == 1; }, 60000) && accepted;
-    }
-
     bool browserOpened(int times) const
     {
         return processEventsUntil([&] { return m_browser->opened().size() >= times; }, 20000)
                && m_browser->opened().size() == times;
+    }
+
+    // Saves the current window once it is on screen, for people to look at.
+    static void screenshot(const QString& name)
+    {
+        QWidget* window = WindowManager::sharedManager().currentWindowController();
+        processEventsUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); });
+        settle(300);
+        QDir().mkpath(QStringLiteral(TAVRIN_SCREENSHOT_DIR));
+        window->screen()->grabWindow(window->winId()).save(QStringLiteral(TAVRIN_SCREENSHOT_DIR "/") + name
+                                                            + QStringLiteral(".png"));
     }
 
     LoginTestServers m_servers;
@@ -224,51 +363,143 @@ protected:
     QMap<QString, QByteArray> m_sent;
 };
 
-TEST_F(SubmissionRoadTest, ATrimmedRecordingArrivesWholeAndItsLinkOpens)
+TEST_F(SubmissionRoadTest, AReviewedAndTrimmedRecordingArrivesWholeAndItsLinkOpens)
 {
     logInAsDemo();
-    const TavrinPresentationPtr presentation = recording(4);
-    presentation->setTitle(QStringLiteral("Road lecture"));
-    presentation->setProfileId(QStringLiteral("101"));
-    presentation->setStartTrimTime(1000);
-    presentation->setEndTrimTime(3000);
+    PostRecorderViewController* window = review(recording(4));
+    ASSERT_NE(window, nullptr);
+    trim(*window, 0.2, 0.8);
+    const auto [start, end] = window->trimmedTimes();
+    ASSERT_GT(start, 0);
+    ASSERT_LT(end, 4000000);
+    PresentationDetailsViewController* details = window->detailsViewController();
+    ASSERT_NE(details, nullptr);
+    type(details->titleTextField(), QStringLiteral("Road lecture"));
+    choose(details->profileSelector(), QStringLiteral("Lecture Recordings"));
+    screenshot(QStringLiteral("submission-road-review"));
 
-    ASSERT_TRUE(submit(*presentation));
-    SubmitNotificationController::presentationWasSubmitted(*presentation);
-
+    window->submitButton()->click();
+    ASSERT_TRUE(backOnPreRecorder());
     const Arrival found = arrived(QStringLiteral("Road lecture"), 30000);
     EXPECT_EQ(found.files, m_sent);
-    EXPECT_EQ(found.metadata[QStringLiteral("startTrimPoint")].toString(), QStringLiteral("1000"));
-    EXPECT_EQ(found.metadata[QStringLiteral("endTrimPoint")].toString(), QStringLiteral("3000"));
+    EXPECT_EQ(found.metadata[QStringLiteral("startTrimPoint")].toString(), QString::number(start / 1000));
+    EXPECT_EQ(found.metadata[QStringLiteral("endTrimPoint")].toString(), QString::number(end / 1000));
+    EXPECT_EQ(found.record[QStringLiteral("profileId")].toString(), QStringLiteral("101"));
+    EXPECT_TRUE(QFile::exists(m_servers.server().statePath() + QStringLiteral("/files/") + found.id
+                              + QStringLiteral(".diagnostics")));
 
     ASSERT_TRUE(browserOpened(1));
-    EXPECT_TRUE(m_browser->opened().first().startsWith(
-        QStringLiteral("https://%1/presentations/").arg(m_servers.server().address())))
-        << m_browser->opened().first().toStdString();
+    EXPECT_EQ(m_browser->opened().first(),
+              QStringLiteral("https://%1/presentations/%2").arg(m_servers.server().address(), found.id));
     ASSERT_TRUE(processEventsUntil([this] { return notifyCalls().size() == 1; }));
     EXPECT_TRUE(notifyCalls().first().contains(QLatin1String(
         R"("Halvorn Tavrin" "Your presentation was submitted to Halvorn Tavrin.  View your media" ["default",)")))
         << notifyCalls().first().toStdString();
 }
 
-// A server that stops answering: the recorder hears it is not connected,
-// the service still takes the job, and the job goes up once the server
-// answers again.
-TEST_F(SubmissionRoadTest, AJobTakenWhileTheServerIsHeldArrivesAfterItsResume)
+// Submitting while logged out opens the login sheet, then the sheet that asks
+// for the missing title and profile; the submission goes on from there
+// without a second press.
+TEST_F(SubmissionRoadTest, SubmittingLoggedOutLogsInAsksForTheDetailsAndGoesOn)
+{
+    PostRecorderViewController* window = review(recording(3));
+    ASSERT_NE(window, nullptr);
+    window->submitButton()->click();
+
+    auto* login = sheetContent<LoginViewController>();
+    ASSERT_NE(login, nullptr) << "the login sheet";
+    auto* form = qobject_cast<SelfHostedLoginViewController*>(login->loginView());
+    ASSERT_NE(form, nullptr);
+    auto* presenter = form->tabViewController()->findChild<PresenterLoginInfoViewController*>();
+    presenter->usernameTextField()->setText(QStringLiteral("demo"));
+    presenter->passwordTextField()->setText(QStringLiteral("demo"));
+    form->signInButton()->click();
+
+    auto* asked = sheetContent<PresentationDetailsViewController>();
+    ASSERT_NE(asked, nullptr) << "the sheet asking for a title and a profile";
+    ASSERT_TRUE(LoginManager::shared().loggedInPresenter());
+    screenshot(QStringLiteral("submission-road-details-sheet"));
+    type(asked->titleTextField(), QStringLiteral("After login"));
+    choose(asked->profileSelector(), QStringLiteral("Lecture Recordings"));
+    asked->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+
+    ASSERT_TRUE(backOnPreRecorder());
+    EXPECT_EQ(arrived(QStringLiteral("After login"), 30000).files, m_sent);
+    EXPECT_TRUE(browserOpened(1));
+}
+
+// A server that stops answering: the presenter is told the upload waits, the
+// window ends as after a success, and the job goes up once the server answers again.
+TEST_F(SubmissionRoadTest, WhileTheServerIsHeldTheJobWaitsAndArrivesAfterItsResume)
 {
     logInAsDemo();
     const TavrinPresentationPtr presentation = recording(3);
     presentation->setTitle(QStringLiteral("Held lecture"));
     presentation->setProfileId(QStringLiteral("101"));
+    PostRecorderViewController* window = review(presentation);
+    ASSERT_NE(window, nullptr);
     m_servers.server().suspend();
-    EXPECT_FALSE(UploaderProviderFactory::serverStatusProvider()->isConnected());
-    ASSERT_TRUE(submit(*presentation));
-    processEventsUntil([] { return false; }, 1000);
-    EXPECT_TRUE(arrival(QStringLiteral("Held lecture")).files.isEmpty()) << "nothing reached the held server";
-    m_servers.server().resume();
+    window->submitButton()->click();
 
-    const Arrival found = arrived(QStringLiteral("Held lecture"), 60000);
-    EXPECT_EQ(found.files, m_sent);
+    TavrinAlert* alert = alertSheet(60000);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("Your presentation was successfully saved!"));
+    screenshot(QStringLiteral("submission-road-offline"));
+    alert->alertButtons().isEmpty() ? alert->accept() : alert->alertButtons().first()->click();
+    ASSERT_TRUE(backOnPreRecorder());
+    EXPECT_TRUE(arrival(QStringLiteral("Held lecture")).files.isEmpty()) << "nothing reached the held server";
+
+    m_servers.server().resume();
+    EXPECT_EQ(arrived(QStringLiteral("Held lecture"), 60000).files, m_sent);
+    EXPECT_TRUE(m_browser->opened().isEmpty()) << m_browser->opened().join(u' ').toStdString();
+}
+
+// A hand-over that fails, because the service cannot be reached or a file
+// is gone from the Capturing folder: the error is shown, the recording and
+// the window stay as they were, and a second press submits once all is back.
+TEST_F(SubmissionRoadTest, AFailedHandOverLeavesEverythingForASecondTry)
+{
+    logInAsDemo();
+    const TavrinPresentationPtr presentation = recording(3);
+    presentation->setTitle(QStringLiteral("Second try"));
+    presentation->setProfileId(QStringLiteral("101"));
+    PostRecorderViewController* window = review(presentation);
+    ASSERT_NE(window, nullptr);
+    const QString screen = presentation->screenFiles().front()->path();
+    const QString camera = presentation->cameraFiles().front()->path();
+    struct Case {
+        const char* name;
+        QString away;
+        QString error;
+    };
+    const Case cases[] = {
+        {"unreachable", FilePaths::uploaderSocketPath(),
+         UploaderErrors::uploaderUnavailableError().localizedDescription()},
+        {"file-gone", camera, UploaderErrors::presentationCopyFailedError().localizedDescription()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString aside = processScratch().filePath(QStringLiteral("aside"));
+        ASSERT_TRUE(QFile::rename(c.away, aside));
+        window->submitButton()->click();
+        TavrinAlert* alert = alertSheet(20000);
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->icon(), QMessageBox::Critical);
+        EXPECT_EQ(alert->text(), c.error);
+        screenshot(QStringLiteral("submission-road-failed-") + QLatin1String(c.name));
+        alert->alertButtons().isEmpty() ? alert->accept() : alert->alertButtons().first()->click();
+        settle();
+        EXPECT_EQ(postRecorder(), window);
+        ASSERT_TRUE(QFile::rename(aside, c.away));
+        EXPECT_EQ(md5Of(screen), m_sent.value(QStringLiteral("0/0")));
+        EXPECT_EQ(md5Of(camera), m_sent.value(QStringLiteral("13/0")));
+    }
+    EXPECT_TRUE(arrival(QStringLiteral("Second try")).id.isEmpty());
+
+    window->submitButton()->click();
+    ASSERT_TRUE(backOnPreRecorder());
+    EXPECT_EQ(arrived(QStringLiteral("Second try"), 30000).files, m_sent);
+    EXPECT_TRUE(browserOpened(1));
 }
 
 } // namespace

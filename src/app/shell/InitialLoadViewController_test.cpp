@@ -3,6 +3,7 @@
 #include "ProgressIndicator.h"
 #include "TestApplication.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
 
@@ -24,6 +25,11 @@ struct Screen {
     {
         if (controller)
             controller->close();
+    }
+    void screenshot(const QString& name) const
+    {
+        QDir().mkpath(QStringLiteral(TAVRIN_SCREENSHOT_DIR));
+        controller->grab().save(QStringLiteral(TAVRIN_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
     }
     bool isOffline() const
     {
@@ -64,7 +70,10 @@ TEST(InitialLoadViewController, AStoppedServerShowsTheOfflinePanelAfterTheTimeOu
     Screen screen;
     QElapsedTimer elapsed;
     elapsed.start();
+    processEventsUntil([] { return false; }, 300);
+    screen.screenshot(QStringLiteral("first-connection-connecting"));
     ASSERT_TRUE(processEventsUntil([&] { return screen.isOffline(); }, 25000));
+    screen.screenshot(QStringLiteral("first-connection-offline"));
     EXPECT_GE(elapsed.elapsed(), 9500);
     EXPECT_EQ(screen.completions, 0);
     EXPECT_FALSE(screen.controller.isNull());

@@ -49,6 +49,12 @@
 
 #include <cstdio>
 
+// The images live in this static library's resources, which register only when asked.
+static void loadPostRecorderResources()
+{
+    Q_INIT_RESOURCE(postrecorder);
+}
+
 namespace {
 
 constexpr int trimSetupInterval = 100;
@@ -159,6 +165,7 @@ PostRecorderViewController::PostRecorderViewController(QWidget* parent)
     , m_tavrinPresentation(ModelHelper::sharedHelper().tavrinPresentation())
 {
     setObjectName(QStringLiteral("postRecorder"));
+    loadPostRecorderResources();
     if (!Storyboard::hasSegue(QStringLiteral("titleAndProfileSegue")))
         Storyboard::registerSegue(QStringLiteral("titleAndProfileSegue"), StoryboardSegue::Kind::Sheet,
                                   [] { return new PresentationDetailsViewController; });
@@ -206,8 +213,7 @@ void PostRecorderViewController::setupUi()
     layout->addWidget(m_playerView, 1);
     layout->addWidget(m_submissionView);
     layout->addWidget(m_testView);
-    setMinimumSize(760, 600);
-    resize(960, 720);
+    setMinimumSize(900, 660);
 }
 
 QWidget* PostRecorderViewController::makeSubmissionView()

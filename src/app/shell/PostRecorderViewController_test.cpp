@@ -1,5 +1,6 @@
 #include "PostRecorderViewController.h"
 
+#include "AppDelegate.h"
 #include "CompositionPlayer.h"
 #include "FilePaths.h"
 #include "HardwareDetector.h"
@@ -9,6 +10,7 @@
 #include "NotificationCenter.h"
 #include "PlayerView.h"
 #include "PresentationDetailsViewController.h"
+#include "PresentationManager.h"
 #include "ProgressViewController.h"
 #include "RevulyticsHelper.h"
 #include "Sheet.h"
@@ -16,8 +18,10 @@
 #include "TavrinVideoFile.h"
 #include "TestApplication.h"
 #include "TestMovies.h"
+#include "USBRecorderManager.h"
 #include "WindowController.h"
 #include "WindowManager.h"
+#include "XvfbServer.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -25,11 +29,20 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using QVXCapture::testing::ChildProcess;
+using QVXCapture::testing::XvfbServer;
 
 namespace {
 
@@ -573,6 +586,136 @@ TEST_F(PostRecorderTest, TheSubmitButtonSaysSaveWhileOffline)
         EXPECT_EQ(window->submitButtonImageName(), connected ? "Submit" : "offlineSave");
         EXPECT_EQ(window->submitButton()->text(), connected ? "Submit" : "Save");
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PostRecorderTest, QuitCancelledKeepsTheRecordingQuitDeletesIt)
+{
+    for (const bool quit : { false, true }) {
+        SCOPED_TRACE(quit);
+        const TavrinPresentationPtr presentation = recording(1, true);
+        PostRecorderViewController* window = open(presentation);
+        QTimer::singleShot(200, [quit] {
+            if (auto* alert = qobject_cast<TavrinAlert*>(QApplication::activeModalWidget()))
+                alert->alertButtons().at(quit ? 1 : 0)->click();
+        });
+        AppDelegate::shared().applicationShouldTerminate();
+        EXPECT_EQ(noFileExists(presentation->files()), quit);
+        EXPECT_EQ(allFilesExist(*presentation), !quit);
+        EXPECT_TRUE(window->window()->isVisible());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Portable mode is read from a folder beside the running program, so the
+// check runs in a copy of this program that has one.
+bool runInPortableCopy()
+{
+    if (USBRecorderManager::shared().USBMode())
+        return false;
+    QTemporaryDir drive;
+    EXPECT_TRUE(QDir(drive.path()).mkpath(QStringLiteral("Halvorn Recorder")));
+    QFile configuration(drive.filePath(QStringLiteral("Halvorn Recorder/USBConfig.xml")));
+    EXPECT_TRUE(configuration.open(QIODevice::WriteOnly));
+    configuration.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<USBConfig/>\n");
+    configuration.close();
+    const QString copy = drive.filePath(QStringLiteral("shell_test"));
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    if (::link(self.toLocal8Bit().constData(), copy.toLocal8Bit().constData()) != 0)
+        EXPECT_TRUE(QFile::copy(self, copy));
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    run.start(copy, { QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name()) });
+    EXPECT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0);
+    return true;
+}
+
+TEST_F(PostRecorderTest, InPortableModeTheRecordingIsSavedToTheDriveAndTheOriginalsGo)
+{
+    if (runInPortableCopy())
+        return;
+    LoginManager::shared().setLoggedInPresenter(nullptr);
+    const TavrinPresentationPtr presentation = recording(1, true);
+    presentation->setProfileId(QString());
+    presentation->setPresenterName(QStringLiteral("Dr. Bo"));
+    const TavrinFileList originals = presentation->files();
+    PostRecorderViewController* window = open(presentation);
+    EXPECT_EQ(window->submitButtonImageName(), QStringLiteral("portableSave"));
+    EXPECT_EQ(window->submitButton()->text(), QStringLiteral("Save"));
+    window->submitButton()->click();
+    EXPECT_EQ(sheetContent<LoginViewController>(), nullptr) << "no login on a portable drive";
+    EXPECT_EQ(window->progressWindowTitle(), QStringLiteral("Saving project"));
+    TavrinAlert* saved = waitForAlert();
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->text(), QStringLiteral("Your presentation was successfully saved to your external device."));
+    EXPECT_EQ(sheetContent<ProgressViewController>(), nullptr);
+    answerAlert(0);
+    EXPECT_TRUE(backOnPreRecorder());
+    EXPECT_TRUE(noFileExists(originals));
+
+    const std::vector<TavrinPresentationPtr> catalogue = PresentationManager().presentationsArray();
+    ASSERT_EQ(catalogue.size(), 1u);
+    EXPECT_EQ(catalogue.front()->title(), QStringLiteral("Lecture 1"));
+    EXPECT_EQ(catalogue.front()->screenFiles().size(), 1u);
+    EXPECT_EQ(catalogue.front()->cameraFiles().size(), 1u);
+    for (const TavrinFilePtr& file : catalogue.front()->files()) {
+        EXPECT_TRUE(file->path().startsWith(FilePaths::usbRecordingsDirectory())) << file->path().toStdString();
+        EXPECT_TRUE(QFile::exists(file->path())) << file->path().toStdString();
+    }
+}
+
+// On a private X display, for people to look at.
+class PostRecorderScreenshotTest : public PostRecorderTest {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : { "Xvfb" })
+            if (!ChildProcess::isInstalled(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        m_xvfb = std::make_unique<XvfbServer>(1280, 900);
+        setenv("DISPLAY", m_xvfb->displayName().c_str(), 1);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        PostRecorderTest::SetUp();
+    }
+
+    static void screenshot(QWidget* view, const QString& name)
+    {
+        QWidget* window = view->window();
+        processEventsUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); });
+        processEventsUntil([] { return false; }, 500);
+        QDir().mkpath(QStringLiteral(TAVRIN_SCREENSHOT_DIR));
+        window->screen()->grabWindow(window->winId()).save(QStringLiteral(TAVRIN_SCREENSHOT_DIR "/") + name
+                                                           + QStringLiteral(".png"));
+    }
+
+    std::unique_ptr<XvfbServer> m_xvfb;
+};
+
+TEST_F(PostRecorderScreenshotTest, TheWindowWithItsDetailsTrimAndTestBar)
+{
+    PostRecorderViewController* window = open(recording(2, true));
+    ASSERT_TRUE(readyForDisplay(window));
+    window->playerView()->player()->seek(500000);
+    screenshot(window, QStringLiteral("post-recorder"));
+    window->trimButton()->click();
+    ASSERT_TRUE(processEventsUntil([window] { return window->playerView()->isTrimming(); }, 2000));
+    screenshot(window, QStringLiteral("post-recorder-trim"));
+    window->playerView()->findChild<QAbstractButton*>(QStringLiteral("trimCancelButton"))->click();
+
+    const TavrinPresentationPtr test = recording(1, false);
+    test->setIsTest(true);
+    window = open(test);
+    ASSERT_TRUE(readyForDisplay(window));
+    screenshot(window, QStringLiteral("post-recorder-test"));
 }
 
 } // namespace

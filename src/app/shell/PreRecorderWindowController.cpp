@@ -29,6 +29,12 @@ PreRecorderWindowController::PreRecorderWindowController()
     connect(checkForUpdates, &QAction::triggered, this, [this] {
         static_cast<PreRecorderViewController*>(contentViewController())->checkForUpdates();
     });
+    // Below the server changer.
+    auto* uploadMedia = new QAction(tr("Upload Media…"), this);
+    uploadMedia->setObjectName(QStringLiteral("uploadMediaAction"));
+    applicationMenu()->insertAction(applicationMenu()->actions().value(3), uploadMedia);
+    connect(uploadMedia, &QAction::triggered, this,
+            [this, uploadMedia] { performSegue(QStringLiteral("uploadListSegue"), uploadMedia); });
     m_webcamToolbarItem = selectorToolbarItem(QStringLiteral("webcamToolbarItem"), tr("Camera"),
                                               QStringLiteral("Camera"), webcamSelectorSegue, m_webcamSelector);
     m_microphoneToolbarItem = selectorToolbarItem(QStringLiteral("microphoneToolbarItem"), tr("Microphone"),

@@ -1,7 +1,15 @@
-// The pre-recorder window's two ways into the update dialog, against the
-// real uploader service and the development server.
+// The pre-recorder window's two ways into the update dialog and its way into
+// the upload list, against the real uploader service and the development server.
+#include "LoginManager.h"
 #include "LoginTestServers.h"
+#include "LoginViewController.h"
 #include "ModelHelper.h"
+#include "PresenterLoginInfoViewController.h"
+#include "SecretServiceSession.h"
+#include "SelfHostedLoginTabViewController.h"
+#include "SelfHostedLoginViewController.h"
+#include "ToolbarWindowController.h"
+#include "UploadListViewController.h"
 #include "PreRecorderWindowController.h"
 #include "RecordingSettings.h"
 #include "Sheet.h"
@@ -11,6 +19,10 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -74,4 +86,56 @@ TEST_F(PreRecorderWindowControllerTest, CheckForUpdatesShowsTheAnswerAndTheUpdat
     ASSERT_TRUE(processEventsUntil([this] { return m_window->updateAvailableToolbarItem()->isVisible(); }));
     EXPECT_EQ(dialogOpenedBy(m_window->updateAvailableToolbarItem(), QStringLiteral("update-dialog-from-toolbar")),
               std::pair(ClientUpdateStatusUpdateAvailable, offered));
+}
+
+TEST_F(PreRecorderWindowControllerTest, ALoginMadeFromTheUploadListShowsInTheToolbar)
+{
+    // Logging in stores the password: in a keyring of the test's own.
+    ASSERT_TRUE(SecretServiceSession::shared().isAvailable());
+    ToolbarWindowController::registerSegues();
+    LoginManager::shared().setLoggedInPresenter(nullptr);
+    m_window->updateLoginState();
+    QTemporaryDir media;
+    const QString movie = media.filePath(QStringLiteral("lecture.mp4"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("ffmpeg"),
+                                {"-v", "error", "-f", "lavfi", "-i", "color=c=blue:s=320x180:r=10:d=1", "-c:v",
+                                 "libx264", "-preset", "ultrafast", movie}),
+              0);
+
+    QAction* uploadMedia = action("uploadMediaAction");
+    ASSERT_NE(uploadMedia, nullptr);
+    EXPECT_EQ(uploadMedia->text(), QStringLiteral("Upload Media…"));
+    uploadMedia->trigger();
+    UploadListViewController* list = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<UploadListViewController*>(widget); found && found->isVisible())
+                list = found;
+        return list != nullptr;
+    }));
+    QPointer<UploadListViewController> listAlive(list);
+    list->importVideo({QUrl::fromLocalFile(movie)});
+    ASSERT_TRUE(processEventsUntil([&] {
+        return list->uploadListItems().size() == 1 && list->uploadListItems().front()->presentation();
+    }, 30000));
+
+    // Nobody is logged in: Submit All asks for a login over the list.
+    list->findChild<QPushButton*>(QStringLiteral("submitAllButton"))->click();
+    LoginViewController* login = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        login = list->window()->findChild<LoginViewController*>();
+        return login && login->isVisible() && qobject_cast<SelfHostedLoginViewController*>(login->loginView());
+    }));
+    auto* form = qobject_cast<SelfHostedLoginViewController*>(login->loginView());
+    auto* presenter = form->tabViewController()->findChild<PresenterLoginInfoViewController*>();
+    presenter->usernameTextField()->setText(QStringLiteral("demo"));
+    presenter->passwordTextField()->setText(QStringLiteral("demo"));
+    form->signInButton()->click();
+    ASSERT_TRUE(processEventsUntil([&] { return m_window->loginToolbarItem()->text() == QStringLiteral("Log Out"); }));
+    EXPECT_EQ(m_window->windowTitle(),
+              QStringLiteral("Halvorn Tavrin Recorder - ") + LoginManager::shared().loggedInPresenter()->displayName());
+
+    list->closeDialog();
+    ASSERT_TRUE(processEventsUntil([&] { return listAlive.isNull(); }));
+    LoginManager::shared().setLoggedInPresenter(nullptr);
 }

@@ -8,6 +8,7 @@
 #include "Storyboard.h"
 #include "StoryboardSegue.h"
 #include "ToolbarViewController.h"
+#include "UploadListViewController.h"
 #include "UpdateAvailableViewController.h"
 #include "USBRecorderManager.h"
 
@@ -66,6 +67,8 @@ void ToolbarWindowController::registerSegues()
 {
     Storyboard::registerSegue(QStringLiteral("endpointSegue"), StoryboardSegue::Kind::Sheet,
                               [] { return new EndpointChangerViewController; });
+    Storyboard::registerSegue(QStringLiteral("uploadListSegue"), StoryboardSegue::Kind::Window,
+                              [] { return new UploadListViewController; });
 }
 
 void ToolbarWindowController::windowDidLoad()
@@ -223,6 +226,15 @@ void ToolbarWindowController::prepare(StoryboardSegue& segue, QObject*)
                 LoginManager::shared().logout();
             }, Qt::QueuedConnection);
         };
+    } else if (auto* list = qobject_cast<UploadListViewController*>(segue.destinationController())) {
+        // A login made from the list shows here too; the list may outlive this window.
+        const QPointer<ToolbarWindowController> self(this);
+        list->setLoginCompletion([self] {
+            QMetaObject::invokeMethod(qApp, [self] {
+                if (self)
+                    self->updateLoginState();
+            }, Qt::QueuedConnection);
+        });
     } else if (auto* dialog = qobject_cast<UpdateAvailableViewController*>(segue.destinationController())) {
         dialog->setInitialState(ClientUpdateStatusUpdateAvailable);
     }

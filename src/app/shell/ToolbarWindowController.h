@@ -18,7 +18,7 @@ class ToolbarWindowController : public WindowController
 
 public:
     explicit ToolbarWindowController(ViewController* content, QWidget* parent = nullptr);
-    // The server changer the status item and the menu open.
+    // The server changer the status item and the menu open, and the upload list.
     static void registerSegues();
     // The status item's named image; on a portable drive only a server
     // online shows the drive as connected.

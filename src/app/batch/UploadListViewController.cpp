@@ -405,8 +405,11 @@ bool UploadListViewController::contains(const UploadListItemPtr& item) const
     return std::find(m_uploadListItems.begin(), m_uploadListItems.end(), item) != m_uploadListItems.end();
 }
 
-void UploadListViewController::removeUploadListItem(const UploadListItemPtr& item)
+void UploadListViewController::removeUploadListItem(const UploadListItemPtr& given)
 {
+    // A copy: the caller may hand over an element of the list itself, which
+    // the erase below would turn into its neighbour.
+    const UploadListItemPtr item = given;
     const auto found = std::find(m_uploadListItems.begin(), m_uploadListItems.end(), item);
     if (!item || found == m_uploadListItems.end())
         return;

@@ -198,7 +198,9 @@ TEST_F(UploadListViewControllerTest, BatchWithOneRefusedPresentation)
     LoginManager::shared().setLoggedInPresenter(presenterWith({ profile("7", "True", "False") }));
     importAndWait({ url("one.mp4"), url("two.mp4"), url("three.MOV") }, 3);
     m_refused = { "two" };
-    const QStringList refusedFiles = importing().filter(QRegularExpression("\\.mp4$|\\.png$"));
+    QStringList refusedFiles;
+    for (const TavrinFilePtr& file : m_list.uploadListItems()[1]->presentation()->files())
+        refusedFiles << QFileInfo(file->path()).fileName();
     m_list.findChild<QPushButton*>("submitAllButton")->click();
     ASSERT_TRUE(processEventsUntil([&] { return m_list.uploadListItems().size() == 1; }));
     EXPECT_EQ(sources(), QStringList({ "two.mp4" }));
@@ -207,7 +209,8 @@ TEST_F(UploadListViewControllerTest, BatchWithOneRefusedPresentation)
         EXPECT_EQ(ScriptedSubmission::handedOver, QStringList({ "one@7", "two@7", "three@7" }));
     }
     // The refused one keeps its copy and thumbnail; the others' are gone.
-    EXPECT_EQ(importing().size(), 2);
+    refusedFiles.sort();
+    EXPECT_EQ(importing(), refusedFiles);
     const QList<TavrinAlert*> alerts = m_list.window()->findChildren<TavrinAlert*>();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts[0]->text(), "Refused");

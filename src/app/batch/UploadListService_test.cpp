@@ -1,0 +1,237 @@
+// The upload list against the real uploader service and the development
+// server: what the presenter imports arrives on the server byte for byte.
+#include "UploadListViewController.h"
+
+#include "DefaultApplications.h"
+#include "FilePaths.h"
+#include "LoginManager.h"
+#include "LoginTestServers.h"
+#include "SecretServiceSession.h"
+#include "ServerLoginProviderProtocol.h"
+#include "TavrinAlert.h"
+#include "TestApplication.h"
+#include "XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+// Videos go to one profile, images to another; nothing takes both.
+constexpr char seed[] = R"({
+  "apiKey": "devserver-api-key", "secretKey": "devserver-secret-key", "loginType": "password",
+  "serverVersion": "9.2.0", "clientVersion": "1.0.0",
+  "users": [{"username": "demo", "password": "demo", "email": "demo@example.invalid", "displayName": "Demo"}],
+  "profiles": [
+    {"id": "201", "title": "Videos", "supportsImageUploads": "False", "supportsVideoUploads": "True"},
+    {"id": "202", "title": "Images", "supportsImageUploads": "True", "supportsVideoUploads": "False"}],
+  "folders": {"name": "My Folder", "hash": "f0"}
+})";
+
+QString seedFile()
+{
+    static const QString path = processScratch().write(QStringLiteral("batch-seed.json"), seed);
+    return path;
+}
+
+QByteArray md5Of(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    hash.addData(&file);
+    return hash.result().toHex();
+}
+
+// One presentation as the server holds it.
+struct Received {
+    QString title;
+    QString profileId;
+    QString url;
+    QList<QByteArray> md5s;
+};
+
+class UploadListServiceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static QVXCapture::testing::XvfbServer* display = new QVXCapture::testing::XvfbServer(1024, 768);
+        qputenv("DISPLAY", display->displayName().c_str());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        testApplication();
+    }
+    void SetUp() override
+    {
+        // Logging in stores the password: in a keyring of the test's own.
+        ASSERT_TRUE(SecretServiceSession::shared().isAvailable());
+        ASSERT_TRUE(m_servers.isRunning());
+        std::optional<TavrinError> error;
+        LoginManager::shared().setLoggedInPresenter(
+            LoginManager::shared().loginProvider().loginWithUsername("demo", "demo", false, &error));
+        ASSERT_TRUE(LoginManager::shared().loggedInPresenter());
+        m_list.show();
+    }
+    void TearDown() override { LoginManager::shared().setLoggedInPresenter(nullptr); }
+
+    QString movie(const QString& name)
+    {
+        const QString path = m_media.filePath(name);
+        EXPECT_EQ(QProcess::execute("ffmpeg", { "-v", "error", "-y", "-f", "lavfi", "-i",
+                                                "testsrc=size=320x180:rate=10:d=1", "-c:v", "libx264", "-preset",
+                                                "ultrafast", path }),
+                  0);
+        return path;
+    }
+    QString image(const QString& name)
+    {
+        const QString path = m_media.filePath(name);
+        EXPECT_EQ(QProcess::execute("ffmpeg", { "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=200x100",
+                                                "-frames:v", "1", path }),
+                  0);
+        return path;
+    }
+
+    void importAndWait(const QStringList& paths)
+    {
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls << QUrl::fromLocalFile(path);
+        const size_t rows = m_list.uploadListItems().size() + paths.size();
+        m_list.importVideo(urls);
+        ASSERT_TRUE(processEventsUntil([&] {
+            const auto& items = m_list.uploadListItems();
+            return items.size() == rows && std::all_of(items.begin(), items.end(), [](const UploadListItemPtr& item) {
+                       return item->state() == UploadListItemState::completed;
+                   });
+        }, 30000));
+    }
+    void clickSubmitOfRow(int row)
+    {
+        m_list.findChild<QWidget*>(QStringLiteral("uploadListCell%1").arg(row))
+            ->findChild<QPushButton*>("submitButton")
+            ->click();
+    }
+
+    // Every presentation the server holds once each of its files is complete.
+    std::vector<Received> received(size_t count) const
+    {
+        std::vector<Received> all;
+        processEventsUntil([&] {
+            all = completePresentations();
+            return all.size() == count;
+        }, 30000);
+        return all;
+    }
+    std::vector<Received> completePresentations() const
+    {
+        const QString state = m_servers.server().statePath();
+        QFile stored(state + "/presentations.json");
+        if (!stored.open(QIODevice::ReadOnly))
+            return {};
+        const QJsonObject json = QJsonDocument::fromJson(stored.readAll()).object();
+        std::vector<Received> all;
+        for (const QJsonValue& value : json["presentations"].toArray()) {
+            const QJsonObject presentation = value.toObject();
+            Received entry { presentation["metadata"].toObject()["presentationTitle"].toString(),
+                             presentation["profileId"].toString(),
+                             QStringLiteral("https://%1/presentations/%2")
+                                 .arg(m_servers.server().address(), presentation["id"].toString()),
+                             {} };
+            for (const QJsonValue& file : json["files"].toArray()) {
+                if (file["presentationId"] != presentation["id"])
+                    continue;
+                const QString bytes = state + "/files/" + file["id"].toString();
+                if (QFileInfo(bytes).size() != file["size"].toInteger())
+                    return {};
+                entry.md5s << md5Of(bytes);
+            }
+            if (entry.md5s.size() != presentation["numFiles"].toInt())
+                return {};
+            all.push_back(entry);
+        }
+        return all;
+    }
+    const Received* find(const std::vector<Received>& all, const QString& title) const
+    {
+        const auto found = std::find_if(all.begin(), all.end(), [&](const Received& entry) { return entry.title == title; });
+        return found == all.end() ? nullptr : &*found;
+    }
+
+    LoginTestServers m_servers { { "--seed", seedFile() } };
+    DefaultApplications m_browser;
+    QTemporaryDir m_media;
+    UploadListViewController m_list;
+};
+
+TEST_F(UploadListServiceTest, VideosAndAnImageArriveByteForByteUnderTheirFileNames)
+{
+    const QString one = movie("one.mp4");
+    const QString two = movie("Second Take.MOV");
+    const QString board = image("board.png");
+    importAndWait({ one, two, board });
+
+    // The image alone fits the image profile and goes at once; so do the two videos.
+    clickSubmitOfRow(2);
+    ASSERT_TRUE(processEventsUntil([&] { return m_list.uploadListItems().size() == 2; }, 20000));
+    m_list.findChild<QPushButton*>("submitAllButton")->click();
+    ASSERT_TRUE(processEventsUntil([&] { return m_list.uploadListItems().empty(); }, 20000));
+    EXPECT_TRUE(m_list.window()->findChildren<TavrinAlert*>().isEmpty());
+
+    const std::vector<Received> all = received(3);
+    ASSERT_EQ(all.size(), 3u);
+    const struct {
+        QString title;
+        QString source;
+        QString profileId;
+    } expected[] = { { "one", one, "201" }, { "Second Take", two, "201" }, { "board", board, "202" } };
+    for (const auto& each : expected) {
+        const Received* entry = find(all, each.title);
+        ASSERT_NE(entry, nullptr) << qPrintable(each.title);
+        EXPECT_EQ(entry->profileId, each.profileId) << qPrintable(each.title);
+        EXPECT_TRUE(entry->md5s.contains(md5Of(each.source))) << qPrintable(each.title);
+    }
+    // The image alone is announced with its address; the two videos together without one.
+    ASSERT_TRUE(processEventsUntil([&] { return !m_browser.opened().isEmpty(); }, 15000));
+    processEventsUntil([] { return false; }, 1000);
+    EXPECT_EQ(m_browser.opened().join(' ').toStdString(), find(all, "board")->url.toStdString());
+}
+
+TEST_F(UploadListServiceTest, AFileGoneFromImportingIsRefusedAndOnlyTheAcceptedOneIsAnnounced)
+{
+    importAndWait({ movie("kept.mp4"), movie("gone.mp4") });
+    const TavrinPresentationPtr gone = m_list.uploadListItems()[1]->presentation();
+    QStringList goneFiles;
+    for (const TavrinFilePtr& file : gone->files())
+        goneFiles << file->path();
+    const QStringList movies = goneFiles.filter(QRegularExpression("\\.mp4$"));
+    ASSERT_EQ(movies.size(), 1);
+    ASSERT_TRUE(QFile::remove(movies.first()));
+
+    m_list.findChild<QPushButton*>("submitAllButton")->click();
+    ASSERT_TRUE(processEventsUntil([&] { return m_list.uploadListItems().size() == 1; }, 20000));
+    EXPECT_EQ(m_list.uploadListItems().front()->presentation(), gone);
+    ASSERT_TRUE(processEventsUntil([&] { return !m_list.window()->findChildren<TavrinAlert*>().isEmpty(); }, 20000));
+    const QList<TavrinAlert*> alerts = m_list.window()->findChildren<TavrinAlert*>();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first()->text().toStdString(), "The uploader was unable to copy the presentation's files.");
+    // The refused one keeps what is left of it, its thumbnail.
+    for (const QString& path : goneFiles)
+        EXPECT_EQ(QFileInfo::exists(path), path != movies.first()) << qPrintable(path);
+
+    const std::vector<Received> all = received(1);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all.front().title, "kept");
+    // One accepted presentation is announced with its own address, opened in the browser.
+    ASSERT_TRUE(processEventsUntil([&] { return !m_browser.opened().isEmpty(); }, 15000));
+    EXPECT_EQ(m_browser.opened().join(' ').toStdString(), all.front().url.toStdString());
+}
+
+} // namespace

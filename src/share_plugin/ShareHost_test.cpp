@@ -5,6 +5,9 @@
 #include "XvfbServer.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -276,6 +279,23 @@ TEST_F(ShareHostTest, AHostThatAnswersFewerOptionalOperationsIsToldOnlyWhatItAns
 }
 
 namespace {
+// Authorisation codes the server has handed out so far.
+qsizetype sessionsHandedOut(ShareFixture& fixture)
+{
+    QFile file(fixture.server().statePath() + QStringLiteral("/sessions.json"));
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object().size() : 0;
+}
+
+// Continue while the stored login is still being checked shares without a
+// login: the host's check has reached the server, and the window has settled.
+void waitForTheStoredLogin(ShareFixture& fixture, qsizetype sessionsBefore)
+{
+    const QDeadlineTimer deadline(30000);
+    while (sessionsHandedOut(fixture) <= sessionsBefore && !deadline.hasExpired())
+        QThread::msleep(100);
+    QThread::msleep(1000);
+}
+
 // The host program with its windows on a private X display, driven by xdotool.
 class HostOnDisplay
 {
@@ -301,28 +321,10 @@ public:
     // the profiles are in.
     void continueInTheEditor()
     {
-        waitUntilTheEditorHasGrown();
         for (int attempt = 0; attempt < 40 && !m_host.waitForFinished(500); ++attempt)
             m_display.runClient({"sh", "-c",
                                  "eval $(xdotool search --name 'Share to Halvorn Tavrin' getwindowgeometry --shell) && "
                                  "xdotool mousemove --window $WINDOW $((WIDTH - 25)) $((HEIGHT - 22)) click 1"});
-    }
-
-    // The editor grows once the stored login is checked and the account's
-    // profiles are in; Continue before that shares without a login.
-    void waitUntilTheEditorHasGrown() const
-    {
-        const QString editor = QStringLiteral("Share to Halvorn Tavrin");
-        int first = 0;
-        const QDeadlineTimer deadline(30000);
-        while (!deadline.hasExpired()) {
-            const int height = windowHeight(editor);
-            if (first == 0)
-                first = height;
-            else if (height > first)
-                return;
-            QThread::msleep(200);
-        }
     }
 
     // 0 while there is no such window.
@@ -332,6 +334,15 @@ public:
                                           QStringLiteral("getwindowgeometry"), QStringLiteral("--shell")});
         const qsizetype at = geometry.indexOf(QStringLiteral("HEIGHT="));
         return at < 0 ? 0 : geometry.mid(at + 7).section(u'\n', 0, 0).toInt();
+    }
+
+    // The whole display as a PNG under build/screenshots, for people to look at.
+    bool saveScreenshot(const QString& name) const
+    {
+        QDir().mkpath(QStringLiteral(TAVRIN_SCREENSHOT_DIR));
+        const std::string path = TAVRIN_SCREENSHOT_DIR "/share-host-" + name.toStdString() + ".png";
+        return m_display.runClient({"ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-video_size", "1024x768", "-i",
+                                    m_display.displayName(), "-frames:v", "1", path}) == 0;
     }
 
     // Runs xdotool on the display; what it printed.
@@ -384,7 +395,9 @@ TEST(ShareHostWithWindows, AScreenCaptureHostShareContinuedInTheEditorArrives)
     ShareFixture::storeProfile(user, password, QStringLiteral("201"));
     const QString movie = fixture.scratch().filePath(QStringLiteral("media/talk.mp4"));
     ASSERT_TRUE(ScratchFolder::makeMovie(movie, 320, 240, 1));
+    const qsizetype sessions = sessionsHandedOut(fixture);
     HostOnDisplay host(display, {QStringLiteral("share"), QStringLiteral("--product"), QStringLiteral("quimbly"), movie});
+    waitForTheStoredLogin(fixture, sessions);
     host.continueInTheEditor();
     const auto [exitCode, output] = host.finish();
     EXPECT_EQ(exitCode, 0) << qPrintable(output);
@@ -420,9 +433,14 @@ TEST(ShareHostWithWindows, AVideoEditorShareThroughTheSheetGivesTheRenderOptions
     qsizetype shares = 0;
     for (const auto& c : cases) {
         const QString configuration = fixture.scratch().write(QStringLiteral("host.json"), c.configuration);
+        const qsizetype sessions = sessionsHandedOut(fixture);
         HostOnDisplay host(display, {QStringLiteral("--host-config"), configuration, QStringLiteral("share"),
                                      QStringLiteral("--product"), QStringLiteral("vorlesk"), QStringLiteral("--title"),
                                      QStringLiteral("Week 2"), movie});
+        waitForTheStoredLogin(fixture, sessions);
+        if (shares == 0) {
+            EXPECT_TRUE(host.saveScreenshot(QStringLiteral("video-editor-sheet")));
+        }
         host.continueInTheEditor();
         const auto [exitCode, output] = host.finish();
         EXPECT_EQ(exitCode, 0) << c.name << qPrintable(output);
@@ -454,6 +472,7 @@ TEST(ShareHostWithWindows, SettingsLogInWithAPasswordAndStoreTheRememberedLoginO
     const QString window = QStringLiteral("Sharing Settings");
     const int loginHeight = host.settledHeight(window);
     ASSERT_GT(loginHeight, 0) << "the settings window with the password login";
+    EXPECT_TRUE(host.saveScreenshot(QStringLiteral("settings-password-login")));
     // The user name field has the keyboard; the remember box follows the password.
     host.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), user});
     host.xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
@@ -463,6 +482,7 @@ TEST(ShareHostWithWindows, SettingsLogInWithAPasswordAndStoreTheRememberedLoginO
     while (host.settledHeight(window) == loginHeight && !deadline.hasExpired())
         QThread::msleep(200);
     ASSERT_NE(host.settledHeight(window), loginHeight) << "the account view took the login view's place";
+    EXPECT_TRUE(host.saveScreenshot(QStringLiteral("settings-account")));
     host.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     const auto [exitCode, output] = host.finish();
     ASSERT_EQ(exitCode, 0) << qPrintable(output);

@@ -112,23 +112,30 @@ protected:
         return found;
     }
 
-    // Whether the screen shows the toolbar image: its opaque pixels, exactly.
-    bool showsImage(const QString& name) const
+    QImage screenImage() const
     {
         const std::string shot = m_root.filePath("shot.png").toStdString();
         ChildProcess::run({"ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-i", m_xvfb->displayName(), "-frames:v",
                            "1", shot});
-        const QImage screen = QImage(QString::fromStdString(shot)).convertToFormat(QImage::Format_ARGB32);
+        return QImage(QString::fromStdString(shot)).convertToFormat(QImage::Format_ARGB32);
+    }
+
+    // Where the screen shows the toolbar image, its opaque pixels exactly: the image's centre.
+    std::optional<QPoint> imagePosition(const QString& name) const
+    {
+        const QImage screen = screenImage();
         const QImage image = QImage(QStringLiteral(TAVRIN_TOOLBAR_IMAGES "/") + name + QStringLiteral(".png"))
                                  .convertToFormat(QImage::Format_ARGB32);
         for (int top = 0; top + image.height() <= screen.height(); ++top) {
             for (int left = 0; left + image.width() <= screen.width(); ++left) {
                 if (imageAt(screen, image, left, top))
-                    return true;
+                    return QPoint(left + image.width() / 2, top + image.height() / 2);
             }
         }
-        return false;
+        return std::nullopt;
     }
+
+    bool showsImage(const QString& name) const { return imagePosition(name).has_value(); }
 
     static bool imageAt(const QImage& screen, const QImage& image, int left, int top)
     {
@@ -265,6 +272,66 @@ TEST_F(HalvornTavrinTest, CtrlQOnThePreRecorderQuitsWithoutAsking)
     ASSERT_TRUE(m_program.waitForFinished(20000));
     EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_program.exitCode(), 0);
+}
+
+// The synthetic camera stands beside the devices, as on a machine with a webcam.
+class HalvornTavrinCameraTest : public HalvornTavrinTest {
+protected:
+    void SetUp() override
+    {
+        setenv("HALVORN_TEST_SYNTHETIC_CAMERA", "1", 1);
+        HalvornTavrinTest::SetUp();
+    }
+    void TearDown() override
+    {
+        HalvornTavrinTest::TearDown();
+        unsetenv("HALVORN_TEST_SYNTHETIC_CAMERA");
+    }
+
+    // Pixels of strong colour, which the desktop and the window's own chrome hardly have and the
+    // camera's pattern is full of.
+    static int colourfulPixels(const QImage& image)
+    {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor colour = image.pixelColor(x, y);
+                count += colour.hsvSaturation() > 150 && colour.value() > 150 ? 1 : 0;
+            }
+        }
+        return count;
+    }
+};
+
+TEST_F(HalvornTavrinCameraTest, TheCameraItemOpensTheSelectorAndTheChosenCameraJoinsThePreview)
+{
+    ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
+    std::optional<QPoint> item;
+    for (int attempt = 0; attempt < 40 && !item; ++attempt)
+        item = imagePosition(QStringLiteral("Camera"));
+    ASSERT_TRUE(item.has_value());
+    ASSERT_TRUE(imagePosition(QStringLiteral("Microphone")).has_value());
+    screenshot("pre-recorder-toolbar");
+    const int before = colourfulPixels(screenImage());
+    ASSERT_EQ(m_xvfb->runClient({"xdotool", "mousemove", "--sync", std::to_string(item->x()),
+                                 std::to_string(item->y()), "click", "1"}),
+              0);
+    ASSERT_FALSE(window("Choose a Camera").empty());
+    QThread::msleep(800);
+    screenshot("webcam-selector");
+    // The tiles: "No camera" on the left, the camera on the right.
+    click("Choose a Camera", 0.75, 0.5);
+    const std::string search = "DISPLAY=" + m_xvfb->displayName() + " xdotool search --onlyvisible --name '^Choose a Camera$'";
+    for (int attempt = 0; attempt < 40 && !outputOf(search).empty(); ++attempt)
+        QThread::msleep(250);
+    EXPECT_TRUE(outputOf(search).empty());
+    int after = 0;
+    for (int attempt = 0; attempt < 40 && after < before + 2000; ++attempt) {
+        QThread::msleep(250);
+        after = colourfulPixels(screenImage());
+    }
+    EXPECT_GT(after, before + 2000);
+    screenshot("pre-recorder-camera");
 }
 
 // The recorder's road with the development server and the uploader service:

@@ -456,12 +456,14 @@ TEST_F(HalvornTavrinPortableTest, TheDriveShowsWithoutAServerAndTheLoginItemIsGr
 // the keyboard, as another client's key presses hold it.
 TEST_F(HalvornTavrinRoadTest, TheServerChangerOpensFromTheStatusItemOnlyWithShift)
 {
-    std::string id = window("Halvorn Tavrin Recorder");
-    ASSERT_FALSE(id.empty());
-    id.pop_back();
-    // The status item: the toolbar's second image, below the menu bar.
+    ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
+    ASSERT_TRUE(keepsShowing(QStringLiteral("Connected")));
+    const std::optional<QPoint> statusItem = imagePosition(QStringLiteral("Connected"));
+    ASSERT_TRUE(statusItem.has_value());
     const auto clickStatusItem = [&] {
-        ASSERT_EQ(m_xvfb->runClient({"xdotool", "mousemove", "--sync", "--window", id, "85", "45", "click", "1"}), 0);
+        ASSERT_EQ(m_xvfb->runClient({"xdotool", "mousemove", "--sync", std::to_string(statusItem->x()),
+                                     std::to_string(statusItem->y()), "click", "1"}),
+                  0);
     };
     const std::string visibleWindows = "DISPLAY=" + m_xvfb->displayName() + " xdotool search --onlyvisible --name '.*' | wc -l";
     const std::string before = outputOf(visibleWindows);

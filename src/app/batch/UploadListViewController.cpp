@@ -81,6 +81,7 @@ void trackPrepared(const TavrinPresentation& presentation)
 UploadListViewController::UploadListViewController(QWidget* parent)
     : ViewController(parent)
     , m_submissionFactory(&UploaderProviderFactory::presentationSubmission)
+    , m_preparation(&MediaImporter::presentationFromMediaAtPath)
 {
     registerSegues();
     setupUi();
@@ -358,9 +359,9 @@ void UploadListViewController::processVideos()
         item->setState(UploadListItemState::processing);
         item->attributeChanged();
         ++*remaining;
-        pool->start([self, item, pool, remaining, source = *item->sourceURL()] {
+        pool->start([self, item, pool, remaining, prepare = m_preparation, source = *item->sourceURL()] {
             std::optional<TavrinError> error;
-            const TavrinPresentationPtr presentation = MediaImporter::presentationFromMediaAtPath(source, error);
+            const TavrinPresentationPtr presentation = prepare(source, error);
             const bool last = --*remaining == 0;
             onMainThread(self, [item, presentation, error, pool, last](UploadListViewController* list) {
                 if (list)

@@ -33,11 +33,14 @@ class UploadListViewController : public ViewController,
 public:
     enum class PresentationTypes { videoOnly = 0, imageOnly = 1, mixMedia = 2 };
     using SubmissionFactory = std::function<std::unique_ptr<PresentationSubmissionProtocol>()>;
+    using Preparation = std::function<TavrinPresentationPtr(const QString& path, std::optional<TavrinError>& error)>;
 
     explicit UploadListViewController(QWidget* parent = nullptr);
 
     // Where submissions are handed over; the uploader service unless replaced.
     void setSubmissionFactory(SubmissionFactory factory) { m_submissionFactory = std::move(factory); }
+    // How a file becomes a presentation on a worker; the media importer unless replaced.
+    void setPreparation(Preparation preparation) { m_preparation = std::move(preparation); }
 
     const std::vector<UploadListItemPtr>& uploadListItems() const { return m_uploadListItems; }
     // Called after a login made from the list, by the window that opened it.
@@ -110,6 +113,7 @@ private:
     std::function<void()> m_loginCompletion;
     QPointer<ProgressViewController> m_progressViewController;
     SubmissionFactory m_submissionFactory;
+    Preparation m_preparation;
     std::vector<TavrinPresentationPtr> m_accepted;
     bool m_waitingForLogin = false;
     bool m_closing = false;

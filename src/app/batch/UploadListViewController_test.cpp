@@ -2,6 +2,7 @@
 
 #include "FilePaths.h"
 #include "LoginManager.h"
+#include "MediaImporter.h"
 #include "PresentationDetailsViewController.h"
 #include "ProfileSelectorViewController.h"
 #include "ProgressIndicator.h"
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -181,6 +183,44 @@ TEST_F(UploadListViewControllerTest, ClosingRemovesImportedItemsAndTheirCopies)
     EXPECT_TRUE(m_list.uploadListItems().empty());
     EXPECT_TRUE(importing().isEmpty());
     EXPECT_FALSE(m_list.isVisible());
+}
+
+TEST_F(UploadListViewControllerTest, EightFilesArePreparedFourAtATimeOffTheMainThread)
+{
+    QTemporaryDir eight;
+    QList<QUrl> urls;
+    for (int index = 1; index <= 8; ++index) {
+        const QString copy = eight.filePath(QStringLiteral("clip%1.mp4").arg(index));
+        ASSERT_TRUE(QFile::copy(media_->filePath("one.mp4"), copy));
+        urls << QUrl::fromLocalFile(copy);
+    }
+    // Each preparation holds until the test lets go, so every one that can
+    // start does start before any ends.
+    std::atomic<int> running { 0 };
+    std::atomic<int> most { 0 };
+    std::atomic<bool> onMainThread { false };
+    std::atomic<bool> release { false };
+    QThread* const mainThread = QThread::currentThread();
+    m_list.setPreparation([&](const QString& path, std::optional<TavrinError>& error) {
+        onMainThread = onMainThread || QThread::currentThread() == mainThread;
+        const int now = ++running;
+        for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) { }
+        while (!release)
+            QThread::msleep(5);
+        --running;
+        return MediaImporter::presentationFromMediaAtPath(path, error);
+    });
+    m_list.importVideo(urls);
+    ASSERT_TRUE(processEventsUntil([&] { return running == 4; }));
+    // Time for a fifth to start, were it allowed to.
+    processEventsUntil([] { return false; }, 500);
+    EXPECT_EQ(running, 4);
+    release = true;
+    importAndWait({}, 8);
+    EXPECT_EQ(most, 4);
+    EXPECT_FALSE(onMainThread);
+    for (const UploadListItemPtr& item : m_list.uploadListItems())
+        EXPECT_EQ(item->state(), UploadListItemState::completed);
 }
 
 TEST_F(UploadListViewControllerTest, PreparationEndingAfterItsItemLeftDeletesItsCopy)

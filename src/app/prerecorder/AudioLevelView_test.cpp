@@ -236,3 +236,24 @@ TEST_F(AudioLevelViewTest, AutomaticGainNeverTakesTheVolumePastEitherEnd)
         EXPECT_EQ(view.volumeSlider()->value(), std::lround(c.after * 1000)) << c.volume << " " << c.step;
     }
 }
+
+// Removing the microphone being measured moves the meter and the slider to the one that is
+// current then; removing another changes nothing the presenter sees.
+TEST_F(AudioLevelViewTest, RemovingTheMeasuredMicrophoneMovesTheMeterToTheDefaultOne)
+{
+    startServer(true);
+    ASSERT_EQ(m_pulse->control({"load-module", "module-virtual-source", "source_name=second_mic",
+                                "master=speakers.monitor"}),
+              0);
+    ModelHelper::sharedHelper().recordingSettings()->setAudioDeviceID(QStringLiteral("second_mic"));
+    AudioLevelViewController view;
+    ASSERT_NE(view.levelMonitor(), nullptr);
+    EXPECT_EQ(view.levelMonitor()->audioID(), "second_mic");
+    setVolume(0.3);
+    ASSERT_EQ(m_pulse->control({"unload-module", "module-virtual-source"}), 0);
+    view.microphoneChangeManager().checkDevices();
+    ASSERT_NE(view.levelMonitor(), nullptr);
+    EXPECT_EQ(view.levelMonitor()->audioID(), PulseServer::microphone);
+    EXPECT_EQ(view.volumeSlider()->value(), 300) << "the slider shows the new microphone's volume";
+    EXPECT_TRUE(view.autoEnabledButton()->isEnabled());
+}

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -54,7 +55,8 @@ void PreviewView::setContentAspectRatio(double ratio)
 
 void PreviewView::showScreen(const QRect& pixelFrame)
 {
-    m_frame = {};
+    forgetFrames();
+    m_screenSize = pixelFrame.size();
     setContentAspectRatio(double(pixelFrame.width()) / pixelFrame.height());
     m_session.showScreen({{double(pixelFrame.x()), double(pixelFrame.y())},
                           {double(pixelFrame.width()), double(pixelFrame.height())}});
@@ -65,11 +67,20 @@ void PreviewView::showScreen(const QRect& pixelFrame)
 
 void PreviewView::showCamera(const QString& uniqueID)
 {
-    m_frame = {};
+    forgetFrames();
+    m_screenSize = {};
     m_session.showCamera(uniqueID.toStdString());
     requestSize();
     m_session.start();
     update();
+}
+
+// Nothing of what was shown before stays up.
+void PreviewView::forgetFrames()
+{
+    m_frame = {};
+    std::lock_guard lock(m_scaledMutex);
+    m_scaled = {};
 }
 
 void PreviewView::stop()
@@ -97,15 +108,33 @@ void PreviewView::mousePressEvent(QMouseEvent* event)
     QWidget::mousePressEvent(event);
 }
 
+// A whole display is grabbed without a copy and Qt's scaler, several times cheaper than
+// libswscale's for these pixels, brings it to the shown size; a resize then needs no new grab.
 void PreviewView::requestSize()
 {
-    const QSize pixels = fittedRect(size() * devicePixelRatioF(), m_aspectRatio).size();
-    m_session.setSize(uint32_t(pixels.width()), uint32_t(pixels.height()));
+    const QSize shown = fittedRect(size() * devicePixelRatioF(), m_aspectRatio).size();
+    {
+        std::lock_guard lock(m_scaledMutex);
+        m_shownSize = shown;
+    }
+    const QSize asked = shown.isEmpty() || m_screenSize.isEmpty() ? shown : m_screenSize;
+    m_session.setSize(uint32_t(asked.width()), uint32_t(asked.height()));
 }
 
-// On the session's thread: one queued redraw at a time, however fast frames come.
+// On the session's thread: the newest frame is scaled here, and one queued redraw at a time
+// shows it, however fast frames come.
 void PreviewView::frameArrived()
 {
+    std::shared_ptr<QVXImage> frame = m_session.takeFrame();
+    if (!frame)
+        return;
+    std::unique_lock lock(m_scaledMutex);
+    const QSize shown = m_shownSize;
+    lock.unlock();
+    QImage scaled = imageOf(std::move(frame)).scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    lock.lock();
+    m_scaled = std::move(scaled);
+    lock.unlock();
     if (m_updatePending.exchange(true))
         return;
     QMetaObject::invokeMethod(this, [this] { showNewestFrame(); }, Qt::QueuedConnection);
@@ -114,8 +143,9 @@ void PreviewView::frameArrived()
 void PreviewView::showNewestFrame()
 {
     m_updatePending = false;
-    if (std::shared_ptr<QVXImage> frame = m_session.takeFrame()) {
-        m_frame = imageOf(std::move(frame));
-        update();
-    }
+    std::lock_guard lock(m_scaledMutex);
+    if (m_scaled.isNull())
+        return;
+    m_frame = std::exchange(m_scaled, QImage());
+    update();
 }

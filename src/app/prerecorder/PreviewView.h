@@ -6,9 +6,11 @@
 #include <QWidget>
 
 #include <atomic>
+#include <mutex>
 
 // Draws a live preview session's newest frame, fitted into the view with its shape kept.
-// The session is opened at the size the frame takes on screen, in device pixels.
+// A camera's session is opened at the size the frame takes on screen, in device pixels; a
+// display is grabbed at its own size and scaled to that size on the session's thread.
 class PreviewView : public QWidget
 {
     Q_OBJECT
@@ -26,6 +28,8 @@ public:
     void stop();
     bool isCapturing() const { return m_session.isRunning(); }
     const QVXCapture::PreviewSession& session() const { return m_session; }
+    // The frame on show, in device pixels; empty before the first.
+    QSize frameSize() const { return m_frame.size(); }
     // Where the content goes inside bounds of that size.
     static QRect fittedRect(const QSize& bounds, double aspectRatio);
 
@@ -38,12 +42,19 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void forgetFrames();
     void requestSize();
     void frameArrived();
     void showNewestFrame();
 
     QVXCapture::PreviewSession m_session;
     double m_aspectRatio = 16.0 / 9.0;
+    // The display's size in pixels; empty while a camera is shown.
+    QSize m_screenSize;
     QImage m_frame;
     std::atomic<bool> m_updatePending = false;
+    // Shared with the session's thread.
+    std::mutex m_scaledMutex;
+    QSize m_shownSize;
+    QImage m_scaled;
 };

@@ -43,9 +43,11 @@ TEST(PreviewXvfbTest, PaneShowsTheDisplayLiveWithTheCameraInItsCorner)
     EXPECT_NE(first, second) << "the preview is not live";
     PreRecorderDesktop::saveScreenshot(&pane, QStringLiteral("prerecorder-preview"));
 
-    // Resizing the pane opens the display again at the new size.
+    // Resizing the pane goes on grabbing the display and shows its frames at the new size.
+    EXPECT_EQ(pane.previewView()->frameSize(), pane.previewView()->size());
     pane.resize(700, 500);
-    ASSERT_TRUE(processEventsUntil([&] { return pane.previewView()->session().sourcesOpened() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return pane.previewView()->frameSize() == pane.previewView()->size(); }));
+    EXPECT_EQ(pane.previewView()->session().sourcesOpened(), 1u);
     EXPECT_NEAR(double(pane.previewView()->width()) / pane.previewView()->height(), 1920.0 / 1080.0, 0.01);
 
     // After switching to RIGHT without a camera nothing of the old preview captures.
@@ -53,7 +55,7 @@ TEST(PreviewXvfbTest, PaneShowsTheDisplayLiveWithTheCameraInItsCorner)
     pane.displayPreviewWithScreen(PreRecorderDesktop::right());
     EXPECT_EQ(pane.cameraView(), nullptr);
     EXPECT_NEAR(pane.previewViewAspectRatio(), 1280.0 / 720.0, 1e-9);
-    ASSERT_TRUE(processEventsUntil([&] { return pane.previewView()->session().sourcesOpened() == 3; }));
+    ASSERT_TRUE(processEventsUntil([&] { return pane.previewView()->session().sourcesOpened() == 2; }));
     pane.hide();
     EXPECT_FALSE(pane.previewView()->isCapturing());
 }

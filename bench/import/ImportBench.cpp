@@ -1,11 +1,14 @@
 // Importing a 1-GB H.264 movie (probe, copy, thumbnail) beside cp of the same
 // file into the same folder, and four 250-MB movies imported four at a time
-// beside one cp of the four. The sources leave the page cache before each.
+// beside one cp of the four. The sources leave the page cache before each. The importer
+// probes and thumbnails while it copies, so the probe and the thumbnail's decode are also
+// timed on their own.
 
 #include "ChildProcess.h"
 #include "FilePaths.h"
 #include "MediaImporter.h"
 #include "MovieProperties.h"
+#include "MovieReader.h"
 #include "TestApplication.h"
 
 #include <benchmark/benchmark.h>
@@ -61,6 +64,15 @@ double seconds(const std::function<void()>& work)
     return timer.nsecsElapsed() / 1e9;
 }
 
+// What the importer decodes for a thumbnail: the frame at 5 s.
+void decodeThumbnailFrame(const QString& path)
+{
+    media::MovieReader reader(QFile::encodeName(path).toStdString());
+    reader.selectTrack(reader.firstTrack(AVMEDIA_TYPE_VIDEO)->index);
+    reader.seek(5000000);
+    benchmark::DoNotOptimize(reader.nextFrame());
+}
+
 void emptyImporting()
 {
     QDir importing(FilePaths::importingDirectory());
@@ -108,7 +120,7 @@ Setup& setup()
 void BM_ImportOneGigabyte(benchmark::State& state)
 {
     const QString source = setup().big;
-    double cp = 0, probe = 0, copy = 0, whole = 0;
+    double cp = 0, probe = 0, thumbnail = 0, copy = 0, whole = 0;
     for (auto _ : state) {
         cp = copyWithCp({ source });
         evict(source);
@@ -116,6 +128,8 @@ void BM_ImportOneGigabyte(benchmark::State& state)
             std::optional<TavrinError> error;
             benchmark::DoNotOptimize(MediaImporter::validateVideoFile(source, error));
         });
+        evict(source);
+        thumbnail = seconds([&] { decodeThumbnailFrame(source); });
         evict(source);
         copy = seconds([&] {
             std::optional<TavrinError> error;
@@ -131,9 +145,8 @@ void BM_ImportOneGigabyte(benchmark::State& state)
     }
     state.counters["cp_s"] = cp;
     state.counters["probe_s"] = probe;
+    state.counters["thumbnail_s"] = thumbnail;
     state.counters["copy_s"] = copy;
-    // What the import spends beyond its probe and copy is the thumbnail.
-    state.counters["thumbnail_s"] = whole - probe - copy;
     state.counters["import_s"] = whole;
     state.counters["import_over_cp"] = whole / cp;
 }

@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <future>
 
 namespace {
 
@@ -104,24 +105,32 @@ TavrinPresentationPtr MediaImporter::createImageFromFile(const QString& path, st
     return presentation;
 }
 
+// The copy mostly waits for the disk and the probe and thumbnail for the processor, so they run
+// side by side on the source: an import then takes about as long as its copy. A refused movie's
+// copy is removed once it is done.
 TavrinPresentationPtr MediaImporter::createVideoFromFile(const QString& path, std::optional<TavrinError>& error)
 {
+    std::optional<TavrinError> copyError;
+    std::future<QString> copying
+        = std::async(std::launch::async, [&path, &copyError] { return copyFileToImportingDirectory(path, copyError); });
     const std::optional<MovieProperties> movie = validateVideoFile(path, error);
-    if (error)
-        return nullptr;
-    const QString copy = copyFileToImportingDirectory(path, error);
+    const double seconds = movie ? movie->durationInSeconds() : 0;
+    const QSize naturalSize = movie ? movie->naturalSize().toSize() : QSize();
+    const QImage thumbnail = movie ? videoThumbnail(path, seconds > 5 ? 5 : 0, naturalSize) : QImage();
+    const QString copy = copying.get();
     if (error) {
+        QFile::remove(copy);
+        return nullptr;
+    }
+    if (copyError) {
         error = importError(QStringLiteral("Unable to copy video due to lack of disk space."));
         return nullptr;
     }
-    const double seconds = movie->durationInSeconds();
-    const double thumbnailSeconds = seconds > 5 ? 5 : 0;
     const quint64 milliseconds = quint64(seconds * 1000);
     const TavrinPresentationPtr presentation = newPresentation(path);
     presentation->setStartTrimTime(0);
     presentation->setEndTrimTime(milliseconds);
-    const QSize naturalSize = movie->naturalSize().toSize();
-    addThumbnail(presentation, videoThumbnail(path, thumbnailSeconds, naturalSize));
+    addThumbnail(presentation, thumbnail);
     presentation->insertFile(
         TavrinVideoFile::create(copy, TavrinFileTypeScreen, 0, naturalSize, milliseconds), 0);
     return presentation;

@@ -2,7 +2,7 @@
 // file into the same folder, and four 250-MB movies imported four at a time
 // beside one cp of the four. The sources leave the page cache before each. The importer
 // probes and thumbnails while it copies, so the probe and the thumbnail's decode are also
-// timed on their own.
+// timed on their own. Each figure is the least of five runs.
 
 #include "ChildProcess.h"
 #include "FilePaths.h"
@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 
 #include <fcntl.h>
@@ -62,6 +63,12 @@ double seconds(const std::function<void()>& work)
     timer.start();
     work();
     return timer.nsecsElapsed() / 1e9;
+}
+
+// The least of the runs: on a shared machine a run only ever gets slower by what else is going on.
+void keepLeast(double& least, double value)
+{
+    least = least > 0 ? std::min(least, value) : value;
 }
 
 // What the importer decodes for a thumbnail: the frame at 5 s.
@@ -122,25 +129,25 @@ void BM_ImportOneGigabyte(benchmark::State& state)
     const QString source = setup().big;
     double cp = 0, probe = 0, thumbnail = 0, copy = 0, whole = 0;
     for (auto _ : state) {
-        cp = copyWithCp({ source });
+        keepLeast(cp, copyWithCp({ source }));
         evict(source);
-        probe = seconds([&] {
+        keepLeast(probe, seconds([&] {
             std::optional<TavrinError> error;
             benchmark::DoNotOptimize(MediaImporter::validateVideoFile(source, error));
-        });
+        }));
         evict(source);
-        thumbnail = seconds([&] { decodeThumbnailFrame(source); });
+        keepLeast(thumbnail, seconds([&] { decodeThumbnailFrame(source); }));
         evict(source);
-        copy = seconds([&] {
+        keepLeast(copy, seconds([&] {
             std::optional<TavrinError> error;
             benchmark::DoNotOptimize(MediaImporter::copyFileToImportingDirectory(source, error));
-        });
+        }));
         emptyImporting();
         evict(source);
-        whole = seconds([&] {
+        keepLeast(whole, seconds([&] {
             std::optional<TavrinError> error;
             benchmark::DoNotOptimize(MediaImporter::createVideoFromFile(source, error));
-        });
+        }));
         emptyImporting();
     }
     state.counters["cp_s"] = cp;
@@ -156,10 +163,10 @@ void BM_ImportFourAtATime(benchmark::State& state)
     const QStringList sources = setup().quarters;
     double cp = 0, whole = 0;
     for (auto _ : state) {
-        cp = copyWithCp(sources);
+        keepLeast(cp, copyWithCp(sources));
         for (const QString& source : sources)
             evict(source);
-        whole = seconds([&] {
+        keepLeast(whole, seconds([&] {
             QThreadPool pool;
             pool.setMaxThreadCount(4);
             for (const QString& source : sources)
@@ -170,7 +177,7 @@ void BM_ImportFourAtATime(benchmark::State& state)
             // The importer asks the main thread who is logged in, so it keeps turning.
             while (!pool.waitForDone(10))
                 QCoreApplication::processEvents();
-        });
+        }));
         emptyImporting();
     }
     state.counters["cp_s"] = cp;
@@ -180,6 +187,6 @@ void BM_ImportFourAtATime(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ImportOneGigabyte)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ImportFourAtATime)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ImportOneGigabyte)->Unit(benchmark::kSecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ImportFourAtATime)->Unit(benchmark::kSecond)->Iterations(5)->UseRealTime();
 BENCHMARK_MAIN();

@@ -12,6 +12,7 @@
 #include "PresentationDetailsViewController.h"
 #include "PresentationManager.h"
 #include "ProgressViewController.h"
+#include "RecordingSettings.h"
 #include "RevulyticsHelper.h"
 #include "Sheet.h"
 #include "TavrinAlert.h"
@@ -27,6 +28,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -576,6 +579,34 @@ TEST_F(PostRecorderTest, ATestRecordingShowsTheTestBarAndItsCloseDeletesIt)
 
     open(recording(1, false));
     EXPECT_EQ(queuedEvents().count("\"Length(seconds)\""), lengthEvents + 1);
+}
+
+// What the recording settings name, in the order the window reports it when it opens.
+TEST_F(PostRecorderTest, OpeningReportsTheRecordingsLengthAndDevices)
+{
+    setenv("PULSE_SERVER", "unix:/nonexistent", 1);
+    const RecordingSettingsPtr settings = ModelHelper::sharedHelper().recordingSettings();
+    settings->setScreen(std::nullopt);
+    settings->setCameraId(QStringLiteral("no-such-camera"));
+    settings->setIsSystemAudioEnabled(true);
+    settings->setAudioDeviceID(QStringLiteral("no-such-microphone"));
+    const QString queue = RevulyticsHelper::shared().revulyticsInstance()->queueDirectory();
+    const QStringList before = QDir(queue).entryList(QDir::Files, QDir::Name);
+    open(recording(1, false));
+    QStringList reported;
+    for (const QString& name : QDir(queue).entryList(QDir::Files, QDir::Name)) {
+        if (before.contains(name))
+            continue;
+        QFile file(queue + u'/' + name);
+        file.open(QIODevice::ReadOnly);
+        const QJsonObject event = QJsonDocument::fromJson(file.readAll()).object();
+        reported << event.value("category").toString() + '/' + event.value("event").toString() + '='
+                        + (event.contains("number") ? QString::number(qRound(event.value("number").toDouble()))
+                                                    : event.value("text").toString(QStringLiteral("-")));
+    }
+    EXPECT_EQ(reported, QStringList({ "Recording/Length(seconds)=2", "Recording/Resolution=",
+                                      "Recording/Webcam recorded=-", "Recording/System audio recorded=-",
+                                      "Recording/Microphone recorded=-", "Recording/Pause count=0" }));
 }
 
 TEST_F(PostRecorderTest, TheSubmitButtonSaysSaveWhileOffline)

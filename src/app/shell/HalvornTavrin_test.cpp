@@ -81,8 +81,9 @@ protected:
                         + title + "$' 2>/dev/null | head -1");
     }
 
-    // A click at a point given as fractions of the window's size.
-    void click(const std::string& title, double x, double y) const
+    // A click at a point given as fractions of the window's size, less a
+    // distance in pixels for controls held to an edge.
+    void click(const std::string& title, double x, double y, int left = 0, int up = 0) const
     {
         const std::string id = window(title);
         ASSERT_FALSE(id.empty()) << title;
@@ -92,8 +93,18 @@ protected:
         std::sscanf(geometry.substr(geometry.find("WIDTH=")).c_str(), "WIDTH=%d", &width);
         std::sscanf(geometry.substr(geometry.find("HEIGHT=")).c_str(), "HEIGHT=%d", &height);
         ASSERT_EQ(m_xvfb->runClient({"xdotool", "mousemove", "--sync", "--window", id.substr(0, id.size() - 1),
-                                     std::to_string(int(width * x)), std::to_string(int(height * y)), "click", "1"}),
+                                     std::to_string(int(width * x) - left), std::to_string(int(height * y) - up),
+                                     "click", "1"}),
                   0);
+    }
+
+    // Discard, in the lower right corner above Submit, and Yes to its
+    // question: Tab leaves No, the default answer.
+    void discardRecording() const
+    {
+        click("Halvorn Tavrin Recorder", 1, 1, 50, 64);
+        QThread::sleep(1);
+        ASSERT_EQ(m_xvfb->runClient({"xdotool", "key", "Tab", "space"}), 0);
     }
 
     void screenshot(const std::string& name) const
@@ -210,7 +221,7 @@ TEST_F(HalvornTavrinTest, RecordsStopsAndDiscardsWithoutEverQuitting)
                        + movies.first().toStdString() + "'"),
               "h264,800,600\n");
 
-    click("Halvorn Tavrin Recorder", 0.5, 0.94);
+    discardRecording();
     ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
     EXPECT_TRUE(moviesRecorded().isEmpty());
     EXPECT_TRUE(stillRunning());
@@ -413,7 +424,7 @@ TEST_F(HalvornTavrinRoadTest, HotKeysFromAnotherClientRecordPauseAndStop)
     EXPECT_EQ(ChildProcess::run({"sh", "-c", "ffmpeg -v error -i '" + movie + "' -f null - 2>&1 | grep -q ."}), 1)
         << "decodes without an error";
 
-    click("Halvorn Tavrin Recorder", 0.5, 0.94);
+    discardRecording();
     waitUntilGone(movies.first());
     EXPECT_TRUE(moviesRecorded().isEmpty()) << "discarded";
     EXPECT_TRUE(showsImage(QStringLiteral("Login"))) << "back on the pre-recorder";

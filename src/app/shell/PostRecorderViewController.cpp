@@ -206,14 +206,14 @@ void PostRecorderViewController::setupUi()
     m_playerView = new PlayerView(this);
     m_playerView->setObjectName(QStringLiteral("playerView"));
     m_playerView->setAccessibleName(tr("Recording"));
-    m_playerView->setMinimumSize(480, 270);
+    m_playerView->setMinimumSize(320, 180);
     m_submissionView = makeSubmissionView();
     m_testView = makeTestView();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_playerView, 1);
     layout->addWidget(m_submissionView);
     layout->addWidget(m_testView);
-    setMinimumSize(900, 660);
+    setMinimumSize(760, 460);
 }
 
 QWidget* PostRecorderViewController::makeSubmissionView()

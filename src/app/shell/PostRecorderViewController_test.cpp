@@ -532,8 +532,13 @@ TEST_F(PostRecorderTest, OldComputerTrimsWithoutPictureInPictureOnceThePlayerIsR
     HardwareDetector::overrideSysValue(QStringLiteral("hw.model"), QStringLiteral("MacBookPro5,1"));
     PostRecorderViewController* window = open(recording(2, true));
     ASSERT_TRUE(readyForDisplay(window));
-    // Inside the camera's corner of the picture.
-    const auto cornerColour = [](const QImage& frame) { return frame.pixelColor(frame.width() * 83 / 100, frame.height() * 80 / 100); };
+    // The middle of the camera's box, (1306,702)-(1882,1026) of the 1920 x 1080 picture fitted into the frame.
+    const auto cornerColour = [](const QImage& frame) {
+        const double scale = std::min(frame.width() / 1920.0, frame.height() / 1080.0);
+        const double left = (frame.width() - 1920 * scale) / 2;
+        const double top = (frame.height() - 1080 * scale) / 2;
+        return frame.pixelColor(int(left + 1594 * scale), int(top + 864 * scale));
+    };
     QImage frame;
     const auto watch = [&frame](CompositionPlayer* player) {
         QObject::connect(player, &CompositionPlayer::frameReady, player, [&frame](const QImage& shown) { frame = shown; });

@@ -159,7 +159,9 @@ QList<TavrinProfilePtr> ProfileViewController::getSupportedProfiles(const QList<
 void ProfileViewController::displayProfilesSelectionView(bool serverHasProfiles)
 {
     const bool supported = !m_profiles.isEmpty();
-    setDirectChildrenVisible(supported);
+    // Each row is shown below only when it stays: a row shown for a moment
+    // grows the window, which keeps that height once the row is hidden again.
+    setDirectChildrenVisible(false);
     m_ui->supportHeader->setVisible(!supported);
     m_ui->supportText->setVisible(!supported);
     for (QWidget* shown : {static_cast<QWidget*>(m_ui->loginLogoutButton), static_cast<QWidget*>(m_ui->accountLabel),

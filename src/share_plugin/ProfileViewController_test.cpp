@@ -12,8 +12,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -192,4 +194,28 @@ TEST(AccountView, ARejectedStoredLoginIsSaidThenLogsOut)
     alert->accept();
     EXPECT_TRUE(TestApplication::waitFor([&] { return !container.calls.isEmpty(); }));
     EXPECT_EQ(container.calls, QStringList{QStringLiteral("logout")});
+}
+
+TEST(AccountView, AHostWindowFitsTheAccountOnceItsProfilesAreIn)
+{
+    TestApplication::ensure();
+    ShareFixture fixture;
+    TavrinShareProfile shareProfile;
+    TavrinAuthenticationInfoPtr authInfo;
+    UploaderAuthenticationProvider::authenticationProvider().authenticateUserSynchronous(
+        QStringLiteral("Ada"), QStringLiteral("Correct-Horse-7"),
+        [&](const TavrinAuthenticationInfoPtr& answer, const std::optional<TavrinError>&) { authInfo = answer; });
+    ASSERT_TRUE(authInfo);
+    shareProfile.setAuthInfo(authInfo);
+    Container container;
+    // As the host's settings hold the plug-in's view: a window that grows with its content.
+    QDialog window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new ProfileViewController(&container, &shareProfile);
+    layout->addWidget(view);
+    window.show();
+    auto* list = view->findChild<QComboBox*>(QStringLiteral("profilesPopUp"));
+    ASSERT_TRUE(TestApplication::waitFor([&] { return list->isEnabled(); }));
+    TestApplication::waitFor([] { return false; }, 300);
+    EXPECT_EQ(window.height(), window.sizeHint().height()) << "no empty rows below the account";
 }

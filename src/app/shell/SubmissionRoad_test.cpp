@@ -10,11 +10,13 @@
 #include "LoginTestServers.h"
 #include "LoginViewController.h"
 #include "NotificationCenter.h"
+#include "NotificationServer.h"
 #include "PlayerView.h"
 #include "PostRecorderViewController.h"
 #include "PostRecorderWindowController.h"
 #include "PresenterLoginInfoViewController.h"
 #include "PresentationDetailsViewController.h"
+#include "ReceivedPresentation.h"
 #include "SecretServiceSession.h"
 #include "ServerLoginProviderProtocol.h"
 #include "SelfHostedLoginTabViewController.h"
@@ -29,14 +31,8 @@
 #include "XvfbServer.h"
 
 #include <QComboBox>
-#include <QCryptographicHash>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -55,24 +51,6 @@ void useXvfb()
     qputenv("DISPLAY", display->displayName().c_str());
     qputenv("QT_QPA_PLATFORM", "xcb");
     testApplication();
-}
-
-QByteArray md5Of(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    hash.addData(&file);
-    return hash.result().toHex();
-}
-
-QJsonObject readJson(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
 }
 
 // Keys typed into the field, as the presenter types them.
@@ -98,17 +76,6 @@ void settle(int milliseconds = 200)
     processEventsUntil([] { return false; }, milliseconds);
 }
 
-// What the development server holds of one presentation.
-struct Arrival {
-    QString id;
-    // Its record: profile, folder, caption choice and the metadata.
-    QJsonObject record;
-    QJsonObject metadata;
-    // md5 of each complete file by its type and sequence, e.g. "13/0".
-    QMap<QString, QByteArray> files;
-    int incomplete = 0;
-};
-
 class SubmissionRoadTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -116,14 +83,15 @@ protected:
         // The one session bus of the process carries both the keyring the
         // login stores the password in and the notification server.
         ASSERT_TRUE(SecretServiceSession::shared().isAvailable());
-        if (!QFile::exists(QStringLiteral("/usr/bin/python3")) || !QFile::exists(QStringLiteral("/usr/bin/xdg-open")))
+        if (!NotificationServer::isInstalled() || !QFile::exists(QStringLiteral("/usr/bin/xdg-open")))
             GTEST_SKIP() << "python3 or xdg-open is not installed";
         useXvfb();
         // Playback runs silent rather than on the desktop's sound server.
         qputenv("PULSE_SERVER", QFile::encodeName(processScratch().filePath(QStringLiteral("no-sound-server"))));
         ASSERT_TRUE(m_servers.isRunning());
         m_browser = std::make_unique<DefaultApplications>();
-        startNotificationServer();
+        m_notifications = std::make_unique<NotificationServer>(processScratch().filePath(QStringLiteral("notifications.log")));
+        ASSERT_TRUE(m_notifications->isRunning()) << "dbusmock did not start (python3-dbusmock)";
         registerWindows();
         LoginManager::shared().setLoggedInPresenter(nullptr);
     }
@@ -133,10 +101,7 @@ protected:
         delete WindowManager::sharedManager().currentWindowController();
         WindowManager::sharedManager().setCurrentWindowController(nullptr);
         QCoreApplication::processEvents();
-        if (m_notifications.state() != QProcess::NotRunning) {
-            m_notifications.terminate();
-            m_notifications.waitForFinished();
-        }
+        m_notifications.reset();
     }
 
     // The program's post-recording window and sheets; the pre-recorder,
@@ -151,33 +116,6 @@ protected:
         WindowManager::registerStoryboard(QStringLiteral("PostRecorder"), [] { return new PostRecorderWindowController; });
         LoginStoryboard::registerSegues();
         ToolbarWindowController::registerSegues();
-    }
-
-    void startNotificationServer()
-    {
-        m_notifications.start(QStringLiteral("/usr/bin/python3"),
-                              {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
-                               QStringLiteral("--template"), QStringLiteral("notification_daemon"), QStringLiteral("-p"),
-                               QStringLiteral(R"({"capabilities": "body actions sound"})"), QStringLiteral("-l"),
-                               notificationLog()});
-        ASSERT_TRUE(m_notifications.waitForStarted());
-        ASSERT_TRUE(processEventsUntil([] {
-            return QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                QStringLiteral("org.freedesktop.Notifications"));
-        })) << "dbusmock did not start (python3-dbusmock)";
-    }
-
-    QString notificationLog() const { return processScratch().filePath(QStringLiteral("notifications.log")); }
-
-    QStringList notifyCalls() const
-    {
-        QFile file(notificationLog());
-        file.open(QIODevice::ReadOnly);
-        QStringList calls;
-        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n'))
-            if (line.contains(QLatin1String(" Notify ")))
-                calls << line;
-        return calls;
     }
 
     static void logInAsDemo()
@@ -211,7 +149,7 @@ protected:
         presentation->setStartTime(QDateTime::currentDateTime());
         presentation->insertFile(TavrinVideoFile::create(screen, TavrinFileTypeScreen, 0), 0);
         presentation->insertFile(TavrinVideoFile::create(camera, TavrinFileTypeCamera, 0), 0);
-        m_sent = {{QStringLiteral("0/0"), md5Of(screen)}, {QStringLiteral("13/0"), md5Of(camera)}};
+        m_sent = {{QStringLiteral("0/0"), ReceivedPresentation::md5Of(screen)}, {QStringLiteral("13/0"), ReceivedPresentation::md5Of(camera)}};
         return presentation;
     }
 
@@ -298,39 +236,15 @@ protected:
     }
 
     // The presentation the server holds under this title, as far as it came.
-    Arrival arrival(const QString& title) const
+    ReceivedPresentation arrival(const QString& title) const
     {
-        const QJsonObject state = readJson(m_servers.server().statePath() + QStringLiteral("/presentations.json"));
-        Arrival found;
-        for (const QJsonValue& presentation : state[QStringLiteral("presentations")].toArray()) {
-            const QJsonObject metadata = presentation[QStringLiteral("metadata")].toObject();
-            if (metadata[QStringLiteral("presentationTitle")].toString() == title) {
-                found.id = presentation[QStringLiteral("id")].toString();
-                found.record = presentation.toObject();
-                found.metadata = metadata;
-            }
-        }
-        for (const QJsonValue& value : state[QStringLiteral("files")].toArray()) {
-            const QJsonObject file = value.toObject();
-            if (found.id.isEmpty() || file[QStringLiteral("presentationId")].toString() != found.id)
-                continue;
-            const QString data = m_servers.server().statePath() + QStringLiteral("/files/")
-                                 + file[QStringLiteral("id")].toString();
-            if (QFileInfo(data).size() < file[QStringLiteral("size")].toInteger()) {
-                ++found.incomplete;
-                continue;
-            }
-            found.files.insert(QStringLiteral("%1/%2").arg(file[QStringLiteral("type")].toInt())
-                                   .arg(file[QStringLiteral("sequence")].toInt()),
-                               md5Of(data));
-        }
-        return found;
+        return ReceivedPresentation::read(m_servers.server().statePath(), title);
     }
 
     // Waits until every file recorded is on the server whole.
-    Arrival arrived(const QString& title, int milliseconds) const
+    ReceivedPresentation arrived(const QString& title, int milliseconds) const
     {
-        Arrival found;
+        ReceivedPresentation found;
         processEventsUntil(
             [&] {
                 found = arrival(title);
@@ -359,7 +273,7 @@ protected:
 
     LoginTestServers m_servers;
     std::unique_ptr<DefaultApplications> m_browser;
-    QProcess m_notifications;
+    std::unique_ptr<NotificationServer> m_notifications;
     QMap<QString, QByteArray> m_sent;
 };
 
@@ -380,7 +294,7 @@ TEST_F(SubmissionRoadTest, AReviewedAndTrimmedRecordingArrivesWholeAndItsLinkOpe
 
     window->submitButton()->click();
     ASSERT_TRUE(backOnPreRecorder());
-    const Arrival found = arrived(QStringLiteral("Road lecture"), 30000);
+    const ReceivedPresentation found = arrived(QStringLiteral("Road lecture"), 30000);
     EXPECT_EQ(found.files, m_sent);
     EXPECT_EQ(found.metadata[QStringLiteral("startTrimPoint")].toString(), QString::number(start / 1000));
     EXPECT_EQ(found.metadata[QStringLiteral("endTrimPoint")].toString(), QString::number(end / 1000));
@@ -391,10 +305,10 @@ TEST_F(SubmissionRoadTest, AReviewedAndTrimmedRecordingArrivesWholeAndItsLinkOpe
     ASSERT_TRUE(browserOpened(1));
     EXPECT_EQ(m_browser->opened().first(),
               QStringLiteral("https://%1/presentations/%2").arg(m_servers.server().address(), found.id));
-    ASSERT_TRUE(processEventsUntil([this] { return notifyCalls().size() == 1; }));
-    EXPECT_TRUE(notifyCalls().first().contains(QLatin1String(
+    ASSERT_TRUE(processEventsUntil([this] { return m_notifications->notifyCalls().size() == 1; }));
+    EXPECT_TRUE(m_notifications->notifyCalls().first().contains(QLatin1String(
         R"("Halvorn Tavrin" "Your presentation was submitted to Halvorn Tavrin.  View your media" ["default",)")))
-        << notifyCalls().first().toStdString();
+        << m_notifications->notifyCalls().first().toStdString();
 }
 
 // Submitting while logged out opens the login sheet, then the sheet that asks
@@ -491,8 +405,8 @@ TEST_F(SubmissionRoadTest, AFailedHandOverLeavesEverythingForASecondTry)
         settle();
         EXPECT_EQ(postRecorder(), window);
         ASSERT_TRUE(QFile::rename(aside, c.away));
-        EXPECT_EQ(md5Of(screen), m_sent.value(QStringLiteral("0/0")));
-        EXPECT_EQ(md5Of(camera), m_sent.value(QStringLiteral("13/0")));
+        EXPECT_EQ(ReceivedPresentation::md5Of(screen), m_sent.value(QStringLiteral("0/0")));
+        EXPECT_EQ(ReceivedPresentation::md5Of(camera), m_sent.value(QStringLiteral("13/0")));
     }
     EXPECT_TRUE(arrival(QStringLiteral("Second try")).id.isEmpty());
 

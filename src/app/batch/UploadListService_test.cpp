@@ -6,10 +6,13 @@
 #include "FilePaths.h"
 #include "LoginManager.h"
 #include "LoginTestServers.h"
+#include "PresentationManager.h"
 #include "SecretServiceSession.h"
 #include "ServerLoginProviderProtocol.h"
 #include "TavrinAlert.h"
+#include "TavrinVideoFile.h"
 #include "TestApplication.h"
+#include "USBRecorderManager.h"
 #include "XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +24,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -58,6 +63,47 @@ struct Received {
     QString url;
     QList<QByteArray> md5s;
 };
+
+// Every presentation the server holds once each of its files is complete.
+std::vector<Received> completePresentations(const DevServerProcess& server)
+{
+    const QString state = server.statePath();
+    QFile stored(state + "/presentations.json");
+    if (!stored.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject json = QJsonDocument::fromJson(stored.readAll()).object();
+    std::vector<Received> all;
+    for (const QJsonValue& value : json["presentations"].toArray()) {
+        const QJsonObject presentation = value.toObject();
+        Received entry { presentation["metadata"].toObject()["presentationTitle"].toString(),
+                         presentation["profileId"].toString(),
+                         QStringLiteral("https://%1/presentations/%2")
+                             .arg(server.address(), presentation["id"].toString()),
+                         {} };
+        for (const QJsonValue& file : json["files"].toArray()) {
+            if (file["presentationId"] != presentation["id"])
+                continue;
+            const QString bytes = state + "/files/" + file["id"].toString();
+            if (QFileInfo(bytes).size() != file["size"].toInteger())
+                return {};
+            entry.md5s << md5Of(bytes);
+        }
+        if (entry.md5s.size() != presentation["numFiles"].toInt())
+            return {};
+        all.push_back(entry);
+    }
+    return all;
+}
+
+std::vector<Received> receivedBy(const DevServerProcess& server, size_t count)
+{
+    std::vector<Received> all;
+    processEventsUntil([&] {
+        all = completePresentations(server);
+        return all.size() == count;
+    }, 30000);
+    return all;
+}
 
 class UploadListServiceTest : public ::testing::Test {
 protected:
@@ -120,45 +166,7 @@ protected:
             ->click();
     }
 
-    // Every presentation the server holds once each of its files is complete.
-    std::vector<Received> received(size_t count) const
-    {
-        std::vector<Received> all;
-        processEventsUntil([&] {
-            all = completePresentations();
-            return all.size() == count;
-        }, 30000);
-        return all;
-    }
-    std::vector<Received> completePresentations() const
-    {
-        const QString state = m_servers.server().statePath();
-        QFile stored(state + "/presentations.json");
-        if (!stored.open(QIODevice::ReadOnly))
-            return {};
-        const QJsonObject json = QJsonDocument::fromJson(stored.readAll()).object();
-        std::vector<Received> all;
-        for (const QJsonValue& value : json["presentations"].toArray()) {
-            const QJsonObject presentation = value.toObject();
-            Received entry { presentation["metadata"].toObject()["presentationTitle"].toString(),
-                             presentation["profileId"].toString(),
-                             QStringLiteral("https://%1/presentations/%2")
-                                 .arg(m_servers.server().address(), presentation["id"].toString()),
-                             {} };
-            for (const QJsonValue& file : json["files"].toArray()) {
-                if (file["presentationId"] != presentation["id"])
-                    continue;
-                const QString bytes = state + "/files/" + file["id"].toString();
-                if (QFileInfo(bytes).size() != file["size"].toInteger())
-                    return {};
-                entry.md5s << md5Of(bytes);
-            }
-            if (entry.md5s.size() != presentation["numFiles"].toInt())
-                return {};
-            all.push_back(entry);
-        }
-        return all;
-    }
+    std::vector<Received> received(size_t count) const { return receivedBy(m_servers.server(), count); }
     const Received* find(const std::vector<Received>& all, const QString& title) const
     {
         const auto found = std::find_if(all.begin(), all.end(), [&](const Received& entry) { return entry.title == title; });
@@ -232,6 +240,88 @@ TEST_F(UploadListServiceTest, AFileGoneFromImportingIsRefusedAndOnlyTheAcceptedO
     // One accepted presentation is announced with its own address, opened in the browser.
     ASSERT_TRUE(processEventsUntil([&] { return !m_browser.opened().isEmpty(); }, 15000));
     EXPECT_EQ(m_browser.opened().join(' ').toStdString(), all.front().url.toStdString());
+}
+
+// In the copy on the drive: the recording saved there is listed, sent and
+// taken off the drive.
+void submitTheDrivesRecording()
+{
+    testApplication();
+    ASSERT_TRUE(SecretServiceSession::shared().isAvailable());
+    const TavrinPresentationPtr recording = TavrinPresentation::tavrinPresentationWithTitle("Week 5", "", "", "Demo");
+    recording->setStartTime(QDateTime::currentDateTimeUtc());
+    recording->insertFile(TavrinVideoFile::create(qEnvironmentVariable("TAVRIN_TEST_MOVIE"), TavrinFileTypeScreen, 1), 1);
+    ASSERT_TRUE(PresentationManager().ensureXmlFileExists());
+    ASSERT_TRUE(PresentationManager().addPresentation(*recording));
+    const QDir saved(FilePaths::usbRecordingsDirectory());
+    ASSERT_EQ(saved.entryList({ "*.mp4" }, QDir::Files).size(), 1);
+    std::optional<TavrinError> error;
+    LoginManager::shared().setLoggedInPresenter(
+        LoginManager::shared().loginProvider().loginWithUsername("demo", "demo", false, &error));
+    ASSERT_TRUE(LoginManager::shared().loggedInPresenter());
+
+    UploadListViewController list;
+    list.show();
+    ASSERT_EQ(list.uploadListItems().size(), 1u);
+    auto* submitAll = list.findChild<QPushButton*>("submitAllButton");
+    ASSERT_TRUE(submitAll->isEnabled());
+    submitAll->click();
+    ASSERT_TRUE(processEventsUntil([&] { return list.uploadListItems().empty(); }, 30000));
+    EXPECT_TRUE(list.findChildren<TavrinAlert*>().isEmpty());
+    EXPECT_TRUE(PresentationManager().presentationsArray().empty());
+    EXPECT_TRUE(saved.entryList({ "*.mp4" }, QDir::Files).isEmpty());
+    LoginManager::shared().setLoggedInPresenter(nullptr);
+}
+
+// Portable mode is read from a folder beside the running program: a copy of
+// this program on a drive of another file system than the spool's submits
+// the drive's recording, while this one keeps the servers and looks at what
+// arrived.
+TEST(UploadListPortableTest, ASavedRecordingOnAnotherFileSystemLeavesTheDriveForTheServer)
+{
+    if (USBRecorderManager::shared().USBMode())
+        return submitTheDrivesRecording();
+    const QString shm = QStringLiteral("/dev/shm");
+    QTemporaryDir drive(shm + "/tavrin-drive-XXXXXX");
+    struct stat driveFolder {}, spoolFolder {};
+    if (!drive.isValid() || ::stat(QFile::encodeName(drive.path()).constData(), &driveFolder) != 0)
+        GTEST_SKIP() << "no memory file system to stand in for the drive";
+    ASSERT_EQ(::stat(QFile::encodeName(processScratch().path()).constData(), &spoolFolder), 0);
+    if (driveFolder.st_dev == spoolFolder.st_dev)
+        GTEST_SKIP() << "the drive and the spool share a file system";
+    // The service trusts programs by their real path, so the copy exists first.
+    const QString copy = drive.filePath("batch_service_test");
+    ASSERT_TRUE(QFile::copy(InstallationLayout::testProgram(), copy));
+    LoginTestServers servers({ "--seed", seedFile() }, { copy });
+    ASSERT_TRUE(servers.isRunning());
+    // What an installation of the service leaves for the portable recorder to find.
+    processScratch().write("usr/lib/halvorn-recorder/halvorn-tavrin-uploader", "");
+    processScratch().write("lib/systemd/system/halvorn-tavrin-uploader.socket", "");
+    QDir(drive.path()).mkpath("Halvorn Recorder");
+    QFile configuration(drive.filePath("Halvorn Recorder/USBConfig.xml"));
+    ASSERT_TRUE(configuration.open(QIODevice::WriteOnly));
+    configuration.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<USBConfig><teamid>TEAM-7</teamid></USBConfig>\n");
+    configuration.close();
+    QTemporaryDir media;
+    const QString movie = media.filePath("lecture.mp4");
+    ASSERT_EQ(QProcess::execute("ffmpeg", { "-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=10:d=1",
+                                            "-c:v", "libx264", "-preset", "ultrafast", movie }),
+              0);
+
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TAVRIN_TEST_MOVIE", movie);
+    run.setProcessEnvironment(environment);
+    run.start(copy, { "--gtest_filter=UploadListPortableTest.*" });
+    ASSERT_TRUE(run.waitForFinished(120000));
+    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(run.exitCode(), 0);
+
+    const std::vector<Received> all = receivedBy(servers.server(), 1);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all.front().title, "Week 5");
+    EXPECT_EQ(all.front().md5s, QList<QByteArray> { md5Of(movie) });
 }
 
 } // namespace

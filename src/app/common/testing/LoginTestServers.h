@@ -36,12 +36,14 @@ inline void installValues(const QVariantMap& values)
 class LoginTestServers
 {
 public:
-    explicit LoginTestServers(const QStringList& serverArguments = {})
+    // The service trusts the test program and the other clients given.
+    explicit LoginTestServers(const QStringList& serverArguments = {}, const QStringList& otherClients = {})
     {
         processScratch();
         m_server = std::make_unique<DevServerProcess>(serverArguments);
         QFile::remove(FilePaths::uploaderSocketPath());
-        m_service = std::make_unique<UploaderServiceProcess>(m_server->address(), m_server->certificatePath());
+        m_service = std::make_unique<UploaderServiceProcess>(m_server->address(), m_server->certificatePath(),
+                                                             otherClients);
         installValues({{QStringLiteral("SslCertificateAuthorityFile"), m_server->certificatePath()},
                        {QStringLiteral("DefaultLandingPageUrl"), QStringLiteral("https://%1/landing").arg(m_server->address())},
                        {QStringLiteral("AnalyticsCallHomeUrl"), QStringLiteral("https://%1/analytics").arg(m_server->address())},

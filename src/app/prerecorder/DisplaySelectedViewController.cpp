@@ -34,9 +34,12 @@ void DisplaySelectedViewController::viewWillAppear()
     }
 }
 
+// A window told to go before it was on screen stays on its way out.
 void DisplaySelectedViewController::viewDidAppear()
 {
     ViewController::viewDidAppear();
+    if (m_hiding)
+        return;
     fadeTo(1.0, [self = QPointer(this)] {
         QTimer::singleShot(holdMilliseconds, [self] {
             if (self)
@@ -47,6 +50,7 @@ void DisplaySelectedViewController::viewDidAppear()
 
 void DisplaySelectedViewController::hideWindow()
 {
+    m_hiding = true;
     fadeTo(0.0, [this] { close(); });
 }
 

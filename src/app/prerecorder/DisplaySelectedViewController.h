@@ -32,4 +32,5 @@ private:
 
     QPointer<QScreen> m_screenToDisplayOn;
     QPointer<QPropertyAnimation> m_fade;
+    bool m_hiding = false;
 };

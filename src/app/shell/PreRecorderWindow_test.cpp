@@ -6,7 +6,9 @@
 #include "PreRecorderWindowController.h"
 #include "PulseServer.h"
 #include "RecordingSettings.h"
+#include "ScreenDisplay.h"
 #include "ScreenSelectorViewController.h"
+#include "DisplaySelectedViewController.h"
 #include "SecretServiceSession.h"
 #include "SyntheticCameraSourceProvider.h"
 #include "TestApplication.h"
@@ -100,6 +102,31 @@ TEST_F(PreRecorderWindowTest, ADisplayChosenAfterRecordRecordsAtOnceAndTestLeave
     EXPECT_EQ(m_recordings, 1);
     EXPECT_FALSE(ModelHelper::sharedHelper().tavrinPresentation()->isTest());
     EXPECT_TRUE(ModelHelper::sharedHelper().recordingSettings()->screen().has_value());
+}
+
+// Without a pending Record a choice only confirms the display; a second choice sends the first
+// confirmation away at once instead of stacking them.
+TEST_F(PreRecorderWindowTest, AChoiceWithoutRecordConfirmsTheDisplayAndASecondReplacesTheConfirmation)
+{
+    ScreenSelectorViewController selector;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    preRecorder()->screenSelector(selector, screen);
+    QPointer first = preRecorder()->displaySelectedViewController();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->screenToDisplayOn(), screen);
+    preRecorder()->screenSelector(selector, screen);
+    QPointer second = preRecorder()->displaySelectedViewController();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    // Shown in full, it would go only after fading in, a second on screen and fading out.
+    EXPECT_TRUE(processEventsUntil([&] { return first.isNull(); },
+                                   DisplaySelectedViewController::fadeMilliseconds
+                                       + DisplaySelectedViewController::holdMilliseconds))
+        << "the first fades out at once";
+    EXPECT_FALSE(second.isNull());
+    EXPECT_EQ(m_recordings, 0);
+    EXPECT_EQ(ModelHelper::sharedHelper().recordingSettings()->screen(), ScreenDisplay::displayID(*screen));
+    delete second;
 }
 
 TEST_F(PreRecorderWindowTest, ACameraChoiceStoresItsShape)

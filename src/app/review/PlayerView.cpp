@@ -11,6 +11,8 @@
 #include <QSlider>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kMargin = 16;
@@ -167,11 +169,15 @@ void PlayerView::beginTrimming(std::function<void(TrimResult)> completion)
     m_trimCompletion = std::move(completion);
     m_savedReverseEnd = m_player->reversePlaybackEndTime();
     m_savedForwardEnd = m_player->forwardPlaybackEndTime();
+    const MediaTime position = m_player->currentTime();
     m_trimBar->setDuration(m_player->duration());
     m_trimBar->setRange(m_savedReverseEnd.value_or(0), m_savedForwardEnd.value_or(m_player->duration()));
-    m_trimBar->setPosition(m_player->currentTime());
+    m_trimBar->setPosition(position);
     trimInChanged(m_trimBar->inTime());
     trimOutChanged(m_trimBar->outTime());
+    // The out handle sits at the end, past the last picture: trimming opens
+    // where playback was, so the picture does not go black.
+    m_player->seek(std::clamp(position, m_trimBar->inTime(), std::max(m_trimBar->inTime(), m_trimBar->outTime() - 1)));
     updateOverlays();
 }
 

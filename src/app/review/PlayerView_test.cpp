@@ -131,6 +131,7 @@ TEST_F(PlayerViewTest, TrimOkSetsTheEndTimesAndCancelPutsTheEarlierOnesBack)
     ASSERT_TRUE(m_view.canBeginTrimming());
     m_view.beginTrimming(record);
     EXPECT_FALSE(m_view.canBeginTrimming());
+    EXPECT_LT(player->currentTime(), player->duration()) << "trim opens on a picture, not past the end";
     drag(0, 0.25);
     drag(1, 0.75);
     EXPECT_TRUE(saveScreenshot(QStringLiteral("player-view-trim")));

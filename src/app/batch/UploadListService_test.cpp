@@ -242,8 +242,8 @@ TEST_F(UploadListServiceTest, AFileGoneFromImportingIsRefusedAndOnlyTheAcceptedO
     EXPECT_EQ(m_browser.opened().join(' ').toStdString(), all.front().url.toStdString());
 }
 
-// In the copy on the drive: the recording saved there is listed, sent and
-// taken off the drive.
+// In the copy on the drive: the recording saved there is listed, kept when
+// it cannot be sent, then sent and taken off the drive.
 void submitTheDrivesRecording()
 {
     testApplication();
@@ -260,9 +260,27 @@ void submitTheDrivesRecording()
         LoginManager::shared().loginProvider().loginWithUsername("demo", "demo", false, &error));
     ASSERT_TRUE(LoginManager::shared().loggedInPresenter());
 
+    // Without the service's unit the drive cannot hand anything over; closing
+    // that list keeps what the drive holds.
+    const QString unit = FilePaths::launchDirectory() + "/halvorn-tavrin-uploader.socket";
+    ASSERT_TRUE(QFile::rename(unit, unit + ".away"));
+    {
+        UploadListViewController list;
+        list.show();
+        ASSERT_EQ(list.uploadListItems().size(), 1u);
+        EXPECT_FALSE(list.findChild<QPushButton*>("submitAllButton")->isEnabled());
+        EXPECT_FALSE(list.findChild<QWidget*>("uploadListCell0")->findChild<QPushButton*>("submitButton")->isEnabled());
+        EXPECT_FALSE(list.findChild<QPushButton*>("addMediaButton")->isVisibleTo(&list));
+        list.closeDialog();
+    }
+    EXPECT_EQ(PresentationManager().presentationsArray().size(), 1u);
+    EXPECT_EQ(saved.entryList({ "*.mp4" }, QDir::Files).size(), 1);
+    ASSERT_TRUE(QFile::rename(unit + ".away", unit));
+
     UploadListViewController list;
     list.show();
     ASSERT_EQ(list.uploadListItems().size(), 1u);
+    EXPECT_TRUE(list.findChild<QWidget*>("uploadListCell0")->findChild<QPushButton*>("submitButton")->isEnabled());
     auto* submitAll = list.findChild<QPushButton*>("submitAllButton");
     ASSERT_TRUE(submitAll->isEnabled());
     submitAll->click();

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QScreen>
@@ -67,6 +68,9 @@ TEST(SelectorsXvfbTest, TheSyntheticCameraShowsLiveInItsTileAndAClickOnItIsTheCh
     WebcamSelectorCollectionViewItem* camera = selector->items().at(1);
     ASSERT_TRUE(camera->representedObject().has_value());
     EXPECT_EQ(camera->representedObject()->uniqueID, "synthetic-camera");
+    ASSERT_NE(camera->nameLabel(), nullptr);
+    EXPECT_EQ(camera->nameLabel()->text(), "Synthetic Camera");
+    EXPECT_EQ(selector->items().at(0)->nameLabel(), nullptr);
     ASSERT_TRUE(processEventsUntil([&] { return camera->preview()->session().sourcesOpened() == 1; }));
     processEventsUntil([] { return false; }, 800);
     saveFromScreen(selector, QStringLiteral("webcam-selector"));

@@ -34,6 +34,20 @@ void WebcamSelectorCollectionViewItem::displayDevice(const QVXCapture::CameraDev
         m_preview->setContentAspectRatio(double(device.width) / device.height);
     m_preview->showCamera(QString::fromStdString(device.uniqueID));
     setToolTip(QString::fromStdString(device.localizedName));
+    showName(QString::fromStdString(device.localizedName));
+}
+
+// Two cameras of one kind look alike live; the device's name on the tile tells them apart.
+void WebcamSelectorCollectionViewItem::showName(const QString& name)
+{
+    m_nameLabel = new QLabel(this);
+    m_nameLabel->setObjectName(QStringLiteral("cameraName"));
+    m_nameLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_nameLabel->setAlignment(Qt::AlignCenter);
+    m_nameLabel->setStyleSheet(QStringLiteral("color: white; background: rgba(0, 0, 0, 140); padding: 2px;"));
+    const int height = m_nameLabel->fontMetrics().height() + 6;
+    m_nameLabel->setGeometry(0, this->height() - height, width(), height);
+    m_nameLabel->setText(m_nameLabel->fontMetrics().elidedText(name, Qt::ElideRight, width() - 8));
 }
 
 void WebcamSelectorCollectionViewItem::displayMessage(const QString& text)

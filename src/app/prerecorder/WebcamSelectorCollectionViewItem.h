@@ -8,6 +8,7 @@
 #include <optional>
 
 class DisplayIndicator;
+class QLabel;
 class PreviewView;
 
 // One tile of the webcam selector: a camera's live picture, or a message ("No camera"). The
@@ -29,6 +30,8 @@ public:
     void displayMessage(const QString& text);
     DisplayIndicator* displayIndicator() const { return m_displayIndicator.get(); }
     PreviewView* preview() const { return m_preview; }
+    // The device's name over the foot of its picture; none on a message tile.
+    QLabel* nameLabel() const { return m_nameLabel; }
 
 signals:
     void selected();
@@ -39,7 +42,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void showName(const QString& name);
+
     std::optional<QVXCapture::CameraDevice> m_device;
     PreviewView* m_preview = nullptr;
+    QLabel* m_nameLabel = nullptr;
     std::unique_ptr<DisplayIndicator> m_displayIndicator;
 };

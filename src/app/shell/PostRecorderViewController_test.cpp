@@ -296,6 +296,7 @@ TEST_F(PostRecorderTest, ThumbnailIsFrameZeroAt320By180)
     ASSERT_TRUE(processEventsUntil([window] { return !window->isHandingOver(); }));
     EXPECT_EQ(postRecorder(), window);
     EXPECT_TRUE(allFilesExist(*presentation));
+    EXPECT_TRUE(QFile::exists(FilePaths::recordingSessionUrl()->toLocalFile())) << "kept for a crash";
     window->submit();
     ASSERT_TRUE(processEventsUntil([] { return FakeSubmitter::state().handOvers.size() == 2; }));
     EXPECT_EQ(presentation->filesForType(TavrinFileTypeThumbnail).size(), 2u);

@@ -49,6 +49,19 @@ int TavrinAlert::response() const
     return kFirstButtonReturn + int(std::max<qsizetype>(position, 0));
 }
 
+void TavrinAlert::beginSheet(std::unique_ptr<TavrinAlert> alert, QWidget* window, QObject* context,
+                             std::function<void(int)> completion)
+{
+    TavrinAlert* sheet = alert.release();
+    sheet->setParent(window, sheet->windowFlags() | Qt::Sheet);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QMessageBox::finished, context, [sheet, completion = std::move(completion)] {
+        completion(int(sheet->m_buttons.indexOf(qobject_cast<QPushButton*>(sheet->clickedButton()))));
+    });
+    sheet->open();
+}
+
 std::unique_ptr<TavrinAlert> TavrinAlert::alertWithTavrinError(const TavrinError& error)
 {
     auto alert = std::make_unique<TavrinAlert>();

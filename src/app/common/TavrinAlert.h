@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include <functional>
 #include <memory>
 
 class TavrinError;
@@ -31,6 +32,11 @@ public:
     int runModal();
     // The code of the button that closed the alert.
     int response() const;
+    // Runs window-modally over the window and deletes itself once closed. The
+    // completion, called only while the context lives, hears the position of
+    // the button that closed the alert, or -1 when none did (the window went).
+    static void beginSheet(std::unique_ptr<TavrinAlert> alert, QWidget* window, QObject* context,
+                           std::function<void(int)> completion);
 
     // The error's texts and recovery options; a help button when the error
     // names a help anchor, and a link when it carries both a link text and

@@ -22,7 +22,6 @@ namespace {
 // that finishes at 1 never finds a movie still being written.
 constexpr double s_beforeTheEnd = 0.999;
 
-bool s_hasCheckedStatus = false;
 DisasterRecoveryStatus s_status = DisasterRecoveryStatus::noRecovery;
 
 bool hasBackupOnDisk(const TavrinFilePtr& movie, const TavrinFilePtr& backUp)
@@ -61,8 +60,8 @@ DisasterRecoveryController::DisasterRecoveryController()
 
 DisasterRecoveryStatus DisasterRecoveryController::recoveryStatus()
 {
-    if (!s_hasCheckedStatus) {
-        s_hasCheckedStatus = true;
+    if (!hasCheckedStatus) {
+        hasCheckedStatus = true;
         s_status = decideStatus();
     }
     return s_status;

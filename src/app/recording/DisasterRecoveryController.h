@@ -23,6 +23,8 @@ public:
 
     // Decided from the session file once per run; later calls answer the same.
     static DisasterRecoveryStatus recoveryStatus();
+    // Set by the first recoveryStatus of the run.
+    static inline bool hasCheckedStatus = false;
 
     const QList<ProgressItemPtr>& progressItems() const { return m_progressItems; }
     // Rebuilds each current movie whose backup index is on disk.

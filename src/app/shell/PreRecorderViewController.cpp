@@ -9,6 +9,7 @@
 #include "PreRecorderAudioLevelViewController.h"
 #include "PreRecorderPreviewViewController.h"
 #include "PresentationDetailsViewController.h"
+#include "ProgressViewController.h"
 #include "RecordingSettings.h"
 #include "RevulyticsHelper.h"
 #include "ScreenDisplay.h"
@@ -91,12 +92,7 @@ PreRecorderViewController::PreRecorderViewController(QWidget* parent)
                 if (name == shouldTerminateNotification)
                     applicationShouldTerminate();
             });
-    // The pre-recorder opens again after every recording; the kit starts once.
-    static const bool analyticsStarted = (RevulyticsHelper::shared().setup(), true);
-    Q_UNUSED(analyticsStarted);
-    registerUpdateSegue();
-    UpdateChecker::shared().setDelegate(this);
-    UpdateChecker::shared().checkForUpdatesOnStartup();
+    viewDidLoad();
 }
 
 void PreRecorderViewController::registerUpdateSegue()
@@ -123,6 +119,8 @@ void PreRecorderViewController::prepare(StoryboardSegue& segue, QObject* sender)
 {
     if (auto* dialog = qobject_cast<UpdateAvailableViewController*>(segue.destinationController()))
         dialog->setInitialState(m_updateStatus);
+    else if (auto* progress = qobject_cast<ProgressViewController*>(segue.destinationController()))
+        prepareRecoveryProgress(*progress);
     ToolbarViewController::prepare(segue, sender);
 }
 
@@ -130,6 +128,7 @@ void PreRecorderViewController::prepare(StoryboardSegue& segue, QObject* sender)
 void PreRecorderViewController::viewDidAppear()
 {
     ToolbarViewController::viewDidAppear();
+    checkDisasterRecoveryStatus();
     m_displayingPreview = true;
     const RecordingSettingsPtr settings = recordingSettings();
     const QList<quint32> displays = DisplayList::displays();

@@ -1,13 +1,21 @@
 #include "PreRecorderWindowController.h"
 
 #include "AudioSelectorViewController.h"
+#include "FilePaths.h"
+#include "LoginAddresses.h"
+#include "LoginManager.h"
 #include "PreRecorderViewController.h"
+#include "PresentationManager.h"
 #include "Storyboard.h"
 #include "StoryboardSegue.h"
+#include "TavrinAlertFactory.h"
+#include "USBRecorderManager.h"
 #include "WebcamSelectorViewController.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -39,6 +47,7 @@ PreRecorderWindowController::PreRecorderWindowController()
                                               QStringLiteral("Camera"), webcamSelectorSegue, m_webcamSelector);
     m_microphoneToolbarItem = selectorToolbarItem(QStringLiteral("microphoneToolbarItem"), tr("Microphone"),
                                                   QStringLiteral("Microphone"), audioSelectorSegue, m_audioSelector);
+    windowDidLoad();
 }
 
 // An open selector must not report a choice to a window that is gone.
@@ -90,4 +99,33 @@ void PreRecorderWindowController::prepare(StoryboardSegue& segue, QObject* sende
         audio->setDelegate(content);
     else if (auto* webcam = qobject_cast<WebcamSelectorViewController*>(segue.destinationController()))
         webcam->setDelegate(content);
+}
+
+// A server with a browser login keeps its own login; only without one is a remembered presenter logged in.
+void PreRecorderWindowController::windowDidLoad()
+{
+    if (hasAttemptedLogin)
+        return;
+    hasAttemptedLogin = true;
+    if (LoginAddresses::halvornLoginUrl(true).isEmpty() && LoginManager::shared().tryTologinUsingRememberMe()) {
+        updateLoginState();
+        return;
+    }
+    const USBRecorderManager& portable = USBRecorderManager::shared();
+    if (portable.USBMode()
+        && !(portable.doTeamIDsMatch() && portable.uploaderExecutableExists() && portable.uploaderDaemonPlistExists()))
+        return;
+    QTimer::singleShot(0, this, &PreRecorderWindowController::offerSavedPresentations);
+}
+
+// Outside portable mode there is no portable configuration, so nothing is offered.
+void PreRecorderWindowController::offerSavedPresentations()
+{
+    if (!isVisible() || !QFileInfo::exists(FilePaths::usbBaseDirectory() + u'/' + USBRecorderManager::configFilename)
+        || PresentationManager().presentationsArray().empty())
+        return;
+    TavrinAlert::beginSheet(TavrinAlertFactory::usbUploadsAlert(), this, this, [this](int button) {
+        if (button == 0)
+            performSegue(QStringLiteral("uploadListSegue"), this);
+    });
 }

@@ -31,7 +31,8 @@ InitialLoadViewController::InitialLoadViewController(QWidget* parent)
     : ViewController(parent)
 {
     setObjectName(QStringLiteral("initialLoad"));
-    setWindowTitle(tr("Halvorn Tavrin Recorder"));
+    // Told apart from the main window, whose title may name who is logged in.
+    setWindowTitle(tr("Halvorn Tavrin Recorder - Connecting"));
     m_timeOut.setSingleShot(true);
     m_timeOut.setInterval(timeOutMilliseconds);
     connect(&m_timeOut, &QTimer::timeout, this, &InitialLoadViewController::timedOut);

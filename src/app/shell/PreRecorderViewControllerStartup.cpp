@@ -76,18 +76,14 @@ void PreRecorderViewController::viewWillAppear()
     FederatedLoginCache::attemptLogin();
 }
 
-// One screen for the program: a pre-recorder shown again while it still waits takes it over.
+// A window of its own that goes with the pre-recorder's, so that no check outlives the program.
 void PreRecorderViewController::performInitialLoadSegue()
 {
-    static QPointer<InitialLoadViewController> shown;
-    if (!shown) {
-        shown = new InitialLoadViewController;
-        shown->setAttribute(Qt::WA_DeleteOnClose);
-        shown->setCompletion(&PreRecorderViewController::startAnalytics);
-        shown->show();
-    }
-    shown->raise();
-    m_initialLoadViewController = shown;
+    m_initialLoadViewController = new InitialLoadViewController(window());
+    m_initialLoadViewController->setWindowFlags(Qt::Window);
+    m_initialLoadViewController->setAttribute(Qt::WA_DeleteOnClose);
+    m_initialLoadViewController->setCompletion(&PreRecorderViewController::startAnalytics);
+    m_initialLoadViewController->show();
 }
 
 void PreRecorderViewController::startAnalytics()

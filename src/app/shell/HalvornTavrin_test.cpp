@@ -477,6 +477,11 @@ TEST_F(HalvornTavrinRoadTest, TheServerChangerOpensFromTheStatusItemOnlyWithShif
                   0);
     };
     const std::string visibleWindows = "DISPLAY=" + m_xvfb->displayName() + " xdotool search --onlyvisible --name '.*' | wc -l";
+    // A recorder that had not reached the server yet shows the first-connection screen until it does.
+    const std::string connecting = "DISPLAY=" + m_xvfb->displayName()
+                                   + " xdotool search --onlyvisible --name '^Halvorn Tavrin Recorder - Connecting$'";
+    for (int attempt = 0; attempt < 80 && !outputOf(connecting).empty(); ++attempt)
+        QThread::msleep(250);
     const std::string before = outputOf(visibleWindows);
     clickStatusItem();
     QThread::sleep(1);

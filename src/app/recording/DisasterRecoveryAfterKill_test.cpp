@@ -156,6 +156,39 @@ public:
         ASSERT_TRUE(m_program.waitForStarted());
     }
 
+    // The next start of the recorder program on the same display.
+    void restart()
+    {
+        m_program.waitForFinished();
+        start(TAVRIN_RECORDER_PROGRAM, {}, "xcb");
+    }
+    bool isRunning() const { return m_program.state() == QProcess::Running; }
+    // The visible window with the title, once it shows, brought into focus and given the key.
+    bool pressInWindow(const QString& title, const QString& key) const
+    {
+        const QString display = QString::fromStdString(m_xvfb->displayName());
+        for (int attempt = 0; attempt < 120; ++attempt) {
+            const QString visible = outputOf("sh", {"-c", "DISPLAY=" + display + " xdotool search --onlyvisible --name '.*'"});
+            for (const QString& window : visible.split('\n', Qt::SkipEmptyParts)) {
+                const QString name = outputOf("sh", {"-c", "DISPLAY=" + display + " xdotool getwindowname " + window});
+                if (name != title)
+                    continue;
+                const int focused = m_xvfb->runClient({"xdotool", "windowfocus", window.toStdString()});
+                QThread::msleep(300);
+                const int pressed = m_xvfb->runClient({"xdotool", "key", key.toStdString()});
+                return focused == 0 && pressed == 0;
+            }
+            QThread::msleep(250);
+        }
+        return false;
+    }
+    void screenshot(const QString& name) const
+    {
+        QDir().mkpath(TAVRIN_SCREENSHOT_DIR);
+        outputOf("ffmpeg", {"-v", "error", "-y", "-f", "x11grab", "-i", QString::fromStdString(m_xvfb->displayName()),
+                            "-frames:v", "1", QStringLiteral(TAVRIN_SCREENSHOT_DIR "/%1.png").arg(name)});
+    }
+
     // The recovery at the next start, as its own program with the real progress sheet.
     std::unique_ptr<QProcess> recovery() const
     {
@@ -200,6 +233,9 @@ bool toolsInstalled()
 
 constexpr int s_recordedSeconds = 15;
 
+// The recorder's alerts carry the program's name.
+const QString alertTitle = QStringLiteral("halvorn-tavrin");
+
 // Killed 15 s into its movie, beside the same set-up stopped normally at the
 // same point, whose sound is the measure of what a rebuild may lose.
 TEST(DisasterRecoveryAfterKillTest, RebuildLosesAtMostTheLastMomentsAndReplacesTheMovie)
@@ -234,6 +270,40 @@ TEST(DisasterRecoveryAfterKillTest, RebuildLosesAtMostTheLastMomentsAndReplacesT
               << streamSeconds(reference, "v") << " s, sound " << streamSeconds(reference, "a") << " s" << std::endl;
     EXPECT_GE(loudestSound(rebuilt), -30.0);
     EXPECT_FALSE(QFile::exists(movie));
+    EXPECT_EQ(killed.files("*.bif"), QStringList());
+    EXPECT_TRUE(killed.sessionFile().contains(QFileInfo(rebuilt).fileName().toUtf8()));
+}
+
+// The recorder program itself, killed while recording and started again: its
+// question rebuilds the movie, which then loses at most its last second.
+TEST(DisasterRecoveryAfterKillTest, TheRestartedRecorderAsksAndRebuildsTheKilledRecording)
+{
+    if (!toolsInstalled())
+        GTEST_SKIP() << "Xvfb, pulseaudio, xdotool or ffmpeg is not installed";
+    Recorder killed(false);
+    ASSERT_TRUE(killed.isReady());
+    killed.record();
+    killed.waitUntilRecorded(10);
+    const double recordedWhenKilled = killed.secondsRecorded();
+    killed.kill();
+    const QString movie = killed.files("*.mp4").value(0);
+    const QString rebuilt = movie.chopped(4) + ".recovered.mp4";
+
+    killed.restart();
+    ASSERT_TRUE(killed.pressInWindow(alertTitle, "Return")) << "Recover";
+    for (int attempt = 0; attempt < 120 && QFile::exists(movie); ++attempt)
+        QThread::msleep(250);
+    EXPECT_FALSE(QFile::exists(movie));
+    killed.screenshot("recovery-done");
+    ASSERT_TRUE(killed.pressInWindow(alertTitle, "Return")) << "Resume";
+    QThread::msleep(500);
+    EXPECT_TRUE(killed.isRunning());
+    EXPECT_TRUE(stream(rebuilt, "v").startsWith("h264 ")) << stream(rebuilt, "v").toStdString();
+    EXPECT_EQ(outputOf("ffmpeg", {"-v", "error", "-i", rebuilt, "-f", "null", "-"}, true), "");
+    // The clock started when the movie's file appeared, a moment before its first frame.
+    EXPECT_GE(streamSeconds(rebuilt, "v"), recordedWhenKilled - 1.5);
+    std::cout << "killed after " << recordedWhenKilled << " s; rebuilt picture " << streamSeconds(rebuilt, "v")
+              << " s" << std::endl;
     EXPECT_EQ(killed.files("*.bif"), QStringList());
     EXPECT_TRUE(killed.sessionFile().contains(QFileInfo(rebuilt).fileName().toUtf8()));
 }

@@ -2,6 +2,8 @@
 #include "DefaultApplications.h"
 #include "DevServerProcess.h"
 #include "LoginTestServers.h"
+#include "PresentationManager.h"
+#include "PropertyList.h"
 #include "PulseServer.h"
 #include "UploaderServiceProcess.h"
 #include "XvfbServer.h"
@@ -13,6 +15,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -461,6 +465,66 @@ TEST_F(HalvornTavrinPortableTest, TheDriveShowsWithoutAServerAndTheLoginItemIsGr
     EXPECT_TRUE(keepsShowing(QStringLiteral("usbDriveDisconnected")));
     EXPECT_FALSE(showsImage(QStringLiteral("Login"))) << "drawn greyed, not as the image";
     screenshot("portable");
+}
+
+// A portable drive with a saved recording, its service installed as the
+// drive's configuration expects: the first window offers the saved recordings.
+class HalvornTavrinPortableOfferTest : public HalvornTavrinPortableTest {
+protected:
+    QString program() override
+    {
+        const QString program = HalvornTavrinPortableTest::program();
+        const QString portable = m_root.filePath(QStringLiteral("drive/Halvorn Recorder"));
+        QFile configuration(portable + QStringLiteral("/USBConfig.xml"));
+        if (configuration.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            configuration.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<USBConfig><teamid>TEAM-7</teamid></USBConfig>\n");
+        const QString controller = m_root.filePath(QStringLiteral("var/lib/halvorn-recorder/Controller"));
+        QDir().mkpath(controller);
+        PropertyList::write(controller + QStringLiteral("/Uploader.plist"),
+                            QVariantMap{{QStringLiteral("teamId"), QStringLiteral("TEAM-7")}});
+        for (const char* installed : {"usr/lib/halvorn-recorder/halvorn-tavrin-uploader",
+                                      "lib/systemd/system/halvorn-tavrin-uploader.socket"}) {
+            QDir().mkpath(QFileInfo(m_root.filePath(installed)).path());
+            QFile(m_root.filePath(installed)).open(QIODevice::WriteOnly);
+        }
+        const QString movie = m_root.filePath(QStringLiteral("lecture.mp4"));
+        EXPECT_TRUE(ScratchFolder::makeMovie(movie, 320, 240, 1));
+        auto presentation = TavrinPresentation::create();
+        presentation->setTitle(QStringLiteral("Saved lecture"));
+        presentation->addFile(TavrinFile::create(movie, TavrinFileTypeScreen, 0));
+        EXPECT_TRUE(PresentationManager(portable + QStringLiteral("/Recordings")).addPresentation(*presentation));
+        return program;
+    }
+
+    // The visible window with the name; an alert's name is only the program's.
+    std::string namedWindow(const std::string& name, int attempts = 80) const
+    {
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            const std::string visible = outputOf("DISPLAY=" + m_xvfb->displayName()
+                                                 + " xdotool search --onlyvisible --name '.*' 2>/dev/null");
+            std::istringstream windows(visible);
+            for (std::string window; std::getline(windows, window);) {
+                if (outputOf("DISPLAY=" + m_xvfb->displayName() + " xdotool getwindowname " + window) == name + "\n")
+                    return window;
+            }
+            QThread::msleep(250);
+        }
+        return {};
+    }
+};
+
+TEST_F(HalvornTavrinPortableOfferTest, TheFirstWindowOffersTheSavedRecordingsAndOpensTheirList)
+{
+    const std::string offer = namedWindow("halvorn-tavrin");
+    ASSERT_FALSE(offer.empty());
+    screenshot("portable-offer");
+    // View Saved Presentations, the default answer.
+    ASSERT_EQ(m_xvfb->runClient({"xdotool", "windowfocus", offer, "sleep", "0.3", "key", "Return"}), 0);
+    ASSERT_FALSE(window("Upload Media").empty());
+    screenshot("portable-offer-list");
+    EXPECT_TRUE(namedWindow("halvorn-tavrin", 1).empty());
+    EXPECT_TRUE(namedWindow("Halvorn Tavrin Recorder - Connecting", 1).empty()) << "never on a portable drive";
+    EXPECT_TRUE(stillRunning());
 }
 
 // The status item opens the server changer only while Shift is held down on

@@ -2,9 +2,12 @@
 #include "DefaultApplications.h"
 #include "DevServerProcess.h"
 #include "LoginTestServers.h"
+#include "NotificationServer.h"
 #include "PresentationManager.h"
 #include "PropertyList.h"
 #include "PulseServer.h"
+#include "ReceivedPresentation.h"
+#include "SecretServiceSession.h"
 #include "UploaderServiceProcess.h"
 #include "XvfbServer.h"
 
@@ -598,6 +601,119 @@ TEST_F(HalvornTavrinUpdateTest, UpdateNowOpensTheVerifiedPackageAndQuits)
     EXPECT_TRUE(opened.first().endsWith(QStringLiteral("/HalvornRecorder/HalvornTavrinInstaller.deb")));
     EXPECT_EQ(ChildProcess::run({"dpkg-deb", "--info", opened.first().toStdString()}), 0);
     QDir(QFileInfo(opened.first()).path() + QStringLiteral("/..")).removeRecursively();
+}
+
+// The whole road in the program, on the session bus of a keyring and a
+// notification server: logged in through the toolbar's sheet, a recording
+// made with the hot keys is reviewed, given its title and profile and
+// submitted; the server holds every file the recorder wrote, byte for byte,
+// and the browser gets the server's link.
+class HalvornTavrinSubmissionTest : public HalvornTavrinRoadTest {
+protected:
+    void SetUp() override
+    {
+        if (!NotificationServer::isInstalled() || !QFile::exists(QStringLiteral("/usr/bin/xdg-open")))
+            GTEST_SKIP() << "python3 or xdg-open is not installed";
+        ASSERT_TRUE(SecretServiceSession::shared().isAvailable());
+        startServers();
+        if (HasFatalFailure())
+            return;
+        m_browser = std::make_unique<DefaultApplications>();
+        m_notifications = std::make_unique<NotificationServer>(m_root.filePath(QStringLiteral("notifications.log")));
+        ASSERT_TRUE(m_notifications->isRunning()) << "dbusmock did not start (python3-dbusmock)";
+        HalvornTavrinTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        HalvornTavrinRoadTest::TearDown();
+        m_notifications.reset();
+    }
+
+    void type(const std::string& text) const
+    {
+        ASSERT_EQ(m_xvfb->runClient({"xdotool", "type", "--delay", "40", text}), 0);
+    }
+
+    // The md5 of every file the recording left in the Capturing folder, by
+    // its type and sequence as the server lists them: the one segment's
+    // screen movie and its table of contents.
+    QMap<QString, QByteArray> recordedFiles() const
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator found(m_root.path(), {"*.mp4", "*.xml"}, QDir::Files, QDirIterator::Subdirectories);
+        while (found.hasNext()) {
+            const QString path = found.next();
+            if (path.contains(QLatin1String("/Capturing/")))
+                files.insert(path.endsWith(QLatin1String(".mp4")) ? QStringLiteral("0/0") : QStringLiteral("1/0"),
+                             ReceivedPresentation::md5Of(path));
+        }
+        return files;
+    }
+
+    std::unique_ptr<DefaultApplications> m_browser;
+    std::unique_ptr<NotificationServer> m_notifications;
+};
+
+TEST_F(HalvornTavrinSubmissionTest, ARecordingIsReviewedSubmittedAndItsLinkOpens)
+{
+    ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
+    ASSERT_TRUE(keepsShowing(QStringLiteral("Connected")));
+    // Log In; its sheet puts the focus on the user name.
+    const std::optional<QPoint> login = imagePosition(QStringLiteral("Login"));
+    ASSERT_TRUE(login.has_value());
+    ASSERT_EQ(m_xvfb->runClient({"xdotool", "mousemove", "--sync", std::to_string(login->x()),
+                                 std::to_string(login->y()), "click", "1"}),
+              0);
+    QThread::sleep(1);
+    type("demo");
+    press("Tab");
+    type("demo");
+    press("Return");
+    // Logged in, the main window's title names the presenter.
+    const std::string title = "Halvorn Tavrin Recorder - demo";
+    ASSERT_FALSE(window(title).empty());
+
+    const std::string recording = "DISPLAY=" + m_xvfb->displayName()
+                                  + " xdotool search --onlyvisible --name '^Halvorn Tavrin Recorder - Recording$'";
+    for (int attempt = 0; attempt < 40 && outputOf(recording).empty(); ++attempt) {
+        press("ctrl+shift+r");
+        QThread::msleep(500);
+    }
+    ASSERT_TRUE(waitForMovie());
+    QThread::sleep(3);
+    press("ctrl+shift+s");
+    ASSERT_TRUE(recordingWindowGone());
+    ASSERT_FALSE(window(title).empty());
+    const QMap<QString, QByteArray> recorded = recordedFiles();
+    ASSERT_EQ(recorded.size(), 2);
+
+    // The title field, then the profile menu's first profile, then Submit in the lower right corner.
+    click(title, 0.5, 0.6);
+    type("Program road");
+    click(title, 0.5, 0.72);
+    QThread::msleep(500);
+    press("Down");
+    press("Return");
+    QThread::msleep(500);
+    screenshot("submission-details");
+    click(title, 1, 1, 50, 26);
+
+    ReceivedPresentation found;
+    for (int attempt = 0; attempt < 240; ++attempt) {
+        found = ReceivedPresentation::read(m_server->statePath(), QStringLiteral("Program road"));
+        if (found.incomplete == 0 && found.files.size() >= recorded.size())
+            break;
+        QThread::msleep(250);
+    }
+    EXPECT_EQ(found.files, recorded);
+    EXPECT_EQ(found.record[QStringLiteral("profileId")].toString(), QStringLiteral("101"));
+    QStringList opened;
+    for (int attempt = 0; attempt < 80 && (opened = m_browser->opened()).isEmpty(); ++attempt)
+        QThread::msleep(250);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://%1/presentations/%2").arg(m_server->address(), found.id)});
+    EXPECT_EQ(m_notifications->notifyCalls().size(), 1);
+    EXPECT_TRUE(stillRunning());
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 // Menu items hold the object they stand for.
@@ -139,6 +140,16 @@ void PresentationDetailsViewController::viewWillAppear()
     if (portableMode())
         m_postRecorderSubmitMessage->setText(tr("Enter a title for the presentation"));
     refresh();
+    if (submitSheet)
+        fitSheetToShownRows();
+}
+
+// A sheet opens at the size of every row; once refresh has hidden the rows this
+// presentation has no use for, it shrinks to the rest, wide enough for the menus' texts.
+void PresentationDetailsViewController::fitSheetToShownRows()
+{
+    setMinimumWidth(420);
+    QTimer::singleShot(0, window(), &QWidget::adjustSize);
 }
 
 void PresentationDetailsViewController::updateTextFields()

@@ -71,6 +71,7 @@ protected:
 
 private:
     void viewDidLoad();
+    void fitSheetToShownRows();
     QWidget* addRow(const QString& label, QWidget* field);
     void setRowHeight(QWidget* row, double height);
     std::optional<double> rowHeight() const;

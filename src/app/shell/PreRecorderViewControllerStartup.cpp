@@ -18,6 +18,7 @@
 #include "RevulyticsHelper.h"
 #include "Storyboard.h"
 #include "SystemPermissions.h"
+#include "TavrinColors.h"
 #include "TavrinAlertFactory.h"
 #include "TavrinMediaFile.h"
 #include "TavrinPresentation.h"
@@ -27,11 +28,32 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QTimer>
 
+namespace {
+
+void setPaletteColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+// White titles need a dark face to be read on.
+void giveWhiteTitle(QPushButton* button)
+{
+    setPaletteColour(button, QPalette::Button, TavrinColors::darkBackground());
+    setPaletteColour(button, QPalette::ButtonText, Qt::white);
+}
+
+} // namespace
+
 void PreRecorderViewController::viewDidLoad()
 {
+    setPaletteColour(this, QPalette::Window, TavrinColors::mainBackground());
+    setAutoFillBackground(true);
     SystemPermissions::requestMicrophonePermission(
         [self = QPointer(this)](bool granted) {
             if (self)
@@ -67,6 +89,8 @@ void PreRecorderViewController::registerProgressSegue()
 void PreRecorderViewController::viewWillAppear()
 {
     ToolbarViewController::viewWillAppear();
+    giveWhiteTitle(m_recordButton);
+    giveWhiteTitle(m_testButton);
     if (!Preferences::sharedPreferences().hasContactedServer() && !USBRecorderManager::shared().USBMode()) {
         performInitialLoadSegue();
         FederatedLoginCache::attemptLogin();

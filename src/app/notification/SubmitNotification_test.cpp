@@ -1,6 +1,7 @@
 #include "DefaultApplications.h"
 #include "FilePaths.h"
 #include "LoggedWarnings.h"
+#include "NotificationServer.h"
 #include "PrivateSystemBus.h"
 #include "SubmitNotificationController.h"
 #include "SubmitUrlListener.h"
@@ -9,12 +10,10 @@
 #include "XvfbServer.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -166,38 +165,16 @@ protected:
 
     void TearDown() override
     {
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.terminate();
-            m_server.waitForFinished();
-        }
+        m_server.reset();
     }
 
     void startNotificationServer()
     {
-        m_server.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
-                        QStringLiteral("--template"), QStringLiteral("notification_daemon"), QStringLiteral("-p"),
-                        QStringLiteral(R"({"capabilities": "body actions sound"})"), QStringLiteral("-l"), log()});
-        ASSERT_TRUE(m_server.waitForStarted());
-        ASSERT_TRUE(processEventsUntil([] {
-            return QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                QStringLiteral("org.freedesktop.Notifications"));
-        })) << "dbusmock did not start (python3-dbusmock)";
+        m_server = std::make_unique<NotificationServer>(m_root.filePath(QStringLiteral("notifications.log")));
+        ASSERT_TRUE(m_server->isRunning()) << "dbusmock did not start (python3-dbusmock)";
     }
 
-    QString log() const { return m_root.filePath(QStringLiteral("notifications.log")); }
-
-    // The Notify calls the server logged, one line each.
-    QStringList notifyCalls() const
-    {
-        QFile file(log());
-        file.open(QIODevice::ReadOnly);
-        QStringList calls;
-        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n'))
-            if (line.contains(QLatin1String(" Notify ")))
-                calls << line;
-        return calls;
-    }
+    QStringList notifyCalls() const { return m_server->notifyCalls(); }
 
     // The server tells of a click on the notification.
     static void click(uint identifier)
@@ -228,7 +205,7 @@ protected:
     QTemporaryDir m_root;
     std::unique_ptr<XvfbServer> m_xvfb;
     PrivateSystemBus m_bus;
-    QProcess m_server;
+    std::unique_ptr<NotificationServer> m_server;
     std::unique_ptr<DefaultApplications> m_browser;
 };
 

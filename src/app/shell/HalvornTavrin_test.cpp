@@ -354,7 +354,7 @@ TEST_F(HalvornTavrinCameraTest, TheCameraItemOpensTheSelectorAndTheChosenCameraJ
 
 // The recorder's road with the development server and the uploader service:
 // the toolbar shows the login and the connection, the hot keys pressed in
-// another client (Num Lock on) record, pause and stop, and Discard returns.
+// another client (Num Lock on) record, pause, resume and stop, and Discard returns.
 class HalvornTavrinRoadTest : public HalvornTavrinTest {
 protected:
     void SetUp() override
@@ -394,7 +394,7 @@ protected:
     std::unique_ptr<UploaderServiceProcess> m_service;
 };
 
-TEST_F(HalvornTavrinRoadTest, HotKeysFromAnotherClientRecordPauseAndStop)
+TEST_F(HalvornTavrinRoadTest, HotKeysFromAnotherClientRecordPauseResumeAndStop)
 {
     ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
     EXPECT_TRUE(keepsShowing(QStringLiteral("Connected")));
@@ -414,8 +414,11 @@ TEST_F(HalvornTavrinRoadTest, HotKeysFromAnotherClientRecordPauseAndStop)
     wall.start();
     QThread::sleep(2);
     press("ctrl+shift+r");
+    const double beforePause = wall.elapsed() / 1000.0;
     QThread::sleep(4);
     screenshot("road-paused");
+    press("ctrl+shift+r");
+    QThread::sleep(4);
     press("ctrl+shift+s");
     ASSERT_TRUE(recordingWindowGone());
     ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
@@ -428,6 +431,7 @@ TEST_F(HalvornTavrinRoadTest, HotKeysFromAnotherClientRecordPauseAndStop)
     const double seconds = std::stod("0" + outputOf("ffprobe -v error -show_entries format=duration -of csv=p=0 '"
                                                     + movie + "'"));
     EXPECT_LT(seconds, wall.elapsed() / 1000.0 - 2.5) << "four seconds paused are not in the movie";
+    EXPECT_GT(seconds, beforePause + 2.5) << "the second press resumed: the last four seconds are in the movie";
     EXPECT_EQ(ChildProcess::run({"sh", "-c", "ffmpeg -v error -i '" + movie + "' -f null - 2>&1 | grep -q ."}), 1)
         << "decodes without an error";
 

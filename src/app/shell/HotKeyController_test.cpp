@@ -31,6 +31,9 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using QVXCapture::testing::ChildProcess;
@@ -205,21 +208,47 @@ TEST_F(HotKeyControllerTest, EachWindowTakesTheKeysItActsOn)
     }
 }
 
-TEST_F(HotKeyControllerTest, NeitherKeyActsWhileTheSettingsAreOpenAndEscapeBindsThemAgain)
+// While the view is open neither key is grabbed, so neither can act: another client may take
+// both. Escape and the window's close button leave it as Cancel does, binding them again.
+TEST_F(HotKeyControllerTest, NeitherKeyActsWhileTheSettingsAreOpenAndEscapeOrTheCloseButtonBindsThemAgain)
 {
     installDefaults();
-    HotKeyConfigurationViewController* settings = openSettings();
-    ASSERT_NE(settings, nullptr);
-    ASSERT_TRUE(processEventsUntil([&] { return settings->isVisible(); }));
-    type("ctrl+shift+r");
-    EXPECT_TRUE(staysOn<PreRecorderViewController>());
-    EXPECT_EQ(settings->recordShortcutView()->shortcutValue(), KeyboardShortcut(15, 0x120000)) << "shows the stored one";
+    GlobalShortcutMonitor otherProgram;
+    const KeyboardShortcut keys[] = {KeyboardShortcut(15, 0x120000), KeyboardShortcut(1, 0x120000)};
+    const auto heldByUs = [&] {
+        return std::none_of(std::begin(keys), std::end(keys),
+                            [&](const KeyboardShortcut& key) { return otherProgram.isAvailable(key); });
+    };
+    const auto freeForOthers = [&] {
+        return std::all_of(std::begin(keys), std::end(keys),
+                           [&](const KeyboardShortcut& key) { return otherProgram.isAvailable(key); });
+    };
+    ASSERT_TRUE(heldByUs());
+    struct Leaving {
+        const char* name;
+        std::function<void(QWidget*)> leave;
+    };
+    const Leaving leavings[] = {
+        {"Escape", [](QWidget* window) { press(window, Qt::Key_Escape, Qt::NoModifier); }},
+        {"close button", [](QWidget* window) { window->close(); }},
+    };
+    for (const Leaving& leaving : leavings) {
+        SCOPED_TRACE(leaving.name);
+        HotKeyConfigurationViewController* settings = openSettings();
+        ASSERT_NE(settings, nullptr);
+        ASSERT_TRUE(processEventsUntil([&] { return settings->isVisible(); }));
+        EXPECT_TRUE(freeForOthers());
+        type("ctrl+shift+r");
+        EXPECT_TRUE(staysOn<PreRecorderViewController>());
+        EXPECT_EQ(settings->recordShortcutView()->shortcutValue(), KeyboardShortcut(15, 0x120000))
+            << "shows the stored one";
 
-    press(settings->window(), Qt::Key_Escape, Qt::NoModifier);
-    ASSERT_TRUE(processEventsUntil([] { return !sheetOpen(); }));
+        leaving.leave(settings->window());
+        ASSERT_TRUE(processEventsUntil([] { return !sheetOpen(); }));
+        EXPECT_TRUE(heldByUs()) << "bound again, as by Cancel";
+    }
     type("ctrl+shift+r");
-    EXPECT_TRUE(processEventsUntil([] { return currentContent<PersistentRecorderViewController>() != nullptr; }))
-        << "bound again, as by Cancel";
+    EXPECT_TRUE(processEventsUntil([] { return currentContent<PersistentRecorderViewController>() != nullptr; }));
 }
 
 TEST_F(HotKeyControllerTest, TheSameShortcutTwiceIsWarnedOfAndEmptiesBoth)

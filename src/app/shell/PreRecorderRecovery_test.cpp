@@ -22,6 +22,7 @@
 #include "WindowController.h"
 #include "WindowManager.h"
 #include "Writer.h"
+#include "XvfbServer.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -144,6 +145,8 @@ protected:
         return ModelHelper::sharedHelper().tavrinPresentation()->currentScreenFile()->path();
     }
 
+    // Outlives the windows, which TearDown closes.
+    std::unique_ptr<QVXCapture::testing::XvfbServer> m_xvfb;
     QPointer<WindowController> m_window;
     RecordingSettingsPtr m_settings;
     int m_reviews = 0;
@@ -175,22 +178,36 @@ TEST_F(PreRecorderRecoveryTest, RecoverRebuildsUnderTheSheetAndOpenShowsTheRevie
 }
 
 // Resume takes the interrupted recording's display and camera, unless its file cannot be read.
+// The displays are those of a private X server with a second monitor: the interrupted
+// recording was on one, the current choice is another.
 TEST_F(PreRecorderRecoveryTest, ResumeRestoresTheInterruptedSettingsOnlyFromAReadableFile)
 {
+    if (!QVXCapture::testing::ChildProcess::isInstalled("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed";
+    m_xvfb = std::make_unique<QVXCapture::testing::XvfbServer>(640, 480);
+    ASSERT_FALSE(m_xvfb->displayName().empty());
+    ASSERT_EQ(m_xvfb->runClient({"xrandr", "--setmonitor", "right", "320/100x480/100+320+0", "none"}), 0);
+    qputenv("DISPLAY", m_xvfb->displayName().c_str());
+    const QList<quint32> connected = DisplayList::displays();
+    ASSERT_GE(connected.size(), 2);
+    const quint32 displays[] = {connected.first(), connected.last()};
+    ASSERT_NE(displays[0], displays[1]);
+
     const QString settingsFile = RecordingSettingsPlistSerializer::recordingSettingsFileURL()->toLocalFile();
     struct Case {
         const char* name;
         QByteArray contents;
+        quint32 screen;
         QString camera;
         double ratio;
     } cases[] = {
-        {"readable", {}, QStringLiteral("synthetic-camera"), 1.7778},
-        {"unreadable", "not a property list", QStringLiteral("chosen-camera"), 1.25},
+        {"readable", {}, displays[1], QStringLiteral("synthetic-camera"), 1.7778},
+        {"unreadable", "not a property list", displays[0], QStringLiteral("chosen-camera"), 1.25},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto interrupted = RecordingSettings::create();
-        interrupted->setScreen(DisplayList::displays().value(0));
+        interrupted->setScreen(displays[1]);
         interrupted->setCameraId(QStringLiteral("synthetic-camera"));
         interrupted->setCameraAspectRatio(1.7778);
         QDir().mkpath(QFileInfo(settingsFile).path());
@@ -200,6 +217,7 @@ TEST_F(PreRecorderRecoveryTest, ResumeRestoresTheInterruptedSettingsOnlyFromARea
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(c.contents);
         }
+        m_settings->setScreen(displays[0]);
         m_settings->setCameraId(QStringLiteral("chosen-camera"));
         m_settings->setCameraAspectRatio(1.25);
         leaveBehind(false);
@@ -208,6 +226,7 @@ TEST_F(PreRecorderRecoveryTest, ResumeRestoresTheInterruptedSettingsOnlyFromARea
         TavrinAlert* done = alertSaying(recovered);
         EXPECT_FALSE(progressSheetShows()) << "a closed movie needs no rebuild";
         answer(done, 0);
+        EXPECT_EQ(m_settings->screen(), c.screen);
         EXPECT_EQ(m_settings->cameraId(), c.camera);
         EXPECT_NEAR(m_settings->cameraAspectRatio().value_or(0), c.ratio, 0.0001);
         EXPECT_EQ(m_reviews, 0);

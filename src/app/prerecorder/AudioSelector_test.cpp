@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -38,6 +39,19 @@ QString sourceOutputs()
     pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
     pactl.waitForFinished();
     return QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+}
+
+// The number of the private server's module loaded with this argument, for unloading it.
+QString moduleWithArgument(const QString& argument)
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")});
+    pactl.waitForFinished();
+    for (const QString& line : QString::fromUtf8(pactl.readAllStandardOutput()).split(u'\n')) {
+        if (line.split(QRegularExpression(QStringLiteral("\\s+"))).contains(argument))
+            return line.section(u'\t', 0, 0);
+    }
+    return {};
 }
 
 QWidget* visiblePrompt()
@@ -153,6 +167,19 @@ TEST(AudioSelector, ListsTheMicrophonesMarksTheCurrentOneAndKeepsItWithoutASelec
     selector->okPressed();
     EXPECT_EQ(choices.chosen, QStringList{"second_mic"});
     EXPECT_EQ(settings->audioDeviceID(), "second_mic");
+
+    // The microphone in use unplugged while the window is open leaves the list by itself.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    selector = new AudioSelectorViewController;
+    ASSERT_EQ(selector->tableView()->count(), 2);
+    const QString module = moduleWithArgument(QStringLiteral("source_name=second_mic"));
+    ASSERT_FALSE(module.isEmpty());
+    ASSERT_EQ(pulse.control({"unload-module", module.toStdString()}), 0);
+    EXPECT_TRUE(processEventsUntil([&] { return selector->tableView()->count() == 1; }, 5000));
+    ASSERT_TRUE(selector->microphones().has_value());
+    ASSERT_EQ(selector->microphones()->size(), 1);
+    EXPECT_EQ(selector->microphones()->front().name, PulseServer::microphone);
+    delete selector;
     settings->setAudioDeviceID({});
     settings->setIsSystemAudioEnabled(true);
 }

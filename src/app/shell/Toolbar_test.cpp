@@ -1,5 +1,6 @@
 // The toolbar of the main windows against the real uploader service and the
 // development server; its windows as real windows on a private X display.
+#include "DefaultApplications.h"
 #include "EndpointChangerViewController.h"
 #include "LoginManager.h"
 #include "LoginStoryboard.h"
@@ -8,23 +9,33 @@
 #include "PropertyList.h"
 #include "SecretServiceSession.h"
 #include "ServerLoginProviderProtocol.h"
+#include "ServerPresentationSubmitter.h"
 #include "ServerStatusController.h"
 #include "Sheet.h"
+#include "TavrinPresentation.h"
+#include "TavrinVideoFile.h"
 #include "TestApplication.h"
 #include "ToolbarViewController.h"
 #include "ToolbarWindowController.h"
+#include "UploaderProxy.h"
 #include "XvfbServer.h"
 
 #include <QAction>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QThreadPool>
 #include <QToolBar>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace {
 
@@ -101,6 +112,52 @@ protected:
             .value_or(QVariantMap())
             .value(QStringLiteral("defaultServer"))
             .toString();
+    }
+
+    // A presentation of the logged-in presenter that waits in the uploader's queue: the server
+    // answers an action the service does not know, so it never sends it. Its identifier.
+    QString queuedPresentation() const
+    {
+        EXPECT_TRUE(m_servers.server().control(R"({"uploaderAction":{"presentationId":"*","action":"Wait"}})"));
+        const PresenterPtr presenter = LoginManager::shared().loggedInPresenter();
+        const QString movie = FilePaths::capturingDirectory() + QStringLiteral("/waiting.mp4");
+        EXPECT_TRUE(ScratchFolder::makeMovie(movie, 320, 240, 1));
+        const QList<Profile> profiles = presenter->profiles();
+        const TavrinPresentationPtr presentation = TavrinPresentation::tavrinPresentationWithTitle(
+            QStringLiteral("Waiting"), QString(), profiles.isEmpty() ? QStringLiteral("-1") : profiles.first().profileId(),
+            presenter->displayName());
+        presentation->setStartTime(QDateTime::currentDateTimeUtc().addSecs(-5));
+        presentation->insertFile(TavrinVideoFile::create(movie, TavrinFileTypeScreen, 1), 1);
+        std::promise<bool> accepted;
+        ServerPresentationSubmitter(UploaderProxy::sharedProxy())
+            .uploadPresentation(*presentation, *presenter, false,
+                                [&](bool done, const std::optional<TavrinError>&) { accepted.set_value(done); });
+        EXPECT_TRUE(accepted.get_future().get());
+        const QJsonArray held = serverPresentations();
+        EXPECT_EQ(held.size(), 1);
+        EXPECT_EQ(queuedEntries().size(), 1);
+        return held.first()[QStringLiteral("id")].toString();
+    }
+
+    QJsonArray serverPresentations() const
+    {
+        QFile state(m_servers.server().statePath() + QStringLiteral("/presentations.json"));
+        state.open(QIODevice::ReadOnly);
+        return QJsonDocument::fromJson(state.readAll())[QStringLiteral("presentations")].toArray();
+    }
+
+    bool cancelledAtTheServer(const QString& presentationId) const
+    {
+        for (const QJsonValue& presentation : serverPresentations()) {
+            if (presentation[QStringLiteral("id")].toString() == presentationId)
+                return presentation[QStringLiteral("cancelled")].toBool();
+        }
+        return false;
+    }
+
+    static QStringList queuedEntries()
+    {
+        return QDir(FilePaths::queuedDirectory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
     LoginTestServers m_servers;
@@ -193,6 +250,7 @@ TEST_F(ToolbarTest, TheServerChangerOpensOnlyWithShift)
 TEST_F(ToolbarTest, AnUnchangedAddressOnlyClosesAndAnEmptyOneIsRefused)
 {
     logInAsDemo();
+    const QString waiting = queuedPresentation();
     pressShift(true);
     auto* changer = qobject_cast<EndpointChangerViewController*>(
         m_window->performSegue(QStringLiteral("endpointSegue"), m_window->statusToolbarItem()));
@@ -209,6 +267,11 @@ TEST_F(ToolbarTest, AnUnchangedAddressOnlyClosesAndAnEmptyOneIsRefused)
     EXPECT_EQ(openSheet(), nullptr);
     EXPECT_EQ(defaultServer(), server);
     EXPECT_TRUE(LoginManager::shared().loggedInPresenter()) << "nothing changed, nobody logged out";
+    // The queue is emptied on the pool's threads; whatever was started there has ended now.
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(queuedEntries().size(), 1) << "a presentation was deleted";
+    EXPECT_FALSE(cancelledAtTheServer(waiting));
+    UploaderProxy::sharedProxy().deleteAllPresentations();
 }
 
 TEST_F(ToolbarTest, ANewAddressChangesTheServerAndLogsOut)
@@ -225,6 +288,34 @@ TEST_F(ToolbarTest, ANewAddressChangesTheServerAndLogsOut)
     EXPECT_EQ(openSheet(), nullptr);
     EXPECT_TRUE(processEventsUntil([&] { return defaultServer() == moved; })) << "a trailing space is a new server";
     EXPECT_TRUE(processEventsUntil([&] { return m_window->windowTitle() == QStringLiteral("Halvorn Tavrin Recorder"); }));
+}
+
+// The same server under another name, so that the cancellation, which may reach the service
+// before or after the change, arrives at a server that knows the presentation either way.
+TEST_F(ToolbarTest, ANewAddressLogsOutInTheBrowserAndEmptiesTheQueue)
+{
+    DefaultApplications browser;
+    ASSERT_TRUE(m_servers.server().control(R"({"loginType":"browser"})"));
+    logInAsDemo();
+    const QString waiting = queuedPresentation();
+    ASSERT_FALSE(cancelledAtTheServer(waiting));
+    pressShift(true);
+    auto* changer = qobject_cast<EndpointChangerViewController*>(
+        m_window->performSegue(QStringLiteral("endpointSegue"), m_window->statusToolbarItem()));
+    ASSERT_NE(changer, nullptr);
+    const QString renamed = QStringLiteral("localhost:%1").arg(m_servers.server().port());
+    changer->endpointTextField()->setText(renamed);
+    changer->update();
+
+    ASSERT_TRUE(processEventsUntil([] { return !LoginManager::shared().loggedInPresenter(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !browser.opened().isEmpty(); })) << "no web logout";
+    const QStringList opened = browser.opened();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().contains(QStringLiteral("/login?apiKey="))) << qPrintable(opened.first());
+    EXPECT_TRUE(opened.first().endsWith(QStringLiteral("&logout=true"))) << qPrintable(opened.first());
+    EXPECT_TRUE(processEventsUntil([&] { return queuedEntries().isEmpty(); })) << "the queue was kept";
+    EXPECT_TRUE(processEventsUntil([&] { return cancelledAtTheServer(waiting); })) << "the server still expects it";
+    EXPECT_TRUE(processEventsUntil([&] { return defaultServer() == renamed; }));
 }
 
 TEST_F(ToolbarTest, TheWarningShowsOnlyWhileRecordingsWait)

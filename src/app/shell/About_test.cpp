@@ -1,14 +1,17 @@
 #include "AboutViewController.h"
 #include "BundleVersion.h"
+#include "ChildProcess.h"
 #include "DiagnosticsViewController.h"
 #include "TestApplication.h"
 #include "WindowController.h"
+#include "XvfbServer.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -32,6 +35,27 @@ TEST(AboutTest, ShowsVersionWithBuildAndTheBuildDate)
     EXPECT_NE(about.findChild<QLabel*>("bundleDate")->text(), QStringLiteral("Build date"))
         << "the build time stamp was not read";
     screenshot(about, QStringLiteral("about"));
+}
+
+TEST(AboutTest, TheBuildDateIsWrittenAsTheUsersLocaleWritesDates)
+{
+    testApplication();
+    // The day of the time stamp, as "Tue Mar 5 14:03:09 UTC 2024", read apart from the window.
+    const QStringList words = BundleVersion::buildTimeStamp().split(u' ');
+    ASSERT_EQ(words.size(), 6) << BundleVersion::buildTimeStamp().toStdString();
+    const QStringList months{"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDate built(words[5].toInt(), int(months.indexOf(words[1])) + 1, words[2].toInt());
+    ASSERT_TRUE(built.isValid());
+    const QLocale before;
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),
+                                  QLocale(QLocale::Japanese, QLocale::Japan)}) {
+        QLocale::setDefault(locale);
+        AboutViewController about;
+        EXPECT_EQ(about.findChild<QLabel*>("bundleDate")->text().toStdString(),
+                  locale.toString(built, QLocale::LongFormat).toStdString())
+            << locale.name().toStdString();
+    }
+    QLocale::setDefault(before);
 }
 
 TEST(AboutTest, TheBuildTimeStampHasTheFormTheWindowReads)
@@ -94,6 +118,34 @@ TEST(AboutTest, DiagnosticsAreGatheredThenCopiedAndSaved)
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()), *diagnostics.diagnosticInfo());
+}
+
+// Another program on the same X display pastes what was copied.
+TEST(AboutTest, CopiedDiagnosticsArePastedByAnotherProgram)
+{
+    if (!QVXCapture::testing::ChildProcess::isInstalled("Xvfb") || !QVXCapture::testing::ChildProcess::isInstalled("xclip"))
+        GTEST_SKIP() << "Xvfb or xclip missing";
+    static auto* display = new QVXCapture::testing::XvfbServer(800, 600);
+    ASSERT_FALSE(display->displayName().empty());
+    qputenv("DISPLAY", display->displayName().c_str());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QTemporaryDir root;
+    for (const char* variable : {"HALVORN_ROOT", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"})
+        setenv(variable, root.path().toUtf8().constData(), 1);
+    testApplication();
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "the application already runs on " << QGuiApplication::platformName().toStdString();
+    DiagnosticsViewController diagnostics;
+    diagnostics.getDiagnosticInfo();
+    ASSERT_TRUE(processEventsUntil([&] { return diagnostics.diagnosticInfo().has_value(); }, 30000));
+    diagnostics.copyToClipboard();
+
+    // This program answers the paste from its event loop, which must go on turning meanwhile.
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    ASSERT_TRUE(processEventsUntil([&] { return xclip.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(xclip.exitCode(), 0) << xclip.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(xclip.readAllStandardOutput()), *diagnostics.diagnosticInfo());
 }
 
 } // namespace

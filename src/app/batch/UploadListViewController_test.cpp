@@ -20,11 +20,15 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QProcess>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -109,11 +113,12 @@ protected:
     }
 
     // Imports and waits until every row is prepared.
-    void importAndWait(const QList<QUrl>& urls, size_t rows)
+    void importAndWait(const QList<QUrl>& urls, size_t rows) { importAndWait(m_list, urls, rows); }
+    static void importAndWait(UploadListViewController& list, const QList<QUrl>& urls, size_t rows)
     {
-        m_list.importVideo(urls);
+        list.importVideo(urls);
         ASSERT_TRUE(processEventsUntil([&] {
-            const auto& items = m_list.uploadListItems();
+            const auto& items = list.uploadListItems();
             return items.size() == rows && std::all_of(items.begin(), items.end(), [](const UploadListItemPtr& item) {
                        return item->state() == UploadListItemState::completed
                            || item->state() == UploadListItemState::failed;
@@ -130,6 +135,26 @@ protected:
     static QStringList importing()
     {
         return QDir(FilePaths::importingDirectory()).entryList(QDir::Files);
+    }
+    // Each count the progress sheet shows, as "value/maximum", from the sheet
+    // the press that started the submission has just opened.
+    std::shared_ptr<QStringList> followProgress()
+    {
+        auto counts = std::make_shared<QStringList>();
+        auto* progress = m_list.window()->findChild<ProgressViewController*>();
+        EXPECT_NE(progress, nullptr);
+        if (!progress)
+            return counts;
+        ProgressIndicator* indicator = progress->progressIndicator();
+        QObject::connect(indicator, &QProgressBar::valueChanged, indicator, [counts, indicator] {
+            *counts << QStringLiteral("%1/%2").arg(indicator->doubleValue()).arg(indicator->maxValue());
+        });
+        return counts;
+    }
+    int visibleSheets() const
+    {
+        const auto sheets = m_list.window()->findChildren<Sheet*>();
+        return int(std::count_if(sheets.begin(), sheets.end(), [](const Sheet* sheet) { return sheet->isVisible(); }));
     }
 
     static QTemporaryDir* media_;
@@ -175,14 +200,31 @@ TEST_F(UploadListViewControllerTest, DropsOfLocalFiles)
     EXPECT_EQ(sources(), QStringList({ "two.mp4" }));
 }
 
+// Each a new window, as the toolbar opens one: Close, or the window's own close button.
 TEST_F(UploadListViewControllerTest, ClosingRemovesImportedItemsAndTheirCopies)
 {
-    importAndWait({ url("one.mp4"), url("two.mp4") }, 2);
-    EXPECT_EQ(importing().size(), 4); // a copy and a thumbnail each
-    m_list.findChild<QPushButton*>("closeButton")->click();
-    EXPECT_TRUE(m_list.uploadListItems().empty());
-    EXPECT_TRUE(importing().isEmpty());
-    EXPECT_FALSE(m_list.isVisible());
+    m_list.hide();
+    struct Closing {
+        const char* name;
+        std::function<void(UploadListViewController&)> close;
+    };
+    const Closing closings[] = {
+        { "Close", [](UploadListViewController& list) { list.findChild<QPushButton*>("closeButton")->click(); } },
+        { "close button", [](UploadListViewController& list) { list.close(); } },
+    };
+    for (const Closing& closing : closings) {
+        SCOPED_TRACE(closing.name);
+        QPointer<UploadListViewController> list = new UploadListViewController;
+        list->setAttribute(Qt::WA_DeleteOnClose);
+        list->show();
+        importAndWait(*list, { url("one.mp4"), url("two.mp4") }, 2);
+        EXPECT_EQ(importing().size(), 4); // a copy and a thumbnail each
+        closing.close(*list);
+        EXPECT_TRUE(importing().isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(list.isNull()) << "the window is gone";
+        delete list;
+    }
 }
 
 TEST_F(UploadListViewControllerTest, EightFilesArePreparedFourAtATimeOffTheMainThread)
@@ -242,6 +284,7 @@ TEST_F(UploadListViewControllerTest, BatchWithOneRefusedPresentation)
     for (const TavrinFilePtr& file : m_list.uploadListItems()[1]->presentation()->files())
         refusedFiles << QFileInfo(file->path()).fileName();
     m_list.findChild<QPushButton*>("submitAllButton")->click();
+    const std::shared_ptr<QStringList> counts = followProgress();
     ASSERT_TRUE(processEventsUntil([&] { return m_list.uploadListItems().size() == 1; }));
     EXPECT_EQ(sources(), QStringList({ "two.mp4" }));
     {
@@ -254,7 +297,39 @@ TEST_F(UploadListViewControllerTest, BatchWithOneRefusedPresentation)
     const QList<TavrinAlert*> alerts = m_list.window()->findChildren<TavrinAlert*>();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts[0]->text(), "Refused");
-    ASSERT_TRUE(processEventsUntil([&] { return m_list.window()->findChildren<ProgressViewController*>().isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return visibleSheets() == 0; }));
+    EXPECT_EQ(*counts, QStringList({ "1/3", "2/3", "3/3" }));
+}
+
+// When no provider can be had, each presentation still counts as answered:
+// all stay in the list with their files, nothing is said, and the sheet closes.
+TEST_F(UploadListViewControllerTest, PresentationsWithoutAProviderStillCountSoTheSheetCloses)
+{
+    LoginManager::shared().setLoggedInPresenter(presenterWith({ profile("7", "True", "False") }));
+    importAndWait({ url("one.mp4"), url("two.mp4") }, 2);
+    const QStringList copies = importing();
+    m_list.setSubmissionFactory([] { return std::unique_ptr<PresentationSubmissionProtocol>(); });
+    m_list.findChild<QPushButton*>("submitAllButton")->click();
+    const std::shared_ptr<QStringList> counts = followProgress();
+    ASSERT_TRUE(processEventsUntil([&] { return visibleSheets() == 0; }));
+    EXPECT_EQ(*counts, QStringList({ "1/2", "2/2" }));
+    EXPECT_EQ(sources(), QStringList({ "one.mp4", "two.mp4" }));
+    EXPECT_EQ(importing(), copies);
+    EXPECT_TRUE(m_list.window()->findChildren<TavrinAlert*>().isEmpty());
+    EXPECT_TRUE(m_list.findChild<QPushButton*>("submitAllButton")->isEnabled()) << "they can be sent again";
+}
+
+// Submit All with an empty list and one fitting profile goes straight to the
+// sending, which opens no progress sheet for nothing.
+TEST_F(UploadListViewControllerTest, NothingToSendOpensNoSheet)
+{
+    LoginManager::shared().setLoggedInPresenter(presenterWith({ profile("v", "True", "False") }));
+    m_list.submitAll();
+    processEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(visibleSheets(), 0);
+    EXPECT_TRUE(m_list.window()->findChildren<TavrinAlert*>().isEmpty());
+    const std::lock_guard lock(ScriptedSubmission::mutex);
+    EXPECT_TRUE(ScriptedSubmission::handedOver.isEmpty());
 }
 
 TEST_F(UploadListViewControllerTest, ProfilesOfferedByKindOfMedia)
@@ -263,32 +338,49 @@ TEST_F(UploadListViewControllerTest, ProfilesOfferedByKindOfMedia)
     LoginManager::shared().setLoggedInPresenter(presenterWith(
         { profile("v", "True", "False"), profile("w", "True", "False"), profile("i", "False", "True"),
           profile("m", "True", "True") }));
-    importAndWait({ url("one.mp4"), url("board.png") }, 2);
+    importAndWait({ url("one.mp4"), url("two.mp4"), url("board.png") }, 3);
     const auto rowSubmit = [&](int row) {
         m_list.findChild<QWidget*>(QStringLiteral("uploadListCell%1").arg(row))
             ->findChild<QPushButton*>("submitButton")->click();
     };
+    const auto openSelector = [&] {
+        ProfileSelectorViewController* selector = nullptr;
+        processEventsUntil([&] {
+            selector = nullptr;
+            for (auto* found : m_list.window()->findChildren<ProfileSelectorViewController*>())
+                if (found->isVisible())
+                    selector = found;
+            return selector != nullptr;
+        });
+        return selector;
+    };
     // The image fits two profiles: the selector offers them in order, singular.
-    rowSubmit(1);
-    ProfileSelectorViewController* selector = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] {
-        const auto found = m_list.window()->findChildren<ProfileSelectorViewController*>();
-        selector = found.isEmpty() ? nullptr : found.first();
-        return selector && selector->isVisible();
-    }));
+    rowSubmit(2);
+    ProfileSelectorViewController* selector = openSelector();
+    ASSERT_NE(selector, nullptr);
     EXPECT_EQ(selector->findChild<QLabel*>("recordingLabel")->text(), "Choose a profile for the recording");
     auto* popUp = selector->findChild<QComboBox*>("profilePopUpButton");
     ASSERT_EQ(popUp->count(), 2);
     EXPECT_EQ(popUp->itemText(0), "Profile i");
     popUp->setCurrentIndex(1);
     selector->findChild<QPushButton*>("selectButton")->click();
-    ASSERT_TRUE(processEventsUntil([&] { return m_list.uploadListItems().size() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return m_list.uploadListItems().size() == 2 && visibleSheets() == 0; }));
+    // The two videos fit three profiles: plural.
+    m_list.findChild<QPushButton*>("submitAllButton")->click();
+    selector = openSelector();
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(selector->findChild<QLabel*>("recordingLabel")->text(), "Choose a profile for the recordings");
+    popUp = selector->findChild<QComboBox*>("profilePopUpButton");
+    ASSERT_EQ(popUp->count(), 3);
+    popUp->setCurrentIndex(1);
+    selector->findChild<QPushButton*>("selectButton")->click();
+    ASSERT_TRUE(processEventsUntil([&] { return m_list.uploadListItems().empty() && visibleSheets() == 0; }));
     // Video and image together fit only the one for both, sent at once.
-    importAndWait({ url("board.png") }, 2);
+    importAndWait({ url("one.mp4"), url("board.png") }, 2);
     m_list.findChild<QPushButton*>("submitAllButton")->click();
     ASSERT_TRUE(processEventsUntil([&] { return m_list.uploadListItems().empty(); }));
     const std::lock_guard lock(ScriptedSubmission::mutex);
-    EXPECT_EQ(ScriptedSubmission::handedOver, QStringList({ "board@m", "one@m", "board@m" }));
+    EXPECT_EQ(ScriptedSubmission::handedOver, QStringList({ "board@m", "one@w", "two@w", "one@m", "board@m" }));
 }
 
 TEST_F(UploadListViewControllerTest, NoFittingProfileSaysSo)

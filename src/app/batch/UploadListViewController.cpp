@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -221,7 +222,15 @@ void UploadListViewController::addMedia()
     for (const QString& extension : acceptedExtensions())
         patterns << "*." + extension;
     panel->setNameFilter(tr("Media (%1)").arg(patterns.join(' ')));
-    connect(panel, &QFileDialog::urlsSelected, this, &UploadListViewController::importVideo);
+    // The extensions are matched by case, as the import matches them: a "Mp4" is not shown.
+    panel->setFilter(panel->filter() | QDir::CaseSensitive);
+    // The dialog's own widgets tell the choice by filesSelected only; urlsSelected is a native dialog's.
+    connect(panel, &QFileDialog::filesSelected, this, [this](const QStringList& files) {
+        QList<QUrl> urls;
+        for (const QString& file : files)
+            urls << QUrl::fromLocalFile(file);
+        importVideo(urls);
+    });
     panel->open();
 }
 

@@ -14,10 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMimeData>
 #include <QProcess>
 #include <QPointer>
@@ -404,6 +408,57 @@ TEST_F(UploadListViewControllerTest, EditAndRemoveNeedAnItemOfTheList)
     m_list.removeUploadListItem(UploadListItem::importedFile(media_->filePath("broken.mp4")));
     m_list.removeUploadListItem(nullptr);
     EXPECT_EQ(m_list.uploadListItems().size(), 1u);
+}
+
+// The list's Add Media: a non-native dialog, modal to the list's window only,
+// that shows the files of the accepted extensions and imports those chosen.
+TEST_F(UploadListViewControllerTest, AddMediaShowsTheAcceptedFilesInAWindowModalDialog)
+{
+    struct Case {
+        const char* name;
+        QList<Profile> profiles;
+        QString filter;
+        QStringList shown;
+        QString chosen;
+        QStringList imported;
+    } cases[] = {
+        { "videos", {}, "Media (*.mov *.mp4 *.MOV *.MP4)",
+          { "Movie.mp4", "broken.mp4", "clip.mp4", "one.mp4", "three.MOV", "two.mp4" }, "one.mp4", { "one.mp4" } },
+        { "images too", { profile("1", "False", "True") },
+          "Media (*.mov *.mp4 *.MOV *.MP4 *.png *.PNG *.jpg *.JPG *.jpeg *.JPEG *.gif *.GIF)",
+          { "Movie.mp4", "board.png", "broken.mp4", "clip.mp4", "one.mp4", "three.MOV", "two.mp4" },
+          "\"board.png\" \"two.mp4\"", { "one.mp4", "board.png", "two.mp4" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoginManager::shared().setLoggedInPresenter(c.profiles.isEmpty() ? nullptr : presenterWith(c.profiles));
+        m_list.findChild<QPushButton*>("addMediaButton")->click();
+        auto* dialog = m_list.window()->findChild<QFileDialog*>("openPanel");
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(processEventsUntil([&] { return dialog->isVisible(); }));
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_EQ(dialog->nameFilters(), QStringList({ c.filter }));
+        dialog->setDirectory(media_->path());
+        auto* view = dialog->findChild<QListView*>("listView");
+        ASSERT_NE(view, nullptr);
+        const auto shown = [&] {
+            QStringList names;
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            names.sort();
+            return names;
+        };
+        EXPECT_TRUE(processEventsUntil([&] { return shown() == c.shown; })) << shown().join(' ').toStdString();
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(c.chosen);
+        QPushButton* choose = dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open);
+        ASSERT_NE(choose, nullptr);
+        EXPECT_EQ(choose->text(), "Choose");
+        choose->click();
+        importAndWait({}, c.imported.size());
+        EXPECT_EQ(sources(), c.imported);
+        processEventsUntil([&] { return m_list.window()->findChild<QFileDialog*>("openPanel") == nullptr; }, 2000);
+    }
 }
 
 } // namespace

@@ -286,8 +286,8 @@ qsizetype sessionsHandedOut(ShareFixture& fixture)
     return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object().size() : 0;
 }
 
-// Continue while the stored login is still being checked shares without a
-// login: the host's check has reached the server, and the window has settled.
+// The host's stored login has reached the server and the window has
+// settled, for a screenshot of the editor as the user works with it.
 void waitForTheStoredLogin(ShareFixture& fixture, qsizetype sessionsBefore)
 {
     const QDeadlineTimer deadline(30000);
@@ -395,13 +395,37 @@ TEST(ShareHostWithWindows, AScreenCaptureHostShareContinuedInTheEditorArrives)
     ShareFixture::storeProfile(user, password, QStringLiteral("201"));
     const QString movie = fixture.scratch().filePath(QStringLiteral("media/talk.mp4"));
     ASSERT_TRUE(ScratchFolder::makeMovie(movie, 320, 240, 1));
-    const qsizetype sessions = sessionsHandedOut(fixture);
     HostOnDisplay host(display, {QStringLiteral("share"), QStringLiteral("--product"), QStringLiteral("quimbly"), movie});
-    waitForTheStoredLogin(fixture, sessions);
     host.continueInTheEditor();
     const auto [exitCode, output] = host.finish();
     EXPECT_EQ(exitCode, 0) << qPrintable(output);
     EXPECT_TRUE(output.contains(QStringLiteral("clipboard: https://"))) << qPrintable(output);
+    EXPECT_TRUE(fixture.waitForReceived({contents(movie)}));
+}
+
+// The editor shows a remembered login's account at once, while the service
+// still checks it with the server: Continue waits for the server's answer.
+TEST(ShareHostWithWindows, ContinueClickedWhileTheStoredLoginIsCheckedWaitsForTheLogin)
+{
+    ShareFixture fixture({QStringLiteral("--fault"), QStringLiteral("stall,method=Tavrin.Auth.Authenticate,seconds=3")});
+    if (!fixture.secretsAvailable())
+        GTEST_SKIP() << "no secret service";
+    QVXCapture::testing::XvfbServer display(1024, 768);
+    ASSERT_FALSE(display.displayName().empty());
+    ShareFixture::storeProfile(user, password, QStringLiteral("201"));
+    const QString movie = fixture.scratch().filePath(QStringLiteral("media/talk.mp4"));
+    ASSERT_TRUE(ScratchFolder::makeMovie(movie, 320, 240, 1));
+    const qsizetype sessions = sessionsHandedOut(fixture);
+    HostOnDisplay host(display, {QStringLiteral("share"), QStringLiteral("--product"), QStringLiteral("quimbly"), movie});
+    const QDeadlineTimer deadline(30000);
+    while (host.windowHeight(QStringLiteral("Share to Halvorn Tavrin")) == 0 && !deadline.hasExpired())
+        QThread::msleep(100);
+    ASSERT_EQ(sessionsHandedOut(fixture), sessions) << "the editor is up while the login is still being checked";
+    host.continueInTheEditor();
+    const auto [exitCode, output] = host.finish();
+    EXPECT_EQ(exitCode, 0) << qPrintable(output);
+    EXPECT_EQ(output.count(QStringLiteral("clipboard: https://")), 1) << qPrintable(output);
+    EXPECT_GT(sessionsHandedOut(fixture), sessions);
     EXPECT_TRUE(fixture.waitForReceived({contents(movie)}));
 }
 
@@ -437,8 +461,8 @@ TEST(ShareHostWithWindows, AVideoEditorShareThroughTheSheetGivesTheRenderOptions
         HostOnDisplay host(display, {QStringLiteral("--host-config"), configuration, QStringLiteral("share"),
                                      QStringLiteral("--product"), QStringLiteral("vorlesk"), QStringLiteral("--title"),
                                      QStringLiteral("Week 2"), movie});
-        waitForTheStoredLogin(fixture, sessions);
         if (shares == 0) {
+            waitForTheStoredLogin(fixture, sessions);
             EXPECT_TRUE(host.saveScreenshot(QStringLiteral("video-editor-sheet")));
         }
         host.continueInTheEditor();

@@ -121,6 +121,10 @@ void TavrinShareEditorWindowController::shouldHideTitleField(bool hide)
 
 bool TavrinShareEditorWindowController::canContinue() const
 {
+    // A remembered login is shown at once while the service still checks it;
+    // until it has a code of its own, a share would go out without a login.
+    if (!m_shareProfile->isValid())
+        return false;
     const TavrinProfilePtr profile = m_shareProfile->profile();
     if (m_presentation->title().isEmpty() || !profile || profile->title.isEmpty() ||
         profile->title == PluginBundle::localized("Select a profile"))

@@ -20,7 +20,8 @@ class TavrinShareProfile;
 
 // The window in which the user confirms a share: the login, server choice or
 // account view with the presentation's title and description, and a
-// Continue that is enabled only when the share can go ahead. Ends with 1
+// Continue that is enabled only when the share can go ahead, with a login
+// the service has accepted. Ends with 1
 // (continue) or 0 (cancel, the close button included).
 class TavrinShareEditorWindowController : public QDialog
 {

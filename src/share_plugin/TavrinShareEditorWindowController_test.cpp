@@ -25,6 +25,8 @@ struct ContinueCase {
     bool images;
     bool videos;
     bool canContinue;
+    // "accepted", "being checked" (a remembered login), "rejected" or "none".
+    const char* login = "accepted";
 };
 
 class EditorContinueRuleTest : public ::testing::TestWithParam<ContinueCase>
@@ -41,7 +43,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ContinueCase{"image_to_image_profile", "Week 1", "Images", "True", "False", true, false, true},
                       ContinueCase{"both_need_both", "Week 1", "Images", "True", "False", true, true, false},
                       ContinueCase{"both_to_both", "Week 1", "Everything", "True", "True", true, true, true},
-                      ContinueCase{"flags_as_yes", "Week 1", "Everything", "YES", "1", true, true, true}),
+                      ContinueCase{"flags_as_yes", "Week 1", "Everything", "YES", "1", true, true, true},
+                      ContinueCase{"stored_login_being_checked", "Week 1", "Videos", "False", "True", false, true, false,
+                                   "being checked"},
+                      ContinueCase{"stored_login_rejected", "Week 1", "Videos", "False", "True", false, true, false,
+                                   "rejected"},
+                      ContinueCase{"not_logged_in", "Week 1", "Videos", "False", "True", false, true, false, "none"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(EditorContinueRuleTest, ContinuesOnlyWhenTheShareCanGoAhead)
@@ -64,6 +71,17 @@ TEST_P(EditorContinueRuleTest, ContinuesOnlyWhenTheShareCanGoAhead)
         uploadProfile->supportsVideos = QString::fromUtf8(c.supportsVideos);
         profile.setProfile(uploadProfile);
     }
+    const QString login = QString::fromUtf8(c.login);
+    if (login != QLatin1String("none")) {
+        auto authInfo = std::make_shared<TavrinAuthenticationInfo>();
+        authInfo->setUserName(QStringLiteral("Ada"));
+        authInfo->setAuthCode(login == QLatin1String("accepted") ? QStringLiteral("code-1") : QString());
+        profile.setAuthInfo(authInfo);
+    }
+    if (login == QLatin1String("being checked"))
+        profile.setAuthenticationStatus(TavrinShareProfile::Authenticating);
+    else if (login == QLatin1String("rejected"))
+        profile.setAuthenticationStatus(TavrinShareProfile::NotAuthenticated);
     TavrinShareEditorWindowController editor(&presentation, &profile, {});
     EXPECT_EQ(editor.canContinue(), c.canContinue);
     PluginNotifier::defaultCenter().post(QStringLiteral("refreshSubmitButton"));

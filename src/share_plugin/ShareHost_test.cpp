@@ -2,6 +2,7 @@
 // service to the development server.
 #include "ShareFixture.h"
 #include "UnprivilegedUser.h"
+#include "UploaderAuthenticationProvider.h"
 #include "XvfbServer.h"
 
 #include <QDeadlineTimer>
@@ -241,6 +242,48 @@ TEST(ShareHostAsAnotherUser, AMemberOfTheRecordingGroupSharesAndANonMemberIsRefu
     EXPECT_EQ(fixture.receivedFiles().size(), 1);
     EXPECT_TRUE(ShareFixture::filesIn(FilePaths::capturingDirectory()).isEmpty());
     EXPECT_TRUE(stranger.filesLeftIn(stranger.dataFolder() + QStringLiteral("/halvorn-recorder/PluginFiles/Copies")).isEmpty());
+}
+
+// The plug-in's own calls, run as a member of the recording group and as a
+// stranger to it: the installed socket lets only the member through, and the
+// stranger's hand-off is told that the uploader is unavailable and leaves
+// nothing behind. The calling program is trusted, so only the socket refuses.
+TEST(ShareHostAsAnotherUser, ANonMembersHandOffIsToldTheUploaderIsUnavailable)
+{
+    const QString handOff = QStringLiteral(SHARE_TEST_HAND_OFF);
+    ShareFixture fixture({}, {}, {handOff});
+    ASSERT_TRUE(InstallationLayout::recordingGroup());
+    VorleskTavrin::TavrinAuthenticationInfoPtr login;
+    VorleskTavrin::UploaderAuthenticationProvider::authenticationProvider().authenticateUserSynchronous(
+        user, password,
+        [&](const VorleskTavrin::TavrinAuthenticationInfoPtr& answer, const std::optional<TavrinError>&) { login = answer; });
+    ASSERT_TRUE(login);
+    restrictSocketAsInstalled();
+    const struct {
+        const char* name;
+        bool member;
+        int seconds;
+        const char* told;
+    } cases[] = {
+        {"member", true, 1, "version: A\nhand-off: accepted\n"},
+        {"stranger", false, 2,
+         "version: com.halvorn.vorlesk.tavrin.uploader 1\nhand-off: com.halvorn.vorlesk.tavrin.uploader 1\n"},
+    };
+    QList<QByteArray> movies;
+    for (const auto& c : cases) {
+        const UnprivilegedUser person(QString::fromLatin1(c.name), c.member, fixture.scratch().path());
+        const QString copy = person.home() + QStringLiteral("/copies/talk-copy.mp4");
+        ASSERT_TRUE(ScratchFolder::makeMovie(copy, 320, 240, c.seconds));
+        person.own(copy);
+        movies.append(contents(copy));
+        const UnprivilegedUser::Run run = person.run(handOff, {copy, login->authCode()});
+        EXPECT_EQ(run.output.toStdString(), c.told) << c.name;
+        EXPECT_EQ(run.exitCode, c.member ? 0 : 1) << c.name;
+        EXPECT_TRUE(person.filesLeftIn(person.home() + QStringLiteral("/copies")).isEmpty()) << c.name;
+    }
+    EXPECT_TRUE(fixture.waitForReceived({movies.first()}));
+    EXPECT_FALSE(fixture.receivedFiles().contains(movies.last())) << "the stranger's movie never reached the server";
+    EXPECT_TRUE(ShareFixture::filesIn(FilePaths::capturingDirectory()).isEmpty());
 }
 
 namespace {

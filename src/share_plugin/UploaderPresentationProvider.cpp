@@ -7,6 +7,7 @@
 #include "TavrinErrorEquality.h"
 #include "UploaderDataFactory.h"
 #include "UploaderError.h"
+#include "UploaderErrors.h"
 #include "UploaderProxy.h"
 
 #include <QFileInfo>
@@ -119,7 +120,12 @@ void UploaderPresentationProvider::uploadPresentationSynchronous(const TavrinPre
     const QVariantList files = UploaderDataFactory::serializeFiles(presentation->allFiles());
     m_proxy->uploadFiles(files, attributes, [presentation, completion](bool accepted, const std::optional<TavrinError>& error) {
         std::optional<TavrinError> converted;
-        UploaderError::convertUploaderError(error, &converted);
+        // The client says "unavailable" itself when it could not reach the
+        // service or had no reply: no code of the service's to convert.
+        if (isEqualToTavrinError(error, UploaderErrors::uploaderUnavailableError()))
+            UploaderError::handleUploaderException(UploaderError::Exception::Other, &converted);
+        else
+            UploaderError::convertUploaderError(error, &converted);
         if (!accepted)
             deleteCopiedFilesForPresentation(*presentation);
         completion(accepted, converted);

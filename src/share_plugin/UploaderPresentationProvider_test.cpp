@@ -108,6 +108,19 @@ TEST_F(UploaderPresentationProviderTest, RefusalsLeaveNoCopiesAnywhere)
     }
 }
 
+TEST_F(UploaderPresentationProviderTest, AServiceThatCannotBeReachedIsUnavailable)
+{
+    QDir().mkpath(FilePaths::capturingDirectory());
+    UploaderProxy proxy(m_scratch.filePath(QStringLiteral("nobody-listens.sock")));
+    const TavrinPresentationPtr presentation = copies();
+    const HandOff outcome = handOff(proxy, presentation, login(QStringLiteral("c")));
+    EXPECT_FALSE(outcome.accepted);
+    EXPECT_EQ(outcome.error, UploaderError::uploaderUnavailableError())
+        << (outcome.error ? outcome.error->code() : -1);
+    EXPECT_FALSE(anyExists(*presentation));
+    EXPECT_TRUE(ShareFixture::filesIn(FilePaths::capturingDirectory()).isEmpty());
+}
+
 TEST_F(UploaderPresentationProviderTest, WithoutCapturingTheUploaderIsUnavailable)
 {
     ScriptedUploaderService service;

@@ -22,14 +22,16 @@ class ShareFixture
 public:
     static constexpr char hostProgram[] = VORLESK_SHARE_HOST_PROGRAM;
 
-    // The service trusts the server's own certificate unless told another authority.
-    explicit ShareFixture(const QStringList& serverArguments = {}, const QString& certificateAuthority = {})
+    // The service trusts the server's own certificate unless told another
+    // authority, and the host with any other programs given.
+    explicit ShareFixture(const QStringList& serverArguments = {}, const QString& certificateAuthority = {},
+                          const QStringList& otherClients = {})
         : m_server(std::make_unique<DevServerProcess>(serverArguments))
     {
         installDocumentType();
         m_service = std::make_unique<UploaderServiceProcess>(
             m_server->address(), certificateAuthority.isEmpty() ? m_server->certificatePath() : certificateAuthority,
-            QStringList{QString::fromUtf8(hostProgram)});
+            QStringList{QString::fromUtf8(hostProgram)} + otherClients);
         setFlexibleAPIVersion(QStringLiteral("A"));
     }
 

@@ -143,6 +143,10 @@ TEST_F(ShareHostTest, FailuresTellTheHostOnceAndSendNothing)
                                      QStringLiteral("--title"), QStringLiteral("T"), noXmp})
                   .exitCode,
               0);
+    // Root reads any file; a folder named like media is what it cannot read.
+    const QString folderMovie = m_fixture.scratch().filePath(QStringLiteral("media/folder.mp4"));
+    const QString folderImage = m_fixture.scratch().filePath(QStringLiteral("media/folder.png"));
+    ASSERT_TRUE(QDir().mkpath(folderMovie) && QDir().mkpath(folderImage));
     const struct {
         const char* name;
         QString file;
@@ -153,6 +157,8 @@ TEST_F(ShareHostTest, FailuresTellTheHostOnceAndSendNothing)
         {"empty image", m_fixture.scratch().write(QStringLiteral("media/empty.png"), ""), "failed: no error"},
         {"empty movie", m_fixture.scratch().write(QStringLiteral("media/empty.mp4"), ""),
          "failed: com.halvorn.vorlesk.tavrin.presentation 2 "},
+        {"unreadable movie", folderMovie, "failed: com.halvorn.vorlesk.tavrin.presentation 2 "},
+        {"unreadable image", folderImage, "failed: no error"},
     };
     for (const auto& c : cases) {
         const ShareFixture::Run run = ShareFixture::runHost(share(c.file));
@@ -233,6 +239,21 @@ TEST(ShareHostAsAnotherUser, AMemberOfTheRecordingGroupSharesAndANonMemberIsRefu
     EXPECT_EQ(shared.output.count(QStringLiteral("clipboard: https://")), 1) << qPrintable(shared.output);
     EXPECT_TRUE(fixture.waitForReceived({contents(movie)}));
     EXPECT_TRUE(member.filesLeftIn(member.dataFolder() + QStringLiteral("/halvorn-recorder/PluginFiles/Copies")).isEmpty());
+    // An image the member may not read is told once and sends nothing.
+    const QString unreadable = member.home() + QStringLiteral("/media/slide.png");
+    QDir().mkpath(QFileInfo(unreadable).path());
+    ASSERT_TRUE(ScratchFolder::toolAccepts(QStringLiteral("ffmpeg"),
+                                           {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                            QStringLiteral("testsrc=size=160x120:duration=1"),
+                                            QStringLiteral("-frames:v"), QStringLiteral("1"), unreadable}));
+    member.own(unreadable);
+    ::chmod(QFile::encodeName(unreadable).constData(), 0);
+    const UnprivilegedUser::Run unread = member.run(host, share(unreadable));
+    EXPECT_NE(unread.exitCode, 0) << qPrintable(unread.output);
+    EXPECT_EQ(unread.output.count(QStringLiteral("failed:")), 1) << qPrintable(unread.output);
+    EXPECT_TRUE(unread.output.contains(QStringLiteral("failed: no error"))) << qPrintable(unread.output);
+    EXPECT_EQ(fixture.receivedFiles().size(), 1);
 
     const UnprivilegedUser stranger(QStringLiteral("stranger"), false, fixture.scratch().path());
     const QString strangersMovie = prepareShare(stranger);

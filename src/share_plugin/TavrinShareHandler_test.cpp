@@ -5,15 +5,26 @@
 #include "QVXSharingHostClasses.h"
 #include "QVXSharingPasswordManager.h"
 #include "QVXSharingProgressDelegateProtocol.h"
+#include "QVXSharingHelpDelegate.h"
 #include "QVXSharingShareOptions.h"
 #include "ScratchFolder.h"
+#include "ScriptedUploaderService.h"
+#include "TavrinShareEditorWindowController.h"
 #include "TavrinShareHandler.h"
 #include "TavrinShareProfile.h"
 #include "TestApplication.h"
 #include "UploaderProxy.h"
 #include "UploaderStatusProvider.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace VorleskTavrin;
 
@@ -174,4 +185,138 @@ TEST_F(TavrinShareHandlerTest, TheEndOfTheSheetGivesTheHostItsOptions)
     handler.sheetEndedWithReturnCode(0);
     EXPECT_EQ(completion.calls.last(), QStringLiteral("cancel"));
     PluginHost::setHostClasses(nullptr);
+}
+
+namespace {
+class Help : public QVXSharingHelpDelegate
+{
+public:
+    void launchHelpWithAnchorName(const QString& anchor) override { anchors.append(anchor); }
+    QStringList anchors;
+};
+
+// A login the service has accepted, with an upload profile for videos:
+// nothing but the user stands between the editor and the upload.
+void readyToShare(TavrinShareProfile& profile)
+{
+    auto authInfo = std::make_shared<TavrinAuthenticationInfo>();
+    authInfo->setUserName(QStringLiteral("Ada"));
+    authInfo->setAuthCode(QStringLiteral("code-1"));
+    profile.setAuthInfo(authInfo);
+    auto uploadProfile = std::make_shared<TavrinProfile>();
+    uploadProfile->profileId = QStringLiteral("201");
+    uploadProfile->title = QStringLiteral("Videos");
+    uploadProfile->supportsVideos = QStringLiteral("True");
+    profile.setProfile(uploadProfile);
+}
+
+// Acts on the first dialog on screen while the handler's modal session runs;
+// a dialog nobody expected is closed so that the session ends.
+class WhileShown
+{
+public:
+    explicit WhileShown(std::function<void(QDialog&)> act) : m_act(std::move(act))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible() && !m_shown) {
+                    m_shown = true;
+                    m_act(*dialog);
+                }
+        });
+        m_timer.start(20);
+    }
+    bool shown() const { return m_shown; }
+
+private:
+    std::function<void(QDialog&)> m_act;
+    QTimer m_timer;
+    bool m_shown = false;
+};
+} // namespace
+
+TEST_F(TavrinShareHandlerTest, TheEditorCancelledOrClosedTellsTheHostOnceAndSendsNothing)
+{
+    ScriptedUploaderService service;
+    service.setReply(QStringLiteral("flexibleAPIVersion"), {QStringLiteral("A")});
+    service.setReply(QStringLiteral("newTavrinUploadFiles"), {true});
+    service.start();
+    UploaderProxy proxy(service.socketPath());
+    UploaderStatusProvider status(proxy);
+    const QString movie = m_scratch.filePath(QStringLiteral("m.mp4"));
+    ASSERT_TRUE(ScratchFolder::makeMovie(movie, 160, 120, 1));
+    const struct {
+        const char* name;
+        std::function<void(QDialog&)> end;
+    } cases[] = {
+        {"cancel button", [](QDialog& editor) { editor.findChild<QPushButton*>(QStringLiteral("cancelButton"))->click(); }},
+        {"close button", [](QDialog& editor) { editor.close(); }},
+    };
+    for (const auto& c : cases) {
+        Capture capture(movie);
+        Delegate delegate;
+        TavrinShareProfile profile(&proxy);
+        readyToShare(profile);
+        TavrinShareHandler handler(&proxy, &status);
+        const WhileShown user([&](QDialog& editor) {
+            EXPECT_EQ(&editor, handler.editorWindowController()) << c.name;
+            c.end(editor);
+        });
+        handler.shareCapture(&capture, &delegate, &profile);
+        EXPECT_TRUE(user.shown()) << c.name;
+        TestApplication::waitFor([] { return false; }, 300);
+        EXPECT_EQ(delegate.calls, QStringList{QStringLiteral("cancelled")}) << c.name;
+        EXPECT_EQ(profile.product(), TavrinShareProfile::Quimbly) << c.name;
+    }
+    EXPECT_TRUE(service.calls().isEmpty()) << qPrintable(service.operations().join(u' '));
+    EXPECT_TRUE(QDir(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/halvorn-recorder/PluginFiles/Copies"))
+                    .entryList(QDir::Files | QDir::Hidden)
+                    .isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(movie)) << "the host's own file stays";
+}
+
+TEST_F(TavrinShareHandlerTest, ACaptureThatCannotBeSharedFailsBeforeAnyEditorShows)
+{
+    const struct {
+        const char* name;
+        QString file;
+    } cases[] = {
+        {"unsupported type", m_scratch.write(QStringLiteral("notes.txt"), "words")},
+        {"empty movie", m_scratch.write(QStringLiteral("empty.mp4"), "")},
+    };
+    for (const auto& c : cases) {
+        Capture capture(c.file);
+        Delegate delegate;
+        TavrinShareProfile profile(&m_proxy);
+        readyToShare(profile);
+        TavrinShareHandler handler(&m_proxy, &m_status);
+        const WhileShown user([](QDialog& dialog) { dialog.reject(); });
+        handler.shareCapture(&capture, &delegate, &profile);
+        TestApplication::waitFor([] { return false; }, 300);
+        EXPECT_FALSE(user.shown()) << c.name;
+        EXPECT_FALSE(handler.editorWindowController()) << c.name;
+        EXPECT_EQ(delegate.calls, QStringList{QStringLiteral("failed")}) << c.name;
+    }
+}
+
+TEST_F(TavrinShareHandlerTest, TheEditorsHelpReachesTheHostsHelpDelegate)
+{
+    const QString movie = m_scratch.filePath(QStringLiteral("m.mp4"));
+    ASSERT_TRUE(ScratchFolder::makeMovie(movie, 160, 120, 1));
+    Capture capture(movie);
+    Delegate delegate;
+    TavrinShareProfile profile(&m_proxy);
+    readyToShare(profile);
+    TavrinShareHandler handler(&m_proxy, &m_status);
+    Help help;
+    const WhileShown user([&](QDialog& editor) {
+        handler.setHelpDelegate(&help);
+        editor.findChild<QPushButton*>(QStringLiteral("helpButton"))->click();
+        EXPECT_TRUE(editor.isVisible()) << "help leaves the editor open";
+        editor.reject();
+    });
+    handler.shareCapture(&capture, &delegate, &profile);
+    ASSERT_TRUE(user.shown());
+    EXPECT_EQ(help.anchors, QStringList{QString()}) << "the help book's start, no anchor";
+    EXPECT_EQ(delegate.calls, QStringList{QStringLiteral("cancelled")});
 }

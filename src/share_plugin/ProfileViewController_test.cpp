@@ -107,6 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "Halvorn Tavrin cannot upload this video", {}},
         AccountCase{"image_to_images_only", "Ida", "Images-Only-3", true, nullptr, {"Images"}, nullptr,
                     {"profile Images"}},
+        AccountCase{"image_to_videos_only", "Vic", "Videos-Only-4", true, nullptr, {},
+                    "Halvorn Tavrin cannot upload this image.", {}},
+        AccountCase{"server_lists_no_profiles", "Nils", "No-Profiles-1", false, nullptr, {},
+                    "There are no profiles associated with this account.", {}},
         AccountCase{"failed_profile_request", "Nils", nullptr, false, nullptr, {},
                     "There are no profiles associated with this account.", {}}),
     [](const auto& info) { return std::string(info.param.name); });

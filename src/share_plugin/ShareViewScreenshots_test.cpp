@@ -94,16 +94,9 @@ public:
     void forceRefreshTavrinDestinations(DestinationsHandler handler) override { getTavrinDestinations(handler); }
 };
 
-// Without a password: a login whose code the server no longer knows, so no profile comes.
+// A login the server has just accepted.
 TavrinAuthenticationInfoPtr logIn(const QString& user, const QString& password)
 {
-    if (password.isEmpty()) {
-        auto expired = std::make_shared<TavrinAuthenticationInfo>();
-        expired->setUserName(user);
-        expired->setFullName(user);
-        expired->setAuthCode(QStringLiteral("expired-code"));
-        return expired;
-    }
     TavrinAuthenticationInfoPtr authInfo;
     UploaderAuthenticationProvider::authenticationProvider().authenticateUserSynchronous(
         user, password, [&](const TavrinAuthenticationInfoPtr& answer, const std::optional<TavrinError>&) { authInfo = answer; });
@@ -154,7 +147,7 @@ TEST(ShareViewScreenshots, AccountViewsAndAlerts)
     } accounts[] = {{"Ada", "Correct-Horse-7", TavrinShareProfile::Quimbly, "account-two-profiles"},
                     {"Bo", "Both-Kinds-5", TavrinShareProfile::Vorlesk, "account-video-editor"},
                     {"Ida", "Images-Only-3", TavrinShareProfile::Quimbly, "account-cannot-upload-video"},
-                    {"Nils", "", TavrinShareProfile::Quimbly, "account-no-profiles"}};
+                    {"Nils", "No-Profiles-1", TavrinShareProfile::Quimbly, "account-no-profiles"}};
     for (const auto& account : accounts) {
         TavrinShareProfile profile;
         profile.setProduct(account.product);

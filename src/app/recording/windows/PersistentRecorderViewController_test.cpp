@@ -35,6 +35,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 using QVXCapture::testing::ChildProcess;
 using QVXCapture::testing::PulseServer;
 using QVXCapture::testing::XvfbServer;
@@ -206,6 +209,20 @@ TEST_F(PersistentRecorderTest, StopOpensReviewWhenAnySegmentHoldsARecording)
     }
 }
 
+// A test recording begins half a second after its window shows: stopped
+// before then, it begins nothing afterwards.
+TEST_F(PersistentRecorderTest, StopBeforeATestRecordingBeginsRecordsNothing)
+{
+    PersistentRecorderViewController* controller
+        = open(std::make_unique<TavrinRecorderInterface>(std::make_unique<SetDurationRecorder>()));
+    processEventsUntil([] { return false; }, 100);
+    controller->stop();
+    processEventsUntil([] { return false; }, 1500);
+    EXPECT_EQ(m_presentation->currentScreenFile(), nullptr);
+    EXPECT_TRUE(m_presentation->files().empty());
+    EXPECT_NE(currentContent<PreRecorderViewController>(), nullptr);
+}
+
 // A paused recorder holds its movie open too: stopping it then closes the
 // movie, which reads with its duration.
 TEST_F(PersistentRecorderTest, StopWhilePausedClosesTheMovie)
@@ -240,6 +257,59 @@ TEST_F(PersistentRecorderTest, PlacedOnAnotherScreenThanTheRecordedOne)
         if (test.endScreen != test.startScreen)
             EXPECT_LE((window.frameGeometry().center() - expected.center()).manhattanLength(), 2);
         controller->stop();
+    }
+}
+
+// In a process of its own, whose application has as many offscreen screens as
+// the case gives: opens the recording window of a test recording and tells on
+// standard error whether the window was minimized once the recording began.
+[[noreturn]] void recordOnScreens(int screens)
+{
+    QTemporaryDir root;
+    for (const char* variable : {"HALVORN_ROOT", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"})
+        setenv(variable, root.path().toUtf8().constData(), 1);
+    unsetenv("DISPLAY");
+    // No logind to hear from: what is looked at here does not wait on one.
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    if (screens == 3) {
+        threeScreenApplication();
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        testApplication();
+    }
+    ModelHelper::sharedHelper().recordingSettings()->setScreen(ScreenDisplay::displayID(*QGuiApplication::primaryScreen()));
+    TavrinPresentationPtr presentation = TavrinPresentation::create();
+    presentation->setIsTest(true);
+    auto* controller = new PersistentRecorderViewController;
+    controller->setTavrinPresentation(presentation,
+                                      std::make_unique<TavrinRecorderInterface>(std::make_unique<SetDurationRecorder>()));
+    auto* window = new WindowController(controller);
+    WindowManager::sharedManager().changeCurrent(window);
+    const bool minimizedBefore = window->isMinimized();
+    const bool began = processEventsUntil([&presentation] { return presentation->currentScreenFile() != nullptr; }, 5000);
+    std::fprintf(stderr, "screens %d, began %d, minimized before %d, minimized when recording %d\n",
+                 int(QGuiApplication::screens().size()), int(began), int(minimizedBefore), int(window->isMinimized()));
+    std::fflush(stderr);
+    root.remove();
+    // Tearing Qt down from here is no part of the case.
+    std::_Exit(0);
+}
+
+// On the only screen the recording window gets out of the way of what is
+// recorded once the recording begins; with more screens it stays in view.
+TEST(PersistentRecorderPlacementTest, MinimizedWhenRecordingOnTheOnlyScreen)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        int screens;
+        const char* told;
+    } const cases[] = {
+        {1, "screens 1, began 1, minimized before 0, minimized when recording 1"},
+        {3, "screens 3, began 1, minimized before 0, minimized when recording 0"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.screens);
+        EXPECT_EXIT(recordOnScreens(test.screens), ::testing::ExitedWithCode(0), test.told);
     }
 }
 

@@ -7,15 +7,18 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sys/inotify.h>
 #include <poll.h>
 #include <unistd.h>
@@ -47,6 +50,12 @@ QString stream(const QString& movie, const QString& kind)
 double streamSeconds(const QString& movie, const QString& kind)
 {
     return stream(movie, kind).section(' ', 1).toDouble();
+}
+
+QString pictureSize(const QString& movie)
+{
+    return outputOf("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height",
+                                "-of", "csv=s=x:p=0", movie});
 }
 
 // The loudest moment of the sound track in dBFS.
@@ -113,18 +122,45 @@ public:
             QThread::msleep(250);
         }
         ASSERT_FALSE(files("*.mp4").isEmpty());
-        m_sinceMovieAppeared.start();
+        startRecordingClock();
     }
-    // The same set-up recorded with the synthetic camera by a program of the test's own.
+    // The same with the synthetic camera, chosen in the pre-recorder as a presenter would: its
+    // toolbar item, then the camera's tile, on the right of "No camera".
     void recordWithCamera()
     {
-        start(TAVRIN_RECOVERY_RUNNER, {"record-with-camera"}, "offscreen");
-        for (int attempt = 0; attempt < 80 && files("*.mp4").size() < 2; ++attempt)
+        start(TAVRIN_RECORDER_PROGRAM, {}, "xcb");
+        std::optional<QPoint> item;
+        for (int attempt = 0; attempt < 80 && !item; ++attempt) {
             QThread::msleep(250);
+            item = imagePosition(QStringLiteral(TAVRIN_TOOLBAR_IMAGES "/Camera.png"));
+        }
+        ASSERT_TRUE(item.has_value()) << "the Camera toolbar item";
+        ASSERT_EQ(m_xvfb->runClient({"xdotool", "mousemove", "--sync", std::to_string(item->x()),
+                                     std::to_string(item->y()), "click", "1"}),
+                  0);
+        const std::optional<QRect> selector = windowGeometry(QStringLiteral("Choose a Camera"));
+        ASSERT_TRUE(selector.has_value());
+        QThread::msleep(800);
+        const QPoint tile = selector->topLeft() + QPoint(selector->width() * 3 / 4, selector->height() / 2);
+        ASSERT_EQ(m_xvfb->runClient({"xdotool", "mousemove", "--sync", std::to_string(tile.x()),
+                                     std::to_string(tile.y()), "click", "1"}),
+                  0);
+        for (int attempt = 0; attempt < 80 && files("*.mp4").size() < 2; ++attempt) {
+            if (attempt % 4 == 0)
+                m_xvfb->runClient({"xdotool", "key", "ctrl+shift+r"});
+            QThread::msleep(250);
+        }
         ASSERT_EQ(files("*.mp4").size(), 2);
-        m_sinceMovieAppeared.start();
+        startRecordingClock();
     }
 
+    // From the movie's appearance, speaking anew: a slow launch may have used up the speech
+    // that began with the program.
+    void startRecordingClock()
+    {
+        m_sinceMovieAppeared.start();
+        m_speech = m_pulse->play(TAVRIN_MEDIA_DIR "/speech-44100-mono.wav", PulseServer::microphoneSink);
+    }
     double secondsRecorded() const { return m_sinceMovieAppeared.elapsed() / 1000.0; }
     void waitUntilRecorded(double seconds) const
     {
@@ -136,12 +172,14 @@ public:
         m_program.kill();
         m_program.waitForFinished();
     }
-    // The stop hot key; the movies are closed once their backup indexes are gone.
-    void stop()
+    // The stop hot key; the movies are closed once their backup indexes are gone. Answers the
+    // seconds recorded by then, which the stop itself came a little before.
+    double stop()
     {
         m_xvfb->runClient({"xdotool", "key", "ctrl+shift+s"});
-        for (int attempt = 0; attempt < 100 && !files("*.bif").isEmpty(); ++attempt)
-            QThread::msleep(200);
+        for (int attempt = 0; attempt < 400 && !files("*.bif").isEmpty(); ++attempt)
+            QThread::msleep(50);
+        return secondsRecorded();
     }
 
     void start(const QString& program, const QStringList& arguments, const QString& platform)
@@ -181,6 +219,47 @@ public:
             QThread::msleep(250);
         }
         return false;
+    }
+    // Where a visible window with the title is on the screen, once it shows.
+    std::optional<QRect> windowGeometry(const QString& title) const
+    {
+        const QString display = QString::fromStdString(m_xvfb->displayName());
+        const QString window = outputOf("sh", {"-c", "DISPLAY=" + display + " timeout 20 xdotool search --sync "
+                                                     "--onlyvisible --name '^" + title + "$' | head -1"});
+        if (window.isEmpty())
+            return std::nullopt;
+        const QString shell = outputOf("sh", {"-c", "DISPLAY=" + display + " xdotool getwindowgeometry --shell "
+                                                    + window});
+        std::map<QString, int> values;
+        for (const QString& line : shell.split('\n'))
+            values[line.section('=', 0, 0)] = line.section('=', 1).toInt();
+        return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+    }
+    // Where the screen shows the image, its opaque pixels exactly: the image's centre.
+    std::optional<QPoint> imagePosition(const QString& file) const
+    {
+        const QString shot = m_root.filePath("shot.png");
+        outputOf("ffmpeg", {"-v", "error", "-y", "-f", "x11grab", "-i", QString::fromStdString(m_xvfb->displayName()),
+                            "-frames:v", "1", shot});
+        const QImage screen = QImage(shot).convertToFormat(QImage::Format_ARGB32);
+        const QImage image = QImage(file).convertToFormat(QImage::Format_ARGB32);
+        const auto shownAt = [&](int left, int top) {
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb pixel = image.pixel(x, y);
+                    if (qAlpha(pixel) == 255 && (screen.pixel(left + x, top + y) & 0xffffff) != (pixel & 0xffffff))
+                        return false;
+                }
+            }
+            return true;
+        };
+        for (int top = 0; !image.isNull() && top + image.height() <= screen.height(); ++top) {
+            for (int left = 0; left + image.width() <= screen.width(); ++left) {
+                if (shownAt(left, top))
+                    return QPoint(left + image.width() / 2, top + image.height() / 2);
+            }
+        }
+        return std::nullopt;
     }
     void screenshot(const QString& name) const
     {
@@ -233,6 +312,27 @@ bool toolsInstalled()
 
 constexpr int s_recordedSeconds = 15;
 
+// The rebuilt movie's sound: AAC, speech, and at most 1.5 s shorter than that of
+// the same set-up stopped normally.
+void expectSoundAsWhenStopped(const QString& rebuilt, double recordedWhenKilled, const QString& reference,
+                              double recordedWhenStopped)
+{
+    EXPECT_TRUE(stream(rebuilt, "a").startsWith("aac ")) << stream(rebuilt, "a").toStdString();
+    // The stop key takes a moment longer than the kill, so each sound is measured against its own picture.
+    const double soundLost = streamSeconds(rebuilt, "v") - streamSeconds(rebuilt, "a");
+    const double soundLostWhenStopped = streamSeconds(reference, "v") - streamSeconds(reference, "a");
+    EXPECT_LE(soundLost, soundLostWhenStopped + 1.5);
+    // And the sounds themselves, the stopped one's cut back to the kill: it ran on past the kill
+    // by at most the time from the kill until its movie was closed.
+    const double ranOnPastTheKill = std::max(0.0, recordedWhenStopped - recordedWhenKilled);
+    EXPECT_GE(streamSeconds(rebuilt, "a"), streamSeconds(reference, "a") - ranOnPastTheKill - 1.5);
+    std::cout << "killed after " << recordedWhenKilled << " s; rebuilt picture " << streamSeconds(rebuilt, "v")
+              << " s, sound " << streamSeconds(rebuilt, "a") << " s; stopped normally, closed after "
+              << recordedWhenStopped << " s: picture " << streamSeconds(reference, "v") << " s, sound "
+              << streamSeconds(reference, "a") << " s" << std::endl;
+    EXPECT_GE(loudestSound(rebuilt), -30.0);
+}
+
 // The recorder's alerts carry the program's name.
 const QString alertTitle = QStringLiteral("halvorn-tavrin");
 
@@ -251,24 +351,16 @@ TEST(DisasterRecoveryAfterKillTest, RebuildLosesAtMostTheLastMomentsAndReplacesT
     const double recordedWhenKilled = killed.secondsRecorded();
     killed.kill();
     stopped.waitUntilRecorded(s_recordedSeconds);
-    stopped.stop();
+    const double recordedWhenStopped = stopped.stop();
     const QString movie = killed.files("*.mp4").value(0);
     const QString rebuilt = movie.chopped(4) + ".recovered.mp4";
 
     EXPECT_EQ(killed.recover(), "status 1\nitems 1\nsheet completed\n");
     EXPECT_TRUE(stream(rebuilt, "v").startsWith("h264 ")) << stream(rebuilt, "v").toStdString();
-    EXPECT_TRUE(stream(rebuilt, "a").startsWith("aac ")) << stream(rebuilt, "a").toStdString();
     EXPECT_EQ(outputOf("ffmpeg", {"-v", "error", "-i", rebuilt, "-f", "null", "-"}, true), "");
     EXPECT_GE(streamSeconds(rebuilt, "v"), recordedWhenKilled - 1.5);
     // The stop key takes a moment longer than the kill, so each sound is measured against its own picture.
-    const QString reference = stopped.files("*.mp4").value(0);
-    const double soundLost = streamSeconds(rebuilt, "v") - streamSeconds(rebuilt, "a");
-    const double soundLostWhenStopped = streamSeconds(reference, "v") - streamSeconds(reference, "a");
-    EXPECT_LE(soundLost, soundLostWhenStopped + 1.5);
-    std::cout << "killed after " << recordedWhenKilled << " s; rebuilt picture " << streamSeconds(rebuilt, "v")
-              << " s, sound " << streamSeconds(rebuilt, "a") << " s; stopped normally: picture "
-              << streamSeconds(reference, "v") << " s, sound " << streamSeconds(reference, "a") << " s" << std::endl;
-    EXPECT_GE(loudestSound(rebuilt), -30.0);
+    expectSoundAsWhenStopped(rebuilt, recordedWhenKilled, stopped.files("*.mp4").value(0), recordedWhenStopped);
     EXPECT_FALSE(QFile::exists(movie));
     EXPECT_EQ(killed.files("*.bif"), QStringList());
     EXPECT_TRUE(killed.sessionFile().contains(QFileInfo(rebuilt).fileName().toUtf8()));
@@ -338,17 +430,23 @@ void killWhenMade(QProcess& process, const QString& folder, const QString& endin
     EXPECT_TRUE(killed);
 }
 
-// Two movies, two items; a rebuild killed on its way leaves the originals as
-// they were, and the next one replaces what it had made.
+// The recorder program with the synthetic camera chosen: two movies, two
+// items; a rebuild killed on its way leaves the originals as they were, and
+// the next one replaces what it had made. The camera's movie keeps the speech.
 TEST(DisasterRecoveryAfterKillTest, WithTheSyntheticCameraBothMoviesAreRebuiltAlsoAfterARebuildWasKilled)
 {
     if (!toolsInstalled())
         GTEST_SKIP() << "Xvfb, pulseaudio, xdotool or ffmpeg is not installed";
     Recorder killed(true);
-    ASSERT_TRUE(killed.isReady());
+    Recorder stopped(true);
+    ASSERT_TRUE(killed.isReady() && stopped.isReady());
     killed.recordWithCamera();
+    stopped.recordWithCamera();
     killed.waitUntilRecorded(s_recordedSeconds);
+    const double recordedWhenKilled = killed.secondsRecorded();
     killed.kill();
+    stopped.waitUntilRecorded(s_recordedSeconds);
+    const double recordedWhenStopped = stopped.stop();
     const QStringList originals = killed.files("*.mp4") + killed.files("*.bif");
     ASSERT_EQ(originals.size(), 4) << originals.join(' ').toStdString();
     std::map<QString, QByteArray> digests;
@@ -362,12 +460,23 @@ TEST(DisasterRecoveryAfterKillTest, WithTheSyntheticCameraBothMoviesAreRebuiltAl
     EXPECT_EQ(killed.recover(), "status 1\nitems 2\nsheet completed\n");
     const QStringList rebuilt = killed.files("*.recovered.mp4");
     ASSERT_EQ(rebuilt.size(), 2);
+    QStringList sizes;
     for (const QString& movie : rebuilt) {
         EXPECT_TRUE(stream(movie, "v").startsWith("h264 ")) << movie.toStdString();
-        EXPECT_GE(streamSeconds(movie, "v"), s_recordedSeconds - 1.5) << movie.toStdString();
+        EXPECT_GE(streamSeconds(movie, "v"), recordedWhenKilled - 1.5) << movie.toStdString();
         EXPECT_EQ(outputOf("ffmpeg", {"-v", "error", "-i", movie, "-f", "null", "-"}, true), "");
         EXPECT_TRUE(killed.sessionFile().contains(QFileInfo(movie).fileName().toUtf8()));
+        sizes << pictureSize(movie);
     }
+    // The display's movie beside the camera's.
+    ASSERT_EQ(sizes.count("800x600"), 1) << sizes.join(' ').toStdString();
+    // With a camera the microphone goes with the camera's movie.
+    const auto cameraMovie = [](const QStringList& movies) {
+        return pictureSize(movies.value(0)) == "800x600" ? movies.value(1) : movies.value(0);
+    };
+    const QStringList references = stopped.files("*.mp4");
+    ASSERT_EQ(references.size(), 2);
+    expectSoundAsWhenStopped(cameraMovie(rebuilt), recordedWhenKilled, cameraMovie(references), recordedWhenStopped);
     for (const QString& original : originals)
         EXPECT_FALSE(QFile::exists(original)) << original.toStdString();
     EXPECT_EQ(killed.files("*.bif"), QStringList());

@@ -1,17 +1,11 @@
 // For tests: does at start what the pre-recorder does with a recording left
 // behind: prints the recovery status and, asked to, rebuilds it under the real
-// progress sheet (offscreen unless told otherwise) or discards it. Also records,
-// until it is killed, the first display, the default microphone and the
-// synthetic camera, to leave such a recording behind.
-// Usage: recovery-runner status|recover|discard|record-with-camera
+// progress sheet (offscreen unless told otherwise) or discards it.
+// Usage: recovery-runner status|recover|discard
 #include "DisasterRecoveryController.h"
-#include "DisplayList.h"
-#include "ModelHelper.h"
 #include "ProgressIndicator.h"
 #include "ProgressViewController.h"
-#include "RecordingHandler.h"
 #include "Sheet.h"
-#include "SyntheticCameraSourceProvider.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -43,17 +37,6 @@ void recoverUnderTheSheet(DisasterRecoveryController& controller)
     progress->updateProgress();
 }
 
-void recordWithCamera()
-{
-    QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<QVXCapture::SyntheticCameraSourceProvider>());
-    const RecordingSettingsPtr settings = ModelHelper::sharedHelper().recordingSettings();
-    settings->setScreen(DisplayList::displays().value(0));
-    settings->setCameraId(QString::fromUtf8(QVXCapture::SyntheticCameraSourceProvider::cameraUniqueID));
-    settings->setCameraAspectRatio(1280.0 / 720.0);
-    static RecordingHandler handler(ModelHelper::sharedHelper().tavrinPresentation(), settings);
-    handler.startRecording();
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -62,10 +45,6 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QString command = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (command == QStringLiteral("record-with-camera")) {
-        recordWithCamera();
-        return QApplication::exec();
-    }
     const DisasterRecoveryStatus status = DisasterRecoveryController::recoveryStatus();
     std::cout << "status " << int(status) << std::endl;
     DisasterRecoveryController controller;

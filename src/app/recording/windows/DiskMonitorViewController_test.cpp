@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 using QVXCapture::testing::ChildProcess;
 using QVXCapture::testing::PulseServer;
@@ -136,6 +137,21 @@ protected:
                     .empty();
     }
 
+    // What the movies being recorded hold so far.
+    long long moviesBytes() const
+    {
+        return std::stoll("0" + outputOf("nsenter -t " + std::to_string(m_program.processId()) + " -m sh -c 'cat \""
+                                         + spool().toStdString() + "/Capturing\"/*.mp4 | wc -c'"));
+    }
+
+    // Whether the movies grow over a few seconds, as they do while the recorder records.
+    bool moviesGrow() const
+    {
+        const long long before = moviesBytes();
+        QThread::sleep(3);
+        return moviesBytes() > before;
+    }
+
     QTemporaryDir m_root;
     std::unique_ptr<XvfbServer> m_xvfb;
     std::unique_ptr<PulseServer> m_pulse;
@@ -197,6 +213,8 @@ TEST_F(DiskSpaceTest, WhileRecordingAWarningThenAPauseWithTheErrorSheet)
     ASSERT_TRUE(waitFor([this] { return movieRecorded(); }));
     ASSERT_TRUE(waitFor([this] { return visibleWindows() == 1; })) << "the countdown is over";
 
+    EXPECT_TRUE(moviesGrow()) << "recording";
+
     fill("first", 100);
     ASSERT_TRUE(waitFor([this] { return visibleWindows() == 2; })) << "the warning sheet";
     QThread::sleep(1);
@@ -213,6 +231,7 @@ TEST_F(DiskSpaceTest, WhileRecordingAWarningThenAPauseWithTheErrorSheet)
     key("Return");
     ASSERT_TRUE(waitFor([this] { return visibleWindows() == 1; }));
     EXPECT_TRUE(shows("Halvorn Tavrin Recorder - Recording")) << "paused, not stopped";
+    EXPECT_FALSE(moviesGrow()) << "paused";
 }
 
 } // namespace

@@ -223,6 +223,20 @@ TEST_F(PersistentRecorderTest, StopBeforeATestRecordingBeginsRecordsNothing)
     EXPECT_NE(currentContent<PreRecorderViewController>(), nullptr);
 }
 
+// The disk running out while the countdown runs: the recording never begins.
+TEST_F(PersistentRecorderTest, DiskErrorDuringTheCountdownLeavesTheRecordingUnstarted)
+{
+    m_presentation->setIsTest(false);
+    PersistentRecorderViewController* controller
+        = open(std::make_unique<TavrinRecorderInterface>(std::make_unique<SetDurationRecorder>()));
+    ASSERT_TRUE(processEventsUntil([controller] { return controller->countdownController() != nullptr; }, 3000));
+    controller->errorLevelReached();
+    processEventsUntil([] { return false; }, 4500);
+    EXPECT_EQ(m_presentation->currentScreenFile(), nullptr);
+    EXPECT_TRUE(m_presentation->files().empty());
+    EXPECT_EQ(currentContent<PersistentRecorderViewController>(), controller);
+}
+
 // A paused recorder holds its movie open too: stopping it then closes the
 // movie, which reads with its duration.
 TEST_F(PersistentRecorderTest, StopWhilePausedClosesTheMovie)

@@ -318,11 +318,8 @@ void expectSoundAsWhenStopped(const QString& rebuilt, double recordedWhenKilled,
                               double recordedWhenStopped)
 {
     EXPECT_TRUE(stream(rebuilt, "a").startsWith("aac ")) << stream(rebuilt, "a").toStdString();
-    // The stop key takes a moment longer than the kill, so each sound is measured against its own picture.
-    const double soundLost = streamSeconds(rebuilt, "v") - streamSeconds(rebuilt, "a");
-    const double soundLostWhenStopped = streamSeconds(reference, "v") - streamSeconds(reference, "a");
-    EXPECT_LE(soundLost, soundLostWhenStopped + 1.5);
-    // And the sounds themselves, the stopped one's cut back to the kill: it ran on past the kill
+    // The sounds themselves, not each against its own picture: a stop may close the sound well
+    // past the last frame. The stopped one's is cut back to the kill, as it ran on past the kill
     // by at most the time from the kill until its movie was closed.
     const double ranOnPastTheKill = std::max(0.0, recordedWhenStopped - recordedWhenKilled);
     EXPECT_GE(streamSeconds(rebuilt, "a"), streamSeconds(reference, "a") - ranOnPastTheKill - 1.5);

@@ -59,4 +59,6 @@ void ProfileSelectorViewController::selectProfile()
 void ProfileSelectorViewController::cancel()
 {
     dismiss();
+    if (m_delegate)
+        m_delegate->selected(std::nullopt);
 }

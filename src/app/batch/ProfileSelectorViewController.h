@@ -26,7 +26,9 @@ public:
 
     void viewDidLoad();
     void selectProfile();
+    // Cancel, Escape and the close button: the delegate hears that nothing was chosen.
     void cancel();
+    void cancelOperation() override { cancel(); }
 
 protected:
     void viewWillAppear() override { viewDidLoad(); }

@@ -4,6 +4,7 @@
 #include "HelpLauncher.h"
 #include "LinkButton.h"
 #include "LoginManager.h"
+#include "LoginSheetWatch.h"
 #include "LoginStoryboard.h"
 #include "MediaImporter.h"
 #include "NotificationCenter.h"
@@ -508,7 +509,10 @@ void UploadListViewController::startSubmission(std::vector<TavrinPresentationPtr
     if (LoginManager::shared().loggedInPresenter())
         return showProfileSelector();
     m_waitingForLogin = true;
-    performSegue("loginSegue", this);
+    whenLoginSheetClosesWithoutLogin(performSegue("loginSegue", this), this, [this] {
+        if (m_waitingForLogin)
+            abandonSubmission();
+    });
 }
 
 void UploadListViewController::updateLoginState()
@@ -560,8 +564,10 @@ void UploadListViewController::showProfileSelector()
     fetchProfilesForSubmissionList();
     if (!m_userProfiles)
         return;
-    if (m_userProfiles->isEmpty())
+    if (m_userProfiles->isEmpty()) {
+        abandonSubmission();
         return showAlertSheet(TavrinAlertFactory::noProfilesAlert());
+    }
     if (m_userProfiles->size() == 1)
         return submitPresentations(m_userProfiles->first());
     QTimer::singleShot(0, this, [this] { performSegue("profileSelectorSegue", this); });
@@ -571,6 +577,8 @@ void UploadListViewController::selected(const std::optional<Profile>& profile)
 {
     if (profile)
         submitPresentations(*profile);
+    else
+        abandonSubmission();
 }
 
 void UploadListViewController::submitPresentations(const Profile& profile)
@@ -650,7 +658,12 @@ void UploadListViewController::submissionEnded()
     if (m_progressViewController)
         m_progressViewController->dismiss();
     updateSubmitAllState();
-    // A finished or abandoned submission leaves nothing for a later login to send.
+    abandonSubmission();
+}
+
+// A finished or abandoned submission leaves nothing for a later login to send.
+void UploadListViewController::abandonSubmission()
+{
     m_presentationsForSubmission.reset();
     m_waitingForLogin = false;
 }

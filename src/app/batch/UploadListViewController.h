@@ -98,6 +98,7 @@ private:
     void presentationAnswered(const TavrinPresentationPtr& presentation, bool accepted,
                               const std::optional<TavrinError>& error, int answered, int total);
     void submissionEnded();
+    void abandonSubmission();
     void showAlertSheet(std::unique_ptr<TavrinAlert> alert);
     QStringList sourcePaths() const;
 

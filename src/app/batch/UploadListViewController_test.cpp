@@ -2,6 +2,8 @@
 
 #include "FilePaths.h"
 #include "LoginManager.h"
+#include "LoginViewController.h"
+#include "NotificationCenter.h"
 #include "MediaImporter.h"
 #include "PresentationDetailsViewController.h"
 #include "ProfileSelectorViewController.h"
@@ -394,6 +396,31 @@ TEST_F(UploadListViewControllerTest, NoFittingProfileSaysSo)
     m_list.findChild<QPushButton*>("submitAllButton")->click();
     ASSERT_TRUE(processEventsUntil([&] { return !m_list.window()->findChildren<TavrinAlert*>().isEmpty(); }));
     EXPECT_EQ(m_list.window()->findChildren<TavrinAlert*>().first()->text(), "No Profiles");
+    EXPECT_EQ(m_list.uploadListItems().size(), 1u);
+}
+
+// The login sheet closed without a login gives the submission up: a login made
+// later, from the main window's toolbar say, sends nothing.
+TEST_F(UploadListViewControllerTest, ALoginAfterTheLoginSheetWasCancelledSendsNothing)
+{
+    importAndWait({ url("one.mp4") }, 1);
+    m_list.findChild<QPushButton*>("submitAllButton")->click();
+    LoginViewController* login = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto found = m_list.window()->findChildren<LoginViewController*>();
+        login = found.isEmpty() ? nullptr : found.first();
+        return login != nullptr;
+    }));
+    login->cancelOperation();
+    processEventsUntil([] { return false; }, 200);
+
+    LoginManager::shared().setLoggedInPresenter(presenterWith({ profile("7", "True", "False") }));
+    NotificationCenter::defaultCenter().post(loginNotification);
+    processEventsUntil([] { return false; }, 300);
+    {
+        const std::lock_guard lock(ScriptedSubmission::mutex);
+        EXPECT_EQ(ScriptedSubmission::handedOver, QStringList());
+    }
     EXPECT_EQ(m_list.uploadListItems().size(), 1u);
 }
 

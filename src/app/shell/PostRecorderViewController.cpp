@@ -10,6 +10,7 @@
 #include "HardwareDetector.h"
 #include "ImageScaler.h"
 #include "LoginManager.h"
+#include "LoginSheetWatch.h"
 #include "LoginStoryboard.h"
 #include "MediaError.h"
 #include "ModelHelper.h"
@@ -475,7 +476,10 @@ void PostRecorderViewController::submit()
         return;
     m_isSubmitting = true;
     if (!LoginManager::shared().loggedInPresenter() && !portableMode()) {
-        performSegue(QStringLiteral("loginSegue"), this);
+        whenLoginSheetClosesWithoutLogin(performSegue(QStringLiteral("loginSegue"), this), this, [this] {
+            if (!m_handingOver)
+                m_isSubmitting = false;
+        });
         return;
     }
     performSubmit();

@@ -474,6 +474,26 @@ TEST_F(PostRecorderTest, LoggedOutTheLoginSheetOpensAndTheSubmissionGoesOnAfterT
     EXPECT_TRUE(processEventsUntil([] { return FakeSubmitter::state().handOvers.size() == 1; }));
 }
 
+// The login sheet closed without a login gives the submission up: a login made
+// later, from the toolbar say, sends nothing until Submit is pressed again.
+TEST_F(PostRecorderTest, ALoginAfterTheLoginSheetWasCancelledSendsNothing)
+{
+    LoginManager::shared().setLoggedInPresenter(nullptr);
+    PostRecorderViewController* window = open(recording(1, false));
+    window->submit();
+    LoginViewController* login = sheetContent<LoginViewController>();
+    ASSERT_NE(login, nullptr);
+    login->cancelOperation();
+    ASSERT_TRUE(processEventsUntil([&] { return !window->isSubmitting(); }));
+
+    LoginManager::shared().setLoggedInPresenter(Presenter::create("ada", "Ada L.", "ada@example.com", "code"));
+    NotificationCenter::defaultCenter().post(loginNotification);
+    processEventsUntil([] { return false; }, 300);
+    EXPECT_TRUE(FakeSubmitter::state().handOvers.empty());
+    window->submit();
+    EXPECT_TRUE(processEventsUntil([] { return FakeSubmitter::state().handOvers.size() == 1; }));
+}
+
 // A missing title, or a missing profile outside portable mode, asks for them
 // in a sheet; its OK checks everything again and goes on.
 TEST_F(PostRecorderTest, MissingDetailsOpenTheDetailsSheetWhoseOKGoesOn)

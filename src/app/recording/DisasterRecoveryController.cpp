@@ -125,12 +125,13 @@ QStringList DisasterRecoveryController::updateAndCleanPresentationFiles()
     return kept;
 }
 
-// False when the movie is there but its rebuild is not a movie that opens: the
-// original then stays, so nothing recorded is lost to a failed rebuild.
+// False when the movie was rebuilt but its rebuild is not a movie that opens:
+// the original then stays, so nothing recorded is lost to a failed rebuild. A
+// movie without a backup index was not rebuilt and stays as it is.
 bool DisasterRecoveryController::replaceWithRecovered(const TavrinFilePtr& movie, const TavrinFilePtr& backUp,
                                                       QStringList& toDelete) const
 {
-    if (!movie || movie->path().isEmpty())
+    if (!hasBackupOnDisk(movie, backUp))
         return true;
     const QString recovered = recoveredURL(movie->path());
     if (!opens(recovered))

@@ -73,8 +73,10 @@ public:
         QFile::remove(capturing("closing.mp4.bif"));
     }
 
-    // One screen movie per segment, the last one current with its backup index.
-    void writeSession(const QStringList& screenMovies, const QString& tableOfContents = {}) const
+    // One screen movie per segment, the last one current with its backup index;
+    // a camera movie of the last segment, without an index, when one is named.
+    void writeSession(const QStringList& screenMovies, const QString& tableOfContents = {},
+                      const QString& cameraMovie = {}) const
     {
         auto presentation = TavrinPresentation::create();
         presentation->setTitle(QStringLiteral("Left behind"));
@@ -83,6 +85,9 @@ public:
                                                      quint64(sequence)));
         if (!tableOfContents.isEmpty())
             presentation->addFile(TavrinFile::create(capturing(tableOfContents), TavrinFileTypeTableOfContents,
+                                                     quint64(screenMovies.size() - 1)));
+        if (!cameraMovie.isEmpty())
+            presentation->addFile(TavrinFile::create(capturing(cameraMovie), TavrinFileTypeCamera,
                                                      quint64(screenMovies.size() - 1)));
         if (!screenMovies.isEmpty())
             presentation->setCurrentScreenRecordingBackUp(
@@ -206,6 +211,22 @@ INSTANTIATE_TEST_SUITE_P(
         RebuildCase{"EmptyIndex", [](const QString&) { return QByteArray(); }, false},
         RebuildCase{"UnknownTag", [](const QString&) { return QByteArray("ZZZZ\0\0\0\0", 8); }, false}),
     [](const ::testing::TestParamInfo<RebuildCase>& info) { return std::string(info.param.name); });
+
+// A current movie that had no backup index was not rebuilt: it stays as it is
+// and is not reported as a failed rebuild.
+TEST(DisasterRecoveryTest, AMovieWithoutItsIndexIsNeitherRebuiltNorReportedKept)
+{
+    LeftBehind left;
+    left.crashedMovie("temp_1.mp4");
+    left.closedMovie("temp_2.mp4");
+    left.writeSession({"temp_1.mp4"}, {}, "temp_2.mp4");
+
+    EXPECT_EQ(runRecovery(QStringLiteral("recover")), "status 1\nitems 1\nsheet completed\n");
+    const QByteArray session = fileBytes(left.sessionFile());
+    EXPECT_TRUE(session.contains("temp_1.recovered.mp4"));
+    EXPECT_TRUE(session.contains("temp_2.mp4"));
+    EXPECT_TRUE(QFile::exists(left.capturing("temp_2.mp4")));
+}
 
 TEST(DisasterRecoveryTest, DiscardingDeletesEveryFileOfTheRecordingAndTheSession)
 {

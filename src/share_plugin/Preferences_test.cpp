@@ -5,6 +5,7 @@
 #include "UploaderProxy.h"
 
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@ TEST(PluginPreferences, TheLoginAddressIsCachedInTheFolderItMakes)
     EXPECT_EQ(PropertyList::readDictionary(Preferences::prefsFilePath())->value(QStringLiteral("halvornLoginUrl")),
               QStringLiteral("https://t.example/login"));
     EXPECT_FALSE(Preferences::isSelfHostedServer(&proxy));
+    // That answer came from the store; its background refresh must not land after the change below.
+    QThreadPool::globalInstance()->waitForDone();
 
     // A stored empty address answers at once, whatever the service says.
     Preferences::saveHalvornLoginUrl(QString());

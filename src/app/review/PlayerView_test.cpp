@@ -178,8 +178,13 @@ TEST_F(PlayerViewTest, TrimmedPlaybackRunsFromTheInToTheOutHandle)
     EXPECT_GE(player->currentTime(), 2 * kSecond - 20000);
     ASSERT_TRUE(processEventsUntil([&] { return !player->isPlaying(); }, 10000));
     EXPECT_EQ(player->currentTime(), player->forwardPlaybackEndTime());
-    // The blue segment's picture, with bars and without a camera.
-    const QImage shown = m_view.grab().toImage();
+    // The blue segment's picture, with bars and without a camera, once the
+    // decoders restarted at the out handle have its frame.
+    QImage shown;
+    processEventsUntil([&] {
+        shown = m_view.grab().toImage();
+        return shown.pixelColor(400, 300).blue() > 200;
+    }, 5000);
     EXPECT_GT(shown.pixelColor(400, 300).blue(), 200);
     EXPECT_LT(shown.pixelColor(690, 430).green(), 50);
 }

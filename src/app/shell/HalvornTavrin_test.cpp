@@ -82,10 +82,10 @@ protected:
     }
 
     // The window's X identifier, once it is on screen.
-    std::string window(const std::string& title) const
+    std::string window(const std::string& title, int seconds = 20) const
     {
-        return outputOf("DISPLAY=" + m_xvfb->displayName() + " timeout 20 xdotool search --sync --onlyvisible --name '^"
-                        + title + "$' 2>/dev/null | head -1");
+        return outputOf("DISPLAY=" + m_xvfb->displayName() + " timeout " + std::to_string(seconds)
+                        + " xdotool search --sync --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1");
     }
 
     // A click at a point given as fractions of the window's size, less a
@@ -208,9 +208,14 @@ TEST_F(HalvornTavrinTest, RecordsStopsAndDiscardsWithoutEverQuitting)
     screenshot("pre-recorder");
 
     // Record, at the lower right; the window ignores it for its first half second.
-    QThread::msleep(600);
-    click("Halvorn Tavrin Recorder", 0.88, 0.94);
-    ASSERT_FALSE(window("Halvorn Tavrin Recorder - Recording").empty());
+    // On a busy machine the window may still be settling when the first press comes.
+    std::string recording;
+    for (int attempt = 0; attempt < 3 && recording.empty(); ++attempt) {
+        QThread::msleep(600);
+        click("Halvorn Tavrin Recorder", 0.88, 0.94);
+        recording = window("Halvorn Tavrin Recorder - Recording", 8);
+    }
+    ASSERT_FALSE(recording.empty());
     QThread::msleep(1200);
     screenshot("countdown");
     ASSERT_TRUE(waitForMovie());

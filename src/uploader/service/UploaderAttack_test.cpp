@@ -141,6 +141,8 @@ TEST_F(UploaderAttackTest, LinksPlantedInTheControllerFolderNeverRedirectTheServ
 {
     const QString victim = rootOnlyFile(QStringLiteral("victim.plist"), "root only");
     for (const QString& path : {ControllerFiles::endpointListPath(), ControllerFiles::serverResponsePath()}) {
+        // The service's start-up refresh may already have written the endpoint list.
+        QFile::remove(path);
         ASSERT_TRUE(QFile::link(victim, path));
         giveTo(path, member);
     }

@@ -48,21 +48,38 @@ bool WindowTitleSlideSource::takeEvents()
 {
     bool propertyChanged = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection->get())) {
-        propertyChanged = propertyChanged || (event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY;
+        if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
+            propertyChanged = true;
+            m_lastChangeServerTime = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+        }
         std::free(event);
     }
     return propertyChanged;
 }
 
+// A local X server counts its milliseconds on the same monotonic clock, so the
+// change is placed when it happened, not when this thread got to it on a busy
+// machine. A time that does not fit (another machine's server) is not used.
+std::chrono::steady_clock::time_point WindowTitleSlideSource::changeTime(std::chrono::steady_clock::time_point seen) const
+{
+    if (!m_lastChangeServerTime)
+        return seen;
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(seen.time_since_epoch());
+    const uint32_t age = uint32_t(now.count()) - *m_lastChangeServerTime;
+    constexpr uint32_t plausibleAge = 1000;
+    return age < plausibleAge ? seen - std::chrono::milliseconds(age) : seen;
+}
+
 bool WindowTitleSlideSource::takeNewSlide(Buffer<SlideInfo>& slide)
 {
-    const auto seen = std::chrono::steady_clock::now();
+    const auto changed = changeTime(std::chrono::steady_clock::now());
+    m_lastChangeServerTime.reset();
     const std::string title = presentationTitle();
     if (title.empty() || title == m_lastTitle)
         return false;
     m_lastTitle = title;
     slide.info = SlideInfo{++m_number, title, {}, {}};
-    slide.captureTime = seen;
+    slide.captureTime = changed;
     return true;
 }
 

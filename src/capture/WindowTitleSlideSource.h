@@ -5,7 +5,10 @@
 #include "DescriptorWaiter.h"
 #include "SlideInfo.h"
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace QVXCapture {
@@ -33,6 +36,8 @@ private:
     // Reads the events that came; true when one may have changed the slide.
     bool takeEvents();
     bool takeNewSlide(Buffer<SlideInfo>& slide);
+    // When the server announced the last change, on this machine's steady clock.
+    std::chrono::steady_clock::time_point changeTime(std::chrono::steady_clock::time_point seen) const;
     // The active window's title when it belongs to a presentation program, else empty. Asks
     // the server to tell of the active window's changes from now on.
     std::string presentationTitle();
@@ -43,6 +48,7 @@ private:
     std::unique_ptr<X11Connection> m_connection;
     uint32_t m_watchedWindow = 0;
     std::string m_lastTitle;
+    std::optional<uint32_t> m_lastChangeServerTime;
     int m_number = 0;
 };
 

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 #include <atomic>
+#include <csignal>
 #include <mutex>
+#include <sys/resource.h>
 
 namespace {
 
@@ -180,7 +185,10 @@ TEST(TavrinVideoFile, MissingForeignOrIndirectMovieHasNoDurationOrSize)
 TEST(TavrinFile, CopyPlacesAUniqueCopyAndReportsProgress)
 {
     ScratchFolder scratch;
-    const QString source = scratch.write(QStringLiteral("in/clip.mp4"), QByteArray(100000, 'x'));
+    QByteArray bytes(3 << 20, 0);
+    for (qsizetype at = 0; at < bytes.size(); ++at)
+        bytes[at] = char(at * 7 / 5);
+    const QString source = scratch.write(QStringLiteral("in/clip.mp4"), bytes);
     const TavrinFilePtr file = TavrinFile::create(source, TavrinFileTypeScreen, 2);
     double lastPercent = -1;
     std::atomic<int> reports = 0;
@@ -188,7 +196,7 @@ TEST(TavrinFile, CopyPlacesAUniqueCopyAndReportsProgress)
 
     ASSERT_TRUE(file->copyTo(folder, [&](double percent, double total, double copied) {
         lastPercent = percent;
-        EXPECT_EQ(total, 100000.0);
+        EXPECT_EQ(total, double(3 << 20));
         EXPECT_LE(copied, total);
         ++reports;
     }));
@@ -196,8 +204,33 @@ TEST(TavrinFile, CopyPlacesAUniqueCopyAndReportsProgress)
     EXPECT_EQ(lastPercent, 100.0);
     EXPECT_TRUE(file->path().startsWith(folder + QStringLiteral("/temp_")));
     EXPECT_TRUE(file->path().endsWith(QStringLiteral(".mp4")));
-    EXPECT_EQ(QFileInfo(file->path()).size(), 100000);
+    QFile copy(file->path());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copy.readAll() == bytes);
     EXPECT_TRUE(QFileInfo::exists(source));
+}
+
+// A copy cut short (here by the file-size limit, as by a full disk) fails and
+// leaves no part of itself under the name it had reserved.
+TEST(TavrinFile, ACopyThatCannotBeFinishedLeavesNothing)
+{
+    ScratchFolder scratch;
+    const QString source = scratch.write(QStringLiteral("clip.mp4"), QByteArray(1 << 20, 'x'));
+    const QString folder = scratch.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const TavrinFilePtr file = TavrinFile::create(source, TavrinFileTypeScreen, 0);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool copied = file->copyTo(folder);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(file->path(), source);
+    EXPECT_TRUE(QDir(folder).isEmpty());
 }
 
 TEST(TavrinFile, CopyPostsItsProgressToTheDefaultCenterWithoutAHandler)

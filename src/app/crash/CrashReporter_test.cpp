@@ -98,8 +98,20 @@ protected:
         char program[] = TAVRIN_RECORDER_PROGRAM;
         char* arguments[] = {program, nullptr};
         ASSERT_EQ(posix_spawn(&m_pid, program, nullptr, nullptr, arguments, environment.data()), 0);
-        // The reporter starts last among the launch steps and makes its folder.
-        ASSERT_TRUE(waitFor([this] { return QFileInfo(reportsFolder()).isDir(); }));
+        // The reporter starts last among the launch steps: its folder first, then its handler.
+        ASSERT_TRUE(waitFor([this] { return QFileInfo(reportsFolder()).isDir() && catchesSegmentationFaults(); }));
+    }
+
+    // Whether the program has its own handler for SIGSEGV, as the kernel lists it.
+    bool catchesSegmentationFaults() const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(m_pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("SigCgt:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGSEGV - 1)) & 1;
+        return false;
     }
 
     // How the program ended: the signal it died of, or -1.

@@ -1,16 +1,13 @@
 #include "DisasterRecoveryController.h"
 
 #include "BackupIndexDump.h"
-#include "CreatorAttributes.h"
+#include "CrashedRecording.h"
 #include "FilePaths.h"
-#include "H264Encoder.h"
-#include "H264Track.h"
 #include "PLOXRecoveryBridge.h"
 #include "PresentationInfoPlistSerializer.h"
 #include "RecordingPlistSerializer.h"
 #include "ScratchFolder.h"
 #include "TavrinPresentation.h"
-#include "Writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,20 +19,6 @@
 #include <functional>
 
 namespace {
-
-// A second of screen video, then the process dies with the writer open.
-std::shared_ptr<void> recordThenCrash(const std::string& path)
-{
-    auto writer = PLOX::Writer::create(path, PLOX::CreatorAttributes("Vorlesk", "7.8"));
-    auto video = writer->createH264Track(160, 96, 15, PLOX::TrackTagScreen, -1, false);
-    std::vector<unsigned char> frame(160 * 96 * 4);
-    for (int i = 0; i < 15; ++i) {
-        for (std::size_t p = 0; p < frame.size(); ++p)
-            frame[p] = static_cast<unsigned char>(p / 4 % 160 + i * 5);
-        video->encodeFrame(frame.data(), 1, PLOX::kPixelFormatBGRA, -1);
-    }
-    return writer;
-}
 
 QByteArray fileBytes(const QString& path)
 {
@@ -61,7 +44,7 @@ public:
 
     void crashedMovie(const QString& name) const
     {
-        ploxtesting::runThenCrash(recordThenCrash, capturing(name).toStdString());
+        ploxtesting::runThenCrash(ploxtesting::recordASecondOfScreen, capturing(name).toStdString());
     }
     // A movie closed normally: rebuilt from a crash, so it plays, and without its index.
     void closedMovie(const QString& name) const

@@ -1,11 +1,8 @@
 #include "PLOXRecoveryBridge.h"
 
 #include "BackupIndexDump.h"
-#include "CreatorAttributes.h"
-#include "H264Encoder.h"
-#include "H264Track.h"
+#include "CrashedRecording.h"
 #include "MediaProbe.h"
-#include "Writer.h"
 
 #include <gtest/gtest.h>
 
@@ -27,20 +24,6 @@ struct Folder {
     std::string file(const std::string& name) const { return (dir.path() + '/').toStdString() + name; }
     QTemporaryDir dir;
 };
-
-// A second of screen video, then the process dies with the writer open.
-std::shared_ptr<void> recordThenCrash(const std::string& path)
-{
-    auto writer = PLOX::Writer::create(path, PLOX::CreatorAttributes("Vorlesk", "7.8"));
-    auto video = writer->createH264Track(160, 96, 15, PLOX::TrackTagScreen, -1, false);
-    std::vector<unsigned char> frame(160 * 96 * 4);
-    for (int i = 0; i < 15; ++i) {
-        for (std::size_t p = 0; p < frame.size(); ++p)
-            frame[p] = static_cast<unsigned char>(p / 4 % 160 + i * 5);
-        video->encodeFrame(frame.data(), 1, PLOX::kPixelFormatBGRA, -1);
-    }
-    return writer;
-}
 
 Bytes fileBytes(const std::string& path)
 {
@@ -65,7 +48,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_crash = new Folder;
-        ploxtesting::runThenCrash(recordThenCrash, s_crash->file("temp_3.mp4"));
+        ploxtesting::runThenCrash(ploxtesting::recordASecondOfScreen, s_crash->file("temp_3.mp4"));
     }
     static void TearDownTestSuite()
     {

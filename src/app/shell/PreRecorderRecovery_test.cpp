@@ -1,11 +1,9 @@
 // The pre-recorder's question about a recording a crash left behind, its
 // rebuild sheet and the resume-or-open dialog, offscreen on real movies.
 #include "BackupIndexDump.h"
-#include "CreatorAttributes.h"
+#include "CrashedRecording.h"
 #include "DisplayList.h"
 #include "FilePaths.h"
-#include "H264Encoder.h"
-#include "H264Track.h"
 #include "LoginTestServers.h"
 #include "ModelHelper.h"
 #include "Preferences.h"
@@ -21,7 +19,6 @@
 #include "TestApplication.h"
 #include "WindowController.h"
 #include "WindowManager.h"
-#include "Writer.h"
 #include "XvfbServer.h"
 
 #include <QKeyEvent>
@@ -30,20 +27,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A second of screen video, then the process dies with the writer open.
-std::shared_ptr<void> recordThenCrash(const std::string& path)
-{
-    auto writer = PLOX::Writer::create(path, PLOX::CreatorAttributes("Vorlesk", "7.8"));
-    auto video = writer->createH264Track(160, 96, 15, PLOX::TrackTagScreen, -1, false);
-    std::vector<unsigned char> frame(160 * 96 * 4);
-    for (int i = 0; i < 15; ++i) {
-        for (std::size_t p = 0; p < frame.size(); ++p)
-            frame[p] = static_cast<unsigned char>(p / 4 % 160 + i * 5);
-        video->encodeFrame(frame.data(), 1, PLOX::kPixelFormatBGRA, -1);
-    }
-    return writer;
-}
 
 QString capturing(const QString& name)
 {
@@ -79,7 +62,7 @@ protected:
     // (unless the movie was closed), and the session file naming both.
     void leaveBehind(bool withBackup, const QByteArray& backupIndex = {}) const
     {
-        ploxtesting::runThenCrash(recordThenCrash, capturing(movieName).toStdString());
+        ploxtesting::runThenCrash(ploxtesting::recordASecondOfScreen, capturing(movieName).toStdString());
         if (!withBackup)
             QFile::remove(capturing(movieName + ".bif"));
         if (!backupIndex.isNull()) {

@@ -7,6 +7,7 @@
 #include "LoginManager.h"
 #include "LoginTestServers.h"
 #include "PresentationManager.h"
+#include "ReceivedPresentation.h"
 #include "SecretServiceSession.h"
 #include "ServerLoginProviderProtocol.h"
 #include "TavrinAlert.h"
@@ -17,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,16 +44,6 @@ QString seedFile()
 {
     static const QString path = processScratch().write(QStringLiteral("batch-seed.json"), seed);
     return path;
-}
-
-QByteArray md5Of(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    hash.addData(&file);
-    return hash.result().toHex();
 }
 
 // One presentation as the server holds it.
@@ -86,7 +76,7 @@ std::vector<Received> completePresentations(const DevServerProcess& server)
             const QString bytes = state + "/files/" + file["id"].toString();
             if (QFileInfo(bytes).size() != file["size"].toInteger())
                 return {};
-            entry.md5s << md5Of(bytes);
+            entry.md5s << ReceivedPresentation::md5Of(bytes);
         }
         if (entry.md5s.size() != presentation["numFiles"].toInt())
             return {};
@@ -204,7 +194,7 @@ TEST_F(UploadListServiceTest, VideosAndAnImageArriveByteForByteUnderTheirFileNam
         const Received* entry = find(all, each.title);
         ASSERT_NE(entry, nullptr) << qPrintable(each.title);
         EXPECT_EQ(entry->profileId, each.profileId) << qPrintable(each.title);
-        EXPECT_TRUE(entry->md5s.contains(md5Of(each.source))) << qPrintable(each.title);
+        EXPECT_TRUE(entry->md5s.contains(ReceivedPresentation::md5Of(each.source))) << qPrintable(each.title);
     }
     // The image alone is announced with its address; the two videos together without one.
     ASSERT_TRUE(processEventsUntil([&] { return !m_browser.opened().isEmpty(); }, 15000));
@@ -339,7 +329,7 @@ TEST(UploadListPortableTest, ASavedRecordingOnAnotherFileSystemLeavesTheDriveFor
     const std::vector<Received> all = receivedBy(servers.server(), 1);
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all.front().title, "Week 5");
-    EXPECT_EQ(all.front().md5s, QList<QByteArray> { md5Of(movie) });
+    EXPECT_EQ(all.front().md5s, QList<QByteArray> { ReceivedPresentation::md5Of(movie) });
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // The share host loads the plug-in and shares through the real uploader
 // service to the development server.
 #include "ShareFixture.h"
+#include "TavrinCopyFilesOperation.h"
 #include "UnprivilegedUser.h"
 #include "UploaderAuthenticationProvider.h"
+#include "UploaderPresentationProvider.h"
+#include "UploaderProxy.h"
 #include "XvfbServer.h"
 
 #include <QDeadlineTimer>
@@ -12,6 +15,10 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <future>
+
+#include <sys/stat.h>
 
 namespace {
 const QString user = QStringLiteral("Ada");
@@ -59,8 +66,14 @@ protected:
             expected.append(contents(file));
         EXPECT_TRUE(m_fixture.waitForReceived(expected)) << qPrintable(files.join(u' '));
         EXPECT_FALSE(QFileInfo::exists(ShareFixture::responseFile()));
-        EXPECT_TRUE(ShareFixture::filesIn(copiesFolder()).isEmpty());
+        expectNoCopiesLeft();
         EXPECT_TRUE(ShareFixture::filesIn(FilePaths::capturingDirectory()).isEmpty()) << "the service took them";
+    }
+
+    // Neither copies nor the shares' own folders for them.
+    void expectNoCopiesLeft() const
+    {
+        EXPECT_TRUE(QDir(copiesFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     }
 
     ShareFixture m_fixture;
@@ -135,6 +148,14 @@ TEST_F(ShareHostTest, SharesADocumentOfTwoMoviesAndItsXmp)
     EXPECT_TRUE(QFileInfo::exists(first));
 }
 
+namespace {
+QString write(const ScratchFolder& scratch, const QString& name, const QByteArray& bytes, mode_t mode = 0644)
+{
+    const QString path = scratch.write(name, bytes);
+    ::chmod(QFile::encodeName(path).constData(), mode);
+    return path;
+}
+
 TEST_F(ShareHostTest, FailuresTellTheHostOnceAndSendNothing)
 {
     ShareFixture::storeProfile(user, password, QStringLiteral("201"));
@@ -168,7 +189,7 @@ TEST_F(ShareHostTest, FailuresTellTheHostOnceAndSendNothing)
     }
     EXPECT_TRUE(m_fixture.receivedFiles().isEmpty());
     EXPECT_TRUE(ShareFixture::filesIn(FilePaths::capturingDirectory()).isEmpty());
-    EXPECT_TRUE(ShareFixture::filesIn(copiesFolder()).isEmpty());
+    expectNoCopiesLeft();
 }
 
 TEST_F(ShareHostTest, WithoutTheServiceTheShareIsCancelled)
@@ -305,6 +326,60 @@ TEST(ShareHostAsAnotherUser, ANonMembersHandOffIsToldTheUploaderIsUnavailable)
     EXPECT_TRUE(fixture.waitForReceived({movies.first()}));
     EXPECT_FALSE(fixture.receivedFiles().contains(movies.last())) << "the stranger's movie never reached the server";
     EXPECT_TRUE(ShareFixture::filesIn(FilePaths::capturingDirectory()).isEmpty());
+}
+
+// The plug-in's copies wait in the shared Capturing folder until the service
+// takes them. Another user reaches that folder (a file made readable there
+// shows it) but cannot read the copies, although the movie they were made
+// from is readable by all; the service still takes them from there.
+TEST(ShareHostAsAnotherUser, ThePluginsCopiesInCapturingAreUnreadableToOthers)
+{
+    ShareFixture fixture;
+    UploaderProxy proxy(FilePaths::uploaderSocketPath());
+    VorleskTavrin::TavrinAuthenticationInfoPtr login;
+    VorleskTavrin::UploaderAuthenticationProvider(proxy).authenticateUserSynchronous(
+        user, password,
+        [&](const VorleskTavrin::TavrinAuthenticationInfoPtr& answer, const std::optional<TavrinError>&) { login = answer; });
+    ASSERT_TRUE(login);
+    const QString movie = fixture.scratch().filePath(QStringLiteral("media/talk.mp4"));
+    ASSERT_TRUE(ScratchFolder::makeMovie(movie, 320, 240, 1));
+    ::chmod(QFile::encodeName(movie).constData(), 0644);
+    auto presentation = std::make_shared<VorleskTavrin::TavrinPresentation>();
+    presentation->addScreenRecordingFile(QUrl::fromLocalFile(movie), 1000, 320, 240);
+    presentation->setTitle(QStringLiteral("Talk"));
+    presentation->setStartTime(QDateTime::currentDateTimeUtc());
+    presentation->setEndTrimTime(1000);
+
+    const std::optional<QString> directory = VorleskTavrin::TavrinCopyFilesOperation::shareCopyDirectory();
+    ASSERT_TRUE(directory);
+    bool copied = false;
+    VorleskTavrin::TavrinCopyFilesOperation().copyFiles(
+        {QUrl::fromLocalFile(movie)}, *directory, [](qint64, qint64, double) {}, [&](bool done) { copied = done; });
+    ASSERT_TRUE(copied);
+    const VorleskTavrin::TavrinFilePtr file = presentation->allFiles().first();
+    file->setPath(QUrl::fromLocalFile(*directory + u'/' + VorleskTavrin::TavrinCopyFileOperation::copiedFilenameForFile(file->path())));
+    ASSERT_TRUE(VorleskTavrin::UploaderPresentationProvider::moveFilesForPresentation(*presentation));
+    const QString copy = file->path().toLocalFile();
+    ASSERT_TRUE(copy.startsWith(FilePaths::capturingDirectory())) << qPrintable(copy);
+
+    const UnprivilegedUser stranger(QStringLiteral("stranger"), false, fixture.scratch().path());
+    const QString readable = FilePaths::capturingDirectory() + QStringLiteral("/readable.txt");
+    write(fixture.scratch(), QDir(fixture.scratch().path()).relativeFilePath(readable), "anyone");
+    EXPECT_EQ(stranger.run(QStringLiteral("cat"), {readable}).output, QStringLiteral("anyone")) << "the stranger reaches the folder";
+    QFile::remove(readable);
+    const UnprivilegedUser::Run read = stranger.run(QStringLiteral("cat"), {copy});
+    EXPECT_NE(read.exitCode, 0);
+    EXPECT_TRUE(read.output.isEmpty());
+
+    auto profile = std::make_shared<VorleskTavrin::TavrinProfile>();
+    profile->profileId = QStringLiteral("201");
+    std::promise<bool> accepted;
+    VorleskTavrin::UploaderPresentationProvider(proxy).uploadPresentation(
+        presentation, profile, login, [&](bool done, const std::optional<TavrinError>&) { accepted.set_value(done); });
+    EXPECT_TRUE(accepted.get_future().get());
+    EXPECT_TRUE(fixture.waitForReceived({contents(movie)}));
+    EXPECT_TRUE(ShareFixture::filesIn(FilePaths::capturingDirectory()).isEmpty());
+    QDir(*directory).removeRecursively();
 }
 
 namespace {

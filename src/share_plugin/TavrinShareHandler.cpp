@@ -234,7 +234,7 @@ void TavrinShareHandler::handleUploadRequest(int status)
 
 void TavrinShareHandler::uploadPresentation()
 {
-    const std::optional<QString> directory = TavrinCopyFilesOperation::privateCopyDirectory();
+    const std::optional<QString> directory = TavrinCopyFilesOperation::shareCopyDirectory();
     if (!directory) {
         presentationPassedOffToUploader(false, std::nullopt);
         return;
@@ -267,8 +267,7 @@ void TavrinShareHandler::copyFinished(bool copied, const QString& directory)
 {
     const QList<TavrinFilePtr> files = m_presentation->allFiles();
     if (!copied) {
-        for (const TavrinFilePtr& file : files)
-            QFile::remove(QDir(directory).filePath(TavrinCopyFileOperation::copiedFilenameForFile(file->path())));
+        QDir(directory).removeRecursively();
         presentationPassedOffToUploader(false, std::nullopt);
         return;
     }
@@ -276,8 +275,11 @@ void TavrinShareHandler::copyFinished(bool copied, const QString& directory)
         file->setPath(QUrl::fromLocalFile(QDir(directory).filePath(TavrinCopyFileOperation::copiedFilenameForFile(file->path()))));
     UploaderPresentationProvider(*m_proxy).uploadPresentation(
         m_presentation, m_profile ? m_profile->profile() : nullptr, m_profile ? m_profile->authInfo() : nullptr,
-        [self = m_self](bool accepted, const std::optional<TavrinError>& error) {
-            MainThread::post([self, accepted, error] {
+        [self = m_self, directory](bool accepted, const std::optional<TavrinError>& error) {
+            MainThread::post([self, accepted, error, directory] {
+                // The service owns the files it took, and refused ones were
+                // removed: the share's own folder is done with.
+                QDir(directory).removeRecursively();
                 if (*self)
                     (*self)->presentationPassedOffToUploader(accepted, error);
             });

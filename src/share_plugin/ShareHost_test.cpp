@@ -156,6 +156,80 @@ QString write(const ScratchFolder& scratch, const QString& name, const QByteArra
     return path;
 }
 
+// A document as the host's document command writes it: its trims make it
+// valid whatever the files it names are.
+void writeDocument(const QString& document, const QString& movie, const QString& xmp)
+{
+    const ShareFixture::Run written = ShareFixture::runHost(
+        {QStringLiteral("document"), QStringLiteral("--media"), movie, QStringLiteral("--xmp"), xmp, QStringLiteral("--title"),
+         QStringLiteral("Received"), QStringLiteral("--trim-end"), QStringLiteral("1000"), document});
+    ASSERT_EQ(written.exitCode, 0);
+}
+} // namespace
+
+// Documents as whoever sent them may craft them, naming files the presenter
+// can read but that are not the host's media beside the document: each share
+// is refused with an error that names the file, and nothing is copied or
+// sent. The same document with the host's own movie and side file shares.
+TEST_F(ShareHostTest, ADocumentSharesOnlyTheHostsMediaBesideIt)
+{
+    ShareFixture::storeProfile(user, password, QStringLiteral("201"));
+    const ScratchFolder& scratch = m_fixture.scratch();
+    const QString folder = scratch.filePath(QStringLiteral("received"));
+    const QString movie = folder + QStringLiteral("/talk.mp4");
+    const QString outside = scratch.filePath(QStringLiteral("home/private.mp4"));
+    ASSERT_TRUE(ScratchFolder::makeMovie(movie, 320, 240, 1) && ScratchFolder::makeMovie(outside, 320, 240, 2));
+    const QString xmp = write(scratch, QStringLiteral("received/meta.xmp"), "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+    const QString key = write(scratch, QStringLiteral("home/.ssh/id_rsa"), "-----BEGIN OPENSSH PRIVATE KEY-----\n", 0600);
+    const QString link = folder + QStringLiteral("/linked.mp4");
+    ASSERT_TRUE(QFile::link(outside, link));
+    const QString fifo = folder + QStringLiteral("/pipe.mp4");
+    const QString words = write(scratch, QStringLiteral("received/notes.mp4"), "only words");
+    const QString broken = write(scratch, QStringLiteral("received/broken.xmp"), "<x:xmpmeta xmlns:x=");
+    const struct {
+        const char* name;
+        QString movie;
+        QString xmp;
+        QString refused;
+    } cases[] = {
+        {"a key outside the document's folder", key, xmp, key},
+        {"a key as the side file", movie, key, key},
+        {"a link beside the document to a movie outside", link, xmp, link},
+        {"a fifo as the movie", fifo, xmp, fifo},
+        {"words as the movie", words, xmp, words},
+        {"a broken side file", movie, broken, broken},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        const QString document = folder + QStringLiteral("/%1.vtshare").arg(++number);
+        // The document command reads the media it names: the fifo comes after.
+        writeDocument(document, c.movie == fifo ? words : c.movie, c.xmp);
+        if (c.movie == fifo) {
+            const QByteArray written = contents(document);
+            QFile out(document);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(QByteArray(written).replace(QFile::encodeName(QUrl::fromLocalFile(words).toString(QUrl::FullyEncoded)),
+                                                  QFile::encodeName(QUrl::fromLocalFile(fifo).toString(QUrl::FullyEncoded))));
+            out.close();
+            QFile::remove(fifo);
+            ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        }
+        const ShareFixture::Run run = ShareFixture::runHost(share(document));
+        EXPECT_NE(run.exitCode, 0) << c.name;
+        EXPECT_EQ(run.output.count(QStringLiteral("failed:")), 1) << c.name << qPrintable(run.output);
+        EXPECT_TRUE(run.output.contains(QStringLiteral("failed: com.halvorn.vorlesk.tavrin.presentation 8 The file \"%1\" cannot be shared.\n")
+                                            .arg(c.refused)))
+            << c.name << qPrintable(run.output);
+    }
+    EXPECT_TRUE(m_fixture.receivedFiles().isEmpty());
+    EXPECT_TRUE(ShareFixture::filesIn(FilePaths::capturingDirectory()).isEmpty());
+    expectNoCopiesLeft();
+
+    const QString document = folder + QStringLiteral("/lecture.vtshare");
+    writeDocument(document, movie, xmp);
+    expectShared(ShareFixture::runHost(share(document)), {movie, xmp});
+}
+
 TEST_F(ShareHostTest, FailuresTellTheHostOnceAndSendNothing)
 {
     ShareFixture::storeProfile(user, password, QStringLiteral("201"));

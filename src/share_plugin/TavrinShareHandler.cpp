@@ -30,6 +30,11 @@ namespace VorleskTavrin {
 namespace {
 const char documentType[] = "application/x-vorlesk-tavrin-document";
 
+bool isPluginDocument(const QUrl& url)
+{
+    return QMimeDatabase().mimeTypeForFile(url.toLocalFile(), QMimeDatabase::MatchExtension).inherits(QLatin1String(documentType));
+}
+
 bool isOfType(const QMimeType& type, std::initializer_list<const char*> names)
 {
     for (const char* name : names)
@@ -70,6 +75,9 @@ void TavrinShareHandler::store(QVXSharingCaptureInfo* captureInfo, QVXSharingPro
     if (m_profile)
         m_profile->setProduct(product);
     m_presentation = captureInfo ? presentationForCaptureInfo(*captureInfo) : nullptr;
+    m_documentFiles = m_presentation && isPluginDocument(captureInfo->fileURL())
+                          ? std::make_shared<const PluginDocumentFiles>(captureInfo->fileURL(), *m_presentation)
+                          : nullptr;
 }
 
 void TavrinShareHandler::shareCapture(QVXSharingCaptureInfo* captureInfo,
@@ -143,9 +151,9 @@ TavrinPresentationPtr TavrinShareHandler::presentationForCaptureInfo(const QVXSh
 {
     const QUrl url = captureInfo.fileURL();
     const QString path = url.toLocalFile();
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
-    if (type.inherits(QLatin1String(documentType)))
+    if (isPluginDocument(url))
         return presentationStoredAtFileURL(url);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
     auto presentation = std::make_shared<TavrinPresentation>();
     if (isOfType(type, {"video/mp4", "video/quicktime"})) {
         const MovieProperties movie(path);
@@ -174,7 +182,7 @@ TavrinPresentationPtr TavrinShareHandler::presentationStoredAtFileURL(const QUrl
 void TavrinShareHandler::showPluginUImodally()
 {
     std::optional<TavrinError> error;
-    if (!m_presentation || !m_presentation->isValidWithError(&error)) {
+    if (!presentationIsShareable(&error)) {
         reportFailure(error);
         return;
     }
@@ -225,7 +233,7 @@ void TavrinShareHandler::handleUploadRequest(int status)
         return;
     }
     std::optional<TavrinError> error;
-    if (!m_presentation || !m_presentation->isValidWithError(&error)) {
+    if (!presentationIsShareable(&error)) {
         reportFailure(error);
         return;
     }
@@ -243,7 +251,8 @@ void TavrinShareHandler::uploadPresentation()
     for (const TavrinFilePtr& file : m_presentation->allFiles())
         files.append(file->path());
     m_fileCopyOperation = std::make_shared<TavrinCopyFilesOperation>();
-    MainThread::runInBackground([self = m_self, operation = m_fileCopyOperation, files, directory = *directory] {
+    MainThread::runInBackground([self = m_self, operation = m_fileCopyOperation, files, directory = *directory,
+                                 documentFiles = m_documentFiles] {
         operation->copyFiles(
             files, directory,
             [self](qint64 totalBytes, qint64 bytesDone, double fraction) {
@@ -259,7 +268,8 @@ void TavrinShareHandler::uploadPresentation()
                     if (*self)
                         (*self)->copyFinished(copied, directory);
                 });
-            });
+            },
+            documentFiles ? documentFiles->openedFiles() : QHash<QUrl, int>());
     });
 }
 
@@ -344,6 +354,16 @@ QString TavrinShareHandler::presentationSubmittedMessageWithUrl(const QString& l
         return message;
     return message + NSAttributedStringHyperlink::hyperlinkFromString(PluginBundle::localized(" Log in to the server"), target) +
            NSAttributedStringHyperlink::plainText(PluginBundle::localized(" to check the status of the presentation."));
+}
+
+bool TavrinShareHandler::presentationIsShareable(std::optional<TavrinError>* error) const
+{
+    if (!m_presentation || !m_presentation->isValidWithError(error))
+        return false;
+    // A document's files were opened and checked when it was read.
+    if (m_documentFiles)
+        *error = m_documentFiles->refusal();
+    return !*error;
 }
 
 void TavrinShareHandler::reportFailure(const std::optional<TavrinError>& error)

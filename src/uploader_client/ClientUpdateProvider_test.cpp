@@ -59,6 +59,16 @@ TEST_F(ClientUpdateProviderTest, AsksUntilAnUpdateIsFoundThenKeepsTheAnswer)
     EXPECT_EQ(m_service.calls().last().arguments.last(), false) << "not portable";
 }
 
+TEST_F(ClientUpdateProviderTest, NoAnswerIsNotUpToDate)
+{
+    m_service.setReply(updateOperation, {QStringLiteral("NoUpdate")});
+    EXPECT_EQ(check(), ClientUpdateStatusNoUpdate);
+    m_service.setReply(updateOperation, {QVariant()});
+    EXPECT_EQ(check(), ClientUpdateStatusNotAsked) << "a server that could not be asked";
+    m_service.stop();
+    EXPECT_EQ(check(), ClientUpdateStatusNotAsked) << "a service that does not answer";
+}
+
 TEST_F(ClientUpdateProviderTest, SkippingAVersionLastsUntilCleared)
 {
     ClientUpdateProvider provider(m_proxy, m_portable);

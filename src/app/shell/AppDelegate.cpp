@@ -5,6 +5,7 @@
 #include "HelpLauncher.h"
 #include "HotKeyController.h"
 #include "InstallationSettings.h"
+#include "LocalizedString.h"
 #include "LoginManager.h"
 #include "NotificationCenter.h"
 #include "PreRecorderWindowController.h"
@@ -19,6 +20,12 @@ AppDelegate& AppDelegate::shared()
 {
     static AppDelegate* delegate = new AppDelegate;
     return *delegate;
+}
+
+void AppDelegate::applicationWillFinishLaunching()
+{
+    // Errors shared with the uploader's other clients read the recorder's own strings here.
+    LocalizedString::setMainBundleIsRecorder(true);
 }
 
 void AppDelegate::applicationDidFinishLaunching(QWidget* firstWindow)

@@ -18,6 +18,8 @@ class AppDelegate : public QObject
 public:
     static AppDelegate& shared();
 
+    // Before the first window: what every later step relies on.
+    static void applicationWillFinishLaunching();
     void applicationDidFinishLaunching(QWidget* firstWindow);
     // Asks the window on screen; quits only when it answers yes.
     void applicationShouldTerminate();

@@ -1,4 +1,6 @@
 #include "AppDelegate.h"
+#include "LocalizedString.h"
+#include "UploaderErrors.h"
 #include "FederatedLoginCache.h"
 #include "ModelHelper.h"
 #include "PersistentRecorderViewController.h"
@@ -13,6 +15,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +125,30 @@ TEST_F(WindowManagerTest, QuitRequestForgetsTheBrowserLoginUnlessStayingLoggedIn
         EXPECT_EQ(UserDefaults::object(FederatedLoginCache::currentFederatedUserKey).isValid(), stayLoggedIn);
         EXPECT_TRUE(manager().currentWindowController()->isVisible());
     }
+}
+
+// Both tables read alike in English, so a translator that names the table
+// tells which one the recorder's errors come from.
+class TableNamingTranslator : public QTranslator {
+public:
+    QString translate(const char* context, const char* sourceText, const char*, int) const override
+    {
+        return QStringLiteral("[%1] %2").arg(QString::fromUtf8(context), QString::fromUtf8(sourceText));
+    }
+    bool isEmpty() const override { return false; }
+};
+
+TEST_F(WindowManagerTest, TheRecorderTellsUploaderErrorsFromItsOwnTable)
+{
+    TableNamingTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    AppDelegate::applicationWillFinishLaunching();
+    for (const TavrinError& error :
+         {UploaderErrors::uploaderUploadAuthInfoMissingError(), UploaderErrors::uploaderFileCopyFailedError()})
+        EXPECT_TRUE(error.localizedDescription().startsWith(QLatin1String("[Localizable] ")))
+            << qPrintable(error.localizedDescription());
+    QCoreApplication::removeTranslator(&translator);
+    LocalizedString::setMainBundleIsRecorder(false);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "LostAudioMonitor.h"
 
+#include "AudioDeviceHelper.h"
 #include "FilePaths.h"
 #include "PropertyList.h"
 
@@ -12,7 +13,8 @@ constexpr size_t s_rollingReadings = 10;
 } // namespace
 
 LostAudioMonitor::LostAudioMonitor()
-    : LostAudioMonitor(AudioLevelMonitor::defaultMonitor(), &std::chrono::steady_clock::now)
+    : LostAudioMonitor(std::make_unique<AudioLevelMonitor>(AudioDeviceHelper::currentInputDeviceID()),
+                       &std::chrono::steady_clock::now)
 {
 }
 

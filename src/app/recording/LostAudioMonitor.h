@@ -14,7 +14,7 @@ public:
     // A steady clock, so that a change of the wall clock neither raises nor delays the alarm.
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    // The default microphone's meter, not started.
+    // The meter of the microphone a recording starting now records, not started.
     LostAudioMonitor();
     LostAudioMonitor(std::unique_ptr<AudioLevelMonitor> meter, Clock clock);
     ~LostAudioMonitor() override;

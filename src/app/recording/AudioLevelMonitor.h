@@ -22,7 +22,8 @@ public:
     explicit AudioLevelMonitor(const QString& audioID);
     ~AudioLevelMonitor();
 
-    // The chosen microphone, else the default one, else none.
+    // The microphone a recording starting now records: the chosen one while it is connected,
+    // else the default one, else none.
     static std::unique_ptr<AudioLevelMonitor> defaultMonitor();
     // A level in decibels no lower than the floor, and a number.
     static double finiteLevel(double decibels);

@@ -1,6 +1,5 @@
 #include "LostAudioMonitor.h"
 
-#include "AudioDeviceHelper.h"
 #include "FilePaths.h"
 #include "PropertyList.h"
 
@@ -13,8 +12,7 @@ constexpr size_t s_rollingReadings = 10;
 } // namespace
 
 LostAudioMonitor::LostAudioMonitor()
-    : LostAudioMonitor(std::make_unique<AudioLevelMonitor>(AudioDeviceHelper::currentInputDeviceID()),
-                       &std::chrono::steady_clock::now)
+    : LostAudioMonitor(AudioLevelMonitor::defaultMonitor(), &std::chrono::steady_clock::now)
 {
 }
 

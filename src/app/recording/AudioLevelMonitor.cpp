@@ -27,6 +27,11 @@ double AudioLevelMonitor::finiteLevel(double decibels)
     return decibels > silenceFloor ? decibels : silenceFloor;
 }
 
+bool AudioLevelMonitor::hasLostItsMicrophone() const
+{
+    return m_captureDeviceInput && m_captureDeviceInput->sourceEnded();
+}
+
 void AudioLevelMonitor::startMonitoring()
 {
     if (m_monitoring)

@@ -31,6 +31,8 @@ public:
     void setDelegate(AudioLevelMonitorDelegate* delegate) { m_delegate = delegate; }
     QString audioID() const { return m_audioID; }
     bool isMonitoring() const { return m_monitoring; }
+    // The microphone went away while it was measured (unplugged, or its sound server gone for good).
+    bool hasLostItsMicrophone() const;
     void startMonitoring();
     void stopMonitoring();
     void updateAudioMonitor();

@@ -266,6 +266,27 @@ TEST_F(AudioLevelMonitorPulseTest, LostAudioMonitorMeasuresTheRecordedMicrophone
     ModelHelper::sharedHelper().recordingSettings()->setAudioDeviceID(QString());
 }
 
+// The recorded microphone is unplugged and the recording goes on with the default one: the
+// lost-audio monitor follows it there, rather than counting the lost one as silence.
+TEST_F(AudioLevelMonitorPulseTest, LostAudioMonitorFollowsTheRecordingToTheNextMicrophone)
+{
+    m_server->control({"load-module", "module-null-sink", "sink_name=spare_feed"});
+    m_server->control({"load-module", "module-virtual-source", "source_name=spare_mic", "master=spare_feed.monitor"});
+    ModelHelper::sharedHelper().recordingSettings()->setAudioDeviceID(PulseServer::microphone);
+    LostAudioMonitor lostAudio;
+    lostAudio.currentAudioMonitor().setDelegate(&lostAudio);
+    lostAudio.currentAudioMonitor().startMonitoring();
+    runEvents(300);
+    ASSERT_EQ(m_server->control({"unload-module", "module-remap-source"}), 0);
+    m_server->control({"set-default-source", "spare_mic"});
+    runEvents(1500);
+    EXPECT_EQ(lostAudio.currentAudioMonitor().audioID(), "spare_mic");
+    EXPECT_TRUE(lostAudio.currentAudioMonitor().isMonitoring());
+    EXPECT_FALSE(lostAudio.currentAudioMonitor().hasLostItsMicrophone());
+    lostAudio.currentAudioMonitor().stopMonitoring();
+    ModelHelper::sharedHelper().recordingSettings()->setAudioDeviceID(QString());
+}
+
 TEST(AudioLevelMonitorWithoutPulseTest, NoSoundServerIsSaidAndTheMeterNeverReports)
 {
     ensureApplication();

@@ -34,12 +34,16 @@ public:
 
 private:
     bool silentLongEnough(std::chrono::steady_clock::time_point now) const;
+    // The recording goes on with another microphone when its own goes: so does the meter.
+    void followRecordedMicrophone();
 
     Clock m_clock;
     LostAudioLevelMonitorDelegate* m_delegate = nullptr;
     std::chrono::steady_clock::time_point m_dateOfAudioLost;
     std::deque<float> m_rollingAverage;
     std::unique_ptr<AudioLevelMonitor> m_currentAudioMonitor;
+    // The meter replaced during its own reading, released at the next reading of its successor.
+    std::unique_ptr<AudioLevelMonitor> m_replacedAudioMonitor;
     float m_decibelTotal = 0;
     bool m_hasShownLostAudio = false;
 };

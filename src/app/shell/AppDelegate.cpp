@@ -81,6 +81,7 @@ void AppDelegate::terminate()
 
 void AppDelegate::applicationWillTerminate()
 {
+    NotificationCenter::defaultCenter().post(willTerminateNotification);
     if (AnalyticsKit* kit = RevulyticsHelper::shared().revulyticsInstance())
         kit->stopWithSync(false);
 }

@@ -170,12 +170,14 @@ void ServerPresentationSubmitter::uploadPresentation(TavrinPresentation& present
     const QVariantMap attributes = uploadAttributes(presentation, presenter);
     if (!needsMove)
         return m_proxy.uploadFiles(fileDictionaries(presentation), attributes, std::move(completion));
-    // Files from a drive stay there until the service has taken them.
+    // Until the service has taken them, the files are still the drive's: a
+    // refusal puts them back.
     Origins moved;
     if (!moveFilesToImporting(presentation, moved)) {
         returnFiles(moved);
         // Like the service's answers, the refusal arrives on another thread:
-        // one of its own, as the caller may wait for it on a pool's last one.
+        // one of its own, never a pool's, whose every thread may be a caller
+        // waiting for it.
         std::thread([completion = std::move(completion)] {
             completion(false, UploaderErrors::presentationCopyFailedError());
         }).detach();

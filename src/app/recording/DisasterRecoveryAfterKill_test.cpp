@@ -124,17 +124,18 @@ public:
     void record()
     {
         start(TAVRIN_RECORDER_PROGRAM, {}, "xcb");
-        recordWithTheHotKey();
-    }
-    // In the program started already.
-    void recordWithTheHotKey()
-    {
-        // The hot key is bound once the launch steps have run; a press before does nothing.
-        for (int attempt = 0; attempt < 80 && files("*.mp4").isEmpty(); ++attempt) {
+        // The hot key is bound once the launch steps have run; a press before
+        // does nothing. Presses stop with the countdown's window: one that came
+        // once the recording runs would pause it.
+        const std::string recordingWindow = "xdotool search --onlyvisible --name '^Halvorn Tavrin Recorder - Recording$'";
+        for (int attempt = 0; attempt < 80 && m_xvfb->runClient({"sh", "-c", recordingWindow + " >/dev/null"}) != 0;
+             ++attempt) {
             if (attempt % 4 == 0)
                 m_xvfb->runClient({"xdotool", "key", "ctrl+shift+r"});
             QThread::msleep(250);
         }
+        for (int attempt = 0; attempt < 80 && files("*.mp4").isEmpty(); ++attempt)
+            QThread::msleep(250);
         ASSERT_FALSE(files("*.mp4").isEmpty());
         startRecordingClock();
     }
@@ -694,7 +695,8 @@ TEST(DisasterRecoveryAfterKillTest, EveryEndingLeavesTheRealRecordingOfferedOrDi
 
 // The session ends while a usage-data post waits on a server that took the
 // connection and never answers: the recording is closed whole at once, and
-// the program is gone before the post's own 10-s limit could have ended it.
+// the program is gone before the post's own 10-s limit could have ended it
+// (the connection was made before the test took it).
 TEST(DisasterRecoveryAfterKillTest, TheSessionsEndClosesTheRecordingWhileAnAnalyticsPostHangs)
 {
     if (!toolsInstalled())
@@ -708,7 +710,9 @@ TEST(DisasterRecoveryAfterKillTest, TheSessionsEndClosesTheRecordingWhileAnAnaly
     ASSERT_TRUE(endpoint.takeConnection(20000)) << "the first post";
     QElapsedTimer posting;
     posting.start();
-    recorder.recordWithTheHotKey();
+    // A test recording, which has no countdown: the session ends early in the post.
+    ASSERT_TRUE(recorder.recordATest());
+    recorder.startRecordingClock();
     recorder.waitUntilRecorded(1.5);
     const double recorded = recorder.secondsRecorded();
     ASSERT_FALSE(endpoint.clientHasClosed(0)) << "the post still waits";

@@ -88,6 +88,7 @@ void AppDelegate::terminate()
 
 void AppDelegate::applicationWillTerminate()
 {
+    NotificationCenter::defaultCenter().post(willTerminateNotification);
     if (AnalyticsKit* kit = RevulyticsHelper::shared().revulyticsInstance())
         kit->stopWithSync(false);
 }

@@ -62,7 +62,8 @@ void AppDelegate::applicationShouldTerminate()
         return;
     if (!UserDefaults::boolForKey(FederatedLoginCache::stayLoggedInKey, false)) {
         LoginManager::performWebLogout();
-        UserDefaults::removeObject(FederatedLoginCache::currentFederatedUserKey);
+        // With the presenter goes the code in the secret store, which could log in again.
+        FederatedLoginCache::removeCachedPresenter();
     }
     // Set first, so that a window answering at once is heard.
     m_terminationPending = true;

@@ -2,11 +2,14 @@
 #include "LocalizedString.h"
 #include "UploaderErrors.h"
 #include "FederatedLoginCache.h"
+#include "KeychainAccess.h"
 #include "ModelHelper.h"
 #include "PersistentRecorderViewController.h"
 #include "PostRecorderViewController.h"
 #include "PreRecorderViewController.h"
 #include "PreRecorderWindowController.h"
+#include "Presenter.h"
+#include "SecretServiceSession.h"
 #include "TestApplication.h"
 #include "UserDefaults.h"
 #include "WindowManager.h"
@@ -14,6 +17,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 
@@ -107,15 +111,28 @@ TEST_F(WindowManagerTest, PostRecorderWithoutPresentationAndAStoryboardThatMakes
     EXPECT_TRUE(before->isVisible());
 }
 
-// The web logout and the forgetting of the browser login come before the
-// window answers, so they hold even when the user then cancels.
+// The web logout and the forgetting of the browser login, its code in the
+// secret store included, come before the window answers, so they hold even
+// when the user then cancels.
 TEST_F(WindowManagerTest, QuitRequestForgetsTheBrowserLoginUnlessStayingLoggedIn)
 {
+    ASSERT_TRUE(SecretServiceSession::shared().isAvailable());
+    const QString code = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const PresenterPtr demo = Presenter::create(QStringLiteral("demo"), QStringLiteral("Demo Presenter"),
+                                                QStringLiteral("demo@example.invalid"), code);
+    const auto storedCode = [] {
+        return KeychainAccess::getPasswordFromKeychainForUser(QStringLiteral("demo"),
+                                                              FederatedLoginCache::keychainServiceName);
+    };
     manager().showPostRecorder();
     for (const bool stayLoggedIn : {true, false}) {
         SCOPED_TRACE(stayLoggedIn);
+        UserDefaults::setObject(FederatedLoginCache::stayLoggedInKey, true);
+        // The keyring may still be setting up its collection when the daemon answers.
+        for (int attempt = 0; attempt < 100 && storedCode() != code; ++attempt, QThread::msleep(50))
+            FederatedLoginCache::storePresenter(*demo);
+        ASSERT_EQ(storedCode(), code);
         UserDefaults::setObject(FederatedLoginCache::stayLoggedInKey, stayLoggedIn);
-        UserDefaults::setObject(FederatedLoginCache::currentFederatedUserKey, QStringLiteral("someone@example.com"));
         QTimer::singleShot(200, [] {
             if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
                 alert->reject();
@@ -123,6 +140,7 @@ TEST_F(WindowManagerTest, QuitRequestForgetsTheBrowserLoginUnlessStayingLoggedIn
         AppDelegate::shared().applicationShouldTerminate();
         EXPECT_FALSE(AppDelegate::shared().terminationPending()) << "cancel answers no";
         EXPECT_EQ(UserDefaults::object(FederatedLoginCache::currentFederatedUserKey).isValid(), stayLoggedIn);
+        EXPECT_EQ(storedCode().isNull(), !stayLoggedIn);
         EXPECT_TRUE(manager().currentWindowController()->isVisible());
     }
 }

@@ -189,8 +189,9 @@ TEST_F(EditorWindowTest, TheContinueButtonFollowsALoginCheckAnsweredOnAWorkerThr
     for (const auto [status, enabled] : {std::pair{TavrinShareProfile::Authenticated, true},
                                          std::pair{TavrinShareProfile::NotAuthenticated, false}}) {
         std::thread([&, status = status] { m_profile.setAuthenticationStatus(status); }).join();
-        EXPECT_TRUE(TestApplication::waitFor([&, enabled = enabled] { return button->isEnabled() == enabled; }, 2000))
-            << "status " << status;
+        // Only the calls queued for the editor: no timer, and the embedded views stay as they are.
+        QCoreApplication::sendPostedEvents(&editor, QEvent::MetaCall);
+        EXPECT_EQ(button->isEnabled(), enabled) << "status " << status;
     }
     for (const QTimer* timer : editor.findChildren<QTimer*>())
         EXPECT_FALSE(timer->isActive()) << "told, not polling: " << timer->objectName().toStdString();

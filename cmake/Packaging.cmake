@@ -1,5 +1,5 @@
-# The project's own Debian package, made in the build folder with
-# `cpack -G DEB`: the recorder, the uploader service with its systemd units,
+# The project's own Debian package, made with `cpack -G DEB` in the folder of
+# the "package" preset, whose programs carry a real build number: the recorder, the uploader service with its systemd units,
 # folders and group, the movie-writer library and the help document. The
 # development server and the test tools stay out of it.
 install(TARGETS halvorn-tavrin-uploader RUNTIME DESTINATION lib/halvorn-recorder)

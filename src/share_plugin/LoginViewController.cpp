@@ -20,7 +20,7 @@ namespace {
 constexpr qint64 missingUsernameOrPasswordCode = 2;
 }
 
-LoginViewController::LoginViewController(LoginViewResponderProtocol* delegate, bool showCancelButton, QWidget* parent)
+LoginViewController::LoginViewController(LoginViewResponderProtocol* delegate, QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::Login>()), m_delegate(delegate),
       m_userNameFormatter(new LengthAndCharacterFormatter(this)),
       m_passwordFormatter(new LengthAndCharacterFormatter(this))
@@ -30,7 +30,7 @@ LoginViewController::LoginViewController(LoginViewResponderProtocol* delegate, b
     m_passwordFormatter->setMaxLength(500);
     m_ui->userNameField->setValidator(m_userNameFormatter);
     m_ui->passwordField->setValidator(m_passwordFormatter);
-    m_ui->cancelButton->setVisible(showCancelButton);
+    m_ui->cancelButton->setVisible(false);
     m_ui->forgotPasswordButton->setAction(this, &LoginViewController::forgotPassword);
     connect(m_ui->loginButton, &QPushButton::clicked, this, &LoginViewController::loginAsPresenter);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &LoginViewController::cancel);
@@ -41,6 +41,11 @@ LoginViewController::LoginViewController(LoginViewResponderProtocol* delegate, b
 }
 
 LoginViewController::~LoginViewController() = default;
+
+void LoginViewController::setShowCancelButton(bool show)
+{
+    m_ui->cancelButton->setVisible(show);
+}
 
 bool LoginViewController::shouldRememberUser() const
 {

@@ -27,15 +27,15 @@ class LoginViewController : public QWidget
     Q_PROPERTY(QString serverUrl READ serverUrl NOTIFY serverUrlChanged)
 
 public:
-    // Before the view is shown, the container says whether it may be cancelled.
-    explicit LoginViewController(LoginViewResponderProtocol* delegate, bool showCancelButton = false,
-                                 QWidget* parent = nullptr);
+    explicit LoginViewController(LoginViewResponderProtocol* delegate, QWidget* parent = nullptr);
     ~LoginViewController() override;
 
     bool isLoggingIn() const { return m_isLoggingIn; }
     QString serverUrl() const { return m_serverUrl; }
     bool shouldRememberUser() const;
     QLineEdit* initialFirstResponder() const;
+    // Before the view is shown, the container says whether it may be cancelled.
+    void setShowCancelButton(bool show);
 
 public slots:
     void loginAsPresenter();

@@ -62,7 +62,7 @@ TEST(PasswordLogin, LogsInOrSaysWhyNotAndKeepsTheView)
     for (const PasswordCase& c : cases) {
         Container container;
         QWidget window;
-        auto* view = new LoginViewController(&container, false, &window);
+        auto* view = new LoginViewController(&container, &window);
         window.show();
         EXPECT_FALSE(view->findChild<QAbstractButton*>(QStringLiteral("cancelButton"))->isVisible()) << c.name;
         ASSERT_TRUE(TestApplication::waitFor([&] { return !view->serverUrl().isEmpty(); })) << c.name;

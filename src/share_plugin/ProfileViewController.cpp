@@ -18,15 +18,10 @@
 
 namespace VorleskTavrin {
 
-namespace {
-constexpr int statusPollMilliseconds = 100;
-} // namespace
-
 ProfileViewController::ProfileViewController(ProfileViewResponderProtocol* delegate, TavrinShareProfile* shareProfile,
-                                             TavrinPresentation* presentation, bool showPresentationFields,
-                                             QWidget* parent)
+                                             TavrinPresentation* presentation, QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::TavrinProfileView>()), m_delegate(delegate),
-      m_shareProfile(shareProfile), m_presentation(presentation), m_showPresentationFields(showPresentationFields),
+      m_shareProfile(shareProfile), m_presentation(presentation),
       m_statusUpdater(new ServerStatusUpdater(nullptr, nullptr, this))
 {
     Q_ASSERT_X(shareProfile->authInfo(), "ProfileViewController", "authInfo in ProfileViewController cannot be nil");
@@ -39,7 +34,6 @@ ProfileViewController::ProfileViewController(ProfileViewResponderProtocol* deleg
     connect(m_ui->constrainVideoSize, &QCheckBox::toggled, this,
             [this](bool checked) { m_shareProfile->setConstrainVideoSize(checked); });
     connect(m_ui->includeQuiz, &QCheckBox::toggled, this, [this](bool checked) { m_shareProfile->setIncludeQuiz(checked); });
-    connect(&m_statusObserver, &QTimer::timeout, this, &ProfileViewController::observeAuthenticationStatus);
     viewDidLoad();
 }
 
@@ -69,9 +63,12 @@ void ProfileViewController::viewDidLoad()
     }
     m_statusUpdater->startStatusUpdateTimer();
     showPlaceholder();
-    if (m_shareProfile->authenticationStatus() == TavrinShareProfile::Authenticating)
-        m_statusObserver.start(statusPollMilliseconds);
-    else if (m_shareProfile->authenticationStatus() == TavrinShareProfile::Authenticated)
+    if (m_shareProfile->authenticationStatus() == TavrinShareProfile::Authenticating) {
+        m_statusObserver = connect(m_shareProfile, &TavrinShareProfile::isValidChanged, this,
+                                   &ProfileViewController::observeAuthenticationStatus);
+        // The check may have answered before the view listened.
+        observeAuthenticationStatus();
+    } else if (m_shareProfile->authenticationStatus() == TavrinShareProfile::Authenticated)
         requestProfilesForLoggedInUser();
     setDirectChildrenVisible(false);
     m_ui->progressIndicator->show();
@@ -97,6 +94,9 @@ void ProfileViewController::setDirectChildrenVisible(bool visible)
 
 void ProfileViewController::observeAuthenticationStatus()
 {
+    // A change queued from the checking thread may arrive after the view stopped listening.
+    if (!m_statusObserver)
+        return;
     const int status = m_shareProfile->authenticationStatus();
     if (status == TavrinShareProfile::NotAuthenticated) {
         stopObserving();
@@ -109,7 +109,8 @@ void ProfileViewController::observeAuthenticationStatus()
 
 void ProfileViewController::stopObserving()
 {
-    m_statusObserver.stop();
+    disconnect(m_statusObserver);
+    m_statusObserver = {};
 }
 
 void ProfileViewController::storedLoginRejected()

@@ -3,7 +3,6 @@
 #include "TavrinProfile.h"
 
 #include <QList>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -32,14 +31,15 @@ public:
     // The profile must hold a login. The presentation is the one being
     // shared, none in the host's settings.
     ProfileViewController(ProfileViewResponderProtocol* delegate, TavrinShareProfile* shareProfile,
-                          TavrinPresentation* presentation = nullptr, bool showPresentationFields = false,
-                          QWidget* parent = nullptr);
+                          TavrinPresentation* presentation = nullptr, QWidget* parent = nullptr);
     ~ProfileViewController() override;
 
     QString currentUserText() const;
     QString currentDestinationText() const;
     const QList<TavrinProfilePtr>& supportedProfiles() const { return m_profiles; }
     ServerStatusUpdater* statusUpdater() const { return m_statusUpdater; }
+    // The share editor shows the presentation's title and description.
+    void setShowPresentationFields(bool show) { m_showPresentationFields = show; }
 
 public slots:
     void logOut();
@@ -66,9 +66,9 @@ private:
     ProfileViewResponderProtocol* m_delegate;
     TavrinShareProfile* m_shareProfile;
     TavrinPresentation* m_presentation;
-    bool m_showPresentationFields;
+    bool m_showPresentationFields = false;
     ServerStatusUpdater* m_statusUpdater;
-    QTimer m_statusObserver;
+    QMetaObject::Connection m_statusObserver;
     QList<TavrinProfilePtr> m_profiles;
 };
 

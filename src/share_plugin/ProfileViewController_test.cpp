@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace VorleskTavrin;
 
 namespace {
@@ -185,7 +187,8 @@ TEST(AccountView, ARejectedStoredLoginIsSaidThenLogsOut)
     Container container;
     ProfileViewController view(&container, &shareProfile);
     view.show();
-    shareProfile.setAuthenticationStatus(TavrinShareProfile::NotAuthenticated);
+    // The check answers on a worker thread.
+    std::thread([&] { shareProfile.setAuthenticationStatus(TavrinShareProfile::NotAuthenticated); }).join();
     QMessageBox* alert = nullptr;
     ASSERT_TRUE(TestApplication::waitFor([&] {
         for (QWidget* widget : QApplication::topLevelWidgets())

@@ -215,7 +215,7 @@ TEST_F(BrowserOpeningTest, HelpAndForgottenPasswordOpenTheirPagesInTheBrowser)
     EXPECT_TRUE(QFileInfo::exists(help.toLocalFile())) << "the book lies beside the plug-in";
     EXPECT_EQ(help.fragment(), QStringLiteral("access"));
 
-    LoginViewController login(nullptr, false);
+    LoginViewController login(nullptr);
     login.show();
     login.forgotPassword();
     EXPECT_EQ(waitForOpenedAddress(2),

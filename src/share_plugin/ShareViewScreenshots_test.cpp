@@ -118,7 +118,8 @@ TEST(ShareViewScreenshots, LoginAndServerViews)
     ShareFixture fixture;
     LaunchBrowserLoginViewController browser(nullptr);
     EXPECT_TRUE(saveScreenshot(&browser, QStringLiteral("browser-login")));
-    LoginViewController password(nullptr, true);
+    LoginViewController password(nullptr);
+    password.setShowCancelButton(true);
     EXPECT_TRUE(TestApplication::waitFor([&] { return !password.serverUrl().isEmpty(); }));
     EXPECT_TRUE(saveScreenshot(&password, QStringLiteral("password-login")));
     for (const auto& [type, name] : {std::pair{0, "no-server-offline"}, std::pair{1, "no-server-configured"}}) {

@@ -163,7 +163,7 @@ void TavrinProfileViewController::askUploaderStatus()
         if (status == UploaderStatusProvider::Connected)
             guarded->determineLoginType(false);
         else
-            guarded->showNoServersViewOfType(NoServersController::ServerOffline);
+            guarded->showServerOfflineView();
     });
 }
 
@@ -231,7 +231,7 @@ void TavrinProfileViewController::loggedIn(const TavrinAuthenticationInfoPtr& au
 void TavrinProfileViewController::showLoginView()
 {
     resetExistingViewControllers();
-    m_loginViewController = new LoginViewController(this, m_showPresentationFields);
+    resetLoginViewController(new LoginViewController(this));
     swapView(m_loginViewController);
     PluginNotifier::defaultCenter().post(QStringLiteral("JXLoginViewDidBecomeVisibleNotification"), this);
 }
@@ -239,7 +239,7 @@ void TavrinProfileViewController::showLoginView()
 void TavrinProfileViewController::showQVXLoginViewIsLogout(bool logout)
 {
     resetExistingViewControllers();
-    m_qvxLoginViewController = new LaunchBrowserLoginViewController(this, logout);
+    resetQVXLoginViewController(new LaunchBrowserLoginViewController(this, logout));
     swapView(m_qvxLoginViewController);
     PluginNotifier::defaultCenter().post(QStringLiteral("JXLoginViewDidBecomeVisibleNotification"), this);
 }
@@ -250,8 +250,8 @@ void TavrinProfileViewController::showProfileView()
         if (!guarded)
             return;
         guarded->resetExistingViewControllers();
-        guarded->m_profileViewController = new ProfileViewController(
-            guarded, guarded->m_shareProfile, guarded->m_presentation, guarded->m_showPresentationFields);
+        guarded->resetProfileViewController(
+            new ProfileViewController(guarded, guarded->m_shareProfile, guarded->m_tavrinPresentation));
         guarded->swapView(guarded->m_profileViewController);
         PluginNotifier::defaultCenter().post(QStringLiteral("JXProfileViewDidBecomeVisibleNotification"), guarded);
     });
@@ -261,10 +261,15 @@ void TavrinProfileViewController::showDestinationSelectionView(bool passthrough)
 {
     PluginNotifier::defaultCenter().post(QStringLiteral("JXDestinationViewWillBecomeVisibleNotification"), this);
     resetExistingViewControllers();
-    m_destinationViewController = new DestinationSelectionViewController(m_shareProfile, this);
-    m_destinationViewController->setPassthroughSingleServer(passthrough);
-    m_destinationViewController->setShowCancelButton(m_showPresentationFields);
+    auto* destinations = new DestinationSelectionViewController(m_shareProfile, this);
+    destinations->setPassthroughSingleServer(passthrough);
+    resetDestinationViewController(destinations);
     swapView(m_destinationViewController);
+}
+
+void TavrinProfileViewController::showServerOfflineView()
+{
+    showNoServersViewOfType(NoServersController::ServerOffline);
 }
 
 void TavrinProfileViewController::showNoServersViewOfType(int messageType)
@@ -277,30 +282,78 @@ void TavrinProfileViewController::showNoServersViewOfType(int messageType)
 
 void TavrinProfileViewController::resetExistingViewControllers()
 {
-    for (QWidget* child : m_ui->childArea->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        child->hide();
-        child->deleteLater();
-        child->setParent(nullptr);
-    }
+    resetLoginViewController(nullptr);
+    resetProfileViewController(nullptr);
+    resetQVXLoginViewController(nullptr);
+    resetDestinationViewController(nullptr);
+    removeChild(m_noServersController);
+}
+
+void TavrinProfileViewController::resetLoginViewController(LoginViewController* controller)
+{
+    if (controller)
+        controller->setShowCancelButton(m_showPresentationFields);
+    removeChild(m_loginViewController);
+    m_loginViewController = controller;
+}
+
+void TavrinProfileViewController::resetProfileViewController(ProfileViewController* controller)
+{
+    if (controller)
+        controller->setShowPresentationFields(m_showPresentationFields);
+    removeChild(m_profileViewController);
+    m_profileViewController = controller;
+}
+
+void TavrinProfileViewController::resetQVXLoginViewController(LaunchBrowserLoginViewController* controller)
+{
+    removeChild(m_qvxLoginViewController);
+    m_qvxLoginViewController = controller;
+}
+
+void TavrinProfileViewController::resetDestinationViewController(DestinationSelectionViewController* controller)
+{
+    if (controller)
+        controller->setShowCancelButton(m_showPresentationFields);
+    removeChild(m_destinationViewController);
+    m_destinationViewController = controller;
+}
+
+void TavrinProfileViewController::removeChild(QWidget* child)
+{
+    if (!child)
+        return;
+    // Answers still queued for the child find it gone rather than half-removed.
+    child->hide();
+    child->setParent(nullptr);
+    child->deleteLater();
 }
 
 void TavrinProfileViewController::swapView(QWidget* child)
 {
+    const QRect oldFrame = geometry();
     child->setParent(m_ui->childArea);
     m_ui->childArea->layout()->addWidget(child);
     child->show();
-    resizeWindowToFit();
+    if (layout())
+        layout()->activate();
+    const QRect newFrame(oldFrame.topLeft(), sizeHint());
+    resizeWindowWithOldViewFrame(oldFrame, newFrame);
     if (QWidget* responder = initialFirstResponder())
         responder->setFocus();
 }
 
-void TavrinProfileViewController::resizeWindowToFit()
+void TavrinProfileViewController::resizeWindowWithOldViewFrame(const QRect& oldFrame, const QRect& newFrame)
 {
     // The window's top edge stays where it is; only its height follows the child.
     QWidget* top = window();
+    if (top == this) {
+        resize(width(), newFrame.height());
+        return;
+    }
     if (top->layout())
         top->layout()->activate();
-    top->resize(top->width(), top->sizeHint().height());
+    top->resize(top->width(), top->height() + newFrame.height() - oldFrame.height());
 }
 
 } // namespace VorleskTavrin

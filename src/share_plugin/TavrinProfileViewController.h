@@ -52,7 +52,8 @@ public:
     void setProfile(QVXSharingProfileProtocol* profile) override;
 
     // Set by the share editor before the first decision runs.
-    void setTavrinPresentation(TavrinPresentation* presentation) { m_presentation = presentation; }
+    TavrinPresentation* tavrinPresentation() const { return m_tavrinPresentation; }
+    void setTavrinPresentation(TavrinPresentation* presentation) { m_tavrinPresentation = presentation; }
     void setShowPresentationFields(bool show) { m_showPresentationFields = show; }
     void setSharingUserInfo(const QVariantMap& userInfo) { m_sharingUserInfo = userInfo; }
     QWidget* liveChild() const;
@@ -64,6 +65,7 @@ public:
     void userDidLoginWithAuthInfo(const TavrinAuthenticationInfoPtr& authInfo, bool rememberMe) override;
     void showNoServersView() override;
     void setInitialView() override;
+    void showServerOfflineView();
 
     void setInitialViewForShareProfileShouldShowDestinations(bool shouldShowDestinations);
     void determineLoginType(bool logout);
@@ -76,8 +78,13 @@ private:
     void showDestinationSelectionView(bool passthrough);
     void showNoServersViewOfType(int messageType);
     void resetExistingViewControllers();
+    void resetLoginViewController(LoginViewController* controller);
+    void resetProfileViewController(ProfileViewController* controller);
+    void resetQVXLoginViewController(LaunchBrowserLoginViewController* controller);
+    void resetDestinationViewController(DestinationSelectionViewController* controller);
+    void removeChild(QWidget* child);
     void swapView(QWidget* child);
-    void resizeWindowToFit();
+    void resizeWindowWithOldViewFrame(const QRect& oldFrame, const QRect& newFrame);
     bool takeDefaultServer();
     void askUploaderStatus();
     void logInWithHostUser(const QVariantMap& userInfo, bool logout);
@@ -86,7 +93,7 @@ private:
 
     std::unique_ptr<Ui::MainView> m_ui;
     TavrinShareProfile* m_shareProfile;
-    TavrinPresentation* m_presentation = nullptr;
+    TavrinPresentation* m_tavrinPresentation = nullptr;
     QVariantMap m_sharingUserInfo;
     bool m_showPresentationFields = false;
     QPointer<LoginViewController> m_loginViewController;

@@ -16,6 +16,7 @@
 #include "TavrinShareProfile.h"
 #include "TestApplication.h"
 #include "UploaderAuthenticationProvider.h"
+#include "UploaderStatusProvider.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -196,17 +197,22 @@ TEST_P(DecisionTest, ShowsTheViewThatFitsServerHostAndLogin)
     }
 }
 
-TEST(ContainerDecision, AnOfflineViewIsReplacedOnceTheServiceAnswersConnected)
+TEST(ContainerDecision, AnOfflineViewIsReplacedWhenTheSameQuestionIsAnsweredConnectedLate)
 {
     TestApplication::ensure();
     ShareFixture fixture;
-    ShareFixture::setFlexibleAPIVersion(QStringLiteral("9"));
     TavrinShareProfile profile;
+    // The service holds its answer until the time-out has answered first.
+    fixture.service().suspend();
     TavrinProfileViewController container(&profile);
     container.show();
-    ASSERT_TRUE(TestApplication::waitFor([&] { return shownView(container) == QStringLiteral("Unable to connect to server."); }));
-    ShareFixture::setFlexibleAPIVersion(QStringLiteral("A"));
-    container.setInitialView();
+    auto* spinner = container.findChild<QWidget*>(QStringLiteral("loadingSpinner"));
+    const bool asked = TestApplication::waitFor([&] { return spinner->isVisible(); });
+    UploaderStatusProvider::sharedStatusProvider().uploaderStatusTimeout();
+    const QString afterTimeOut = shownView(container);
+    fixture.service().resume();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(afterTimeOut, QStringLiteral("Unable to connect to server."));
     EXPECT_TRUE(TestApplication::waitFor([&] { return shownView(container) == QStringLiteral("password login"); }));
     EXPECT_EQ(container.findChild<QWidget*>(QStringLiteral("childArea"))->findChildren<QWidget*>(
                   Qt::FindDirectChildrenOnly).size(), 1);

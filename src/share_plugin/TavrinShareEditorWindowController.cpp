@@ -46,6 +46,8 @@ TavrinShareEditorWindowController::TavrinShareEditorWindowController(TavrinPrese
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &TavrinShareEditorWindowController::cancel);
     connect(m_ui->helpButton, &QPushButton::clicked, this, &TavrinShareEditorWindowController::showHelp);
     observeNotifications();
+    connect(shareProfile, &TavrinShareProfile::isValidChanged, this,
+            &TavrinShareEditorWindowController::refreshSubmitButton);
     placeEmbeddedView();
     m_maxLengthFormatter->setMaxLength(250);
     m_ui->ibContinueButton->setEnabled(false);
@@ -142,16 +144,18 @@ void TavrinShareEditorWindowController::refreshSubmitButton()
 
 int TavrinShareEditorWindowController::showWindowModally()
 {
-    int code = cancelCode;
-    MainThread::runAndWait([this, &code] {
-        m_isShowingModally = true;
-        setWindowModality(Qt::ApplicationModal);
-        raise();
-        activateWindow();
-        code = exec();
-        m_isShowingModally = false;
-    });
-    return code;
+    MainThread::runAndWait([this] { runWindow(); });
+    return m_modalCode;
+}
+
+void TavrinShareEditorWindowController::runWindow()
+{
+    m_isShowingModally = true;
+    setWindowModality(Qt::ApplicationModal);
+    raise();
+    activateWindow();
+    m_modalCode = exec();
+    m_isShowingModally = false;
 }
 
 void TavrinShareEditorWindowController::beginSheet(QWidget* hostWindow)

@@ -40,6 +40,8 @@ public:
     // Window-modal on the host's window; finished() carries the code.
     void beginSheet(QWidget* hostWindow);
     bool isShowingModally() const { return m_isShowingModally; }
+    // The code with which the last modal session ended.
+    int modalCode() const { return m_modalCode; }
     void setHelpDelegate(QVXSharingHelpDelegate* delegate) { m_helpDelegate = delegate; }
     TavrinProfileViewController* profileViewController() const { return m_profileViewController; }
     LengthAndCharacterFormatter* maxLengthFormatter() const { return m_maxLengthFormatter; }
@@ -60,6 +62,7 @@ private:
     void loginViewDidAppear();
     void destinationViewDidAppear();
     void shouldHideTitleField(bool hide);
+    void runWindow();
     void handleDismissingWindowWithCode(int code);
 
     std::unique_ptr<Ui::TavrinShareEditorWindow> m_ui;
@@ -68,6 +71,7 @@ private:
     TavrinProfileViewController* m_profileViewController;
     LengthAndCharacterFormatter* m_maxLengthFormatter;
     QVXSharingHelpDelegate* m_helpDelegate = nullptr;
+    int m_modalCode = cancelCode;
     bool m_isShowingModally = false;
 };
 

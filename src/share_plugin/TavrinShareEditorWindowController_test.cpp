@@ -10,6 +10,9 @@
 
 #include <QGroupBox>
 #include <QPushButton>
+#include <QTimer>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +129,22 @@ TEST_F(EditorWindowTest, CancelAndSelectDestinationNotificationsEndTheWindow)
     }
 }
 
+TEST_F(EditorWindowTest, AModalSessionAnswersTheCodeItEndedWith)
+{
+    for (const auto& [name, expected] : {std::pair{"selectDestination", 1}, std::pair{"cancelButtonPressed", 0}}) {
+        TavrinShareEditorWindowController editor(&m_presentation, &m_profile, {});
+        bool wasModal = false;
+        QTimer::singleShot(0, &editor, [&, name = name] {
+            wasModal = editor.isShowingModally();
+            PluginNotifier::defaultCenter().post(QString::fromLatin1(name));
+        });
+        EXPECT_EQ(editor.showWindowModally(), expected) << name;
+        EXPECT_EQ(editor.modalCode(), expected) << name;
+        EXPECT_TRUE(wasModal) << name;
+        EXPECT_FALSE(editor.isShowingModally()) << name;
+    }
+}
+
 TEST_F(EditorWindowTest, TheFormatterTakes250UnitsAndRefusesThe251st)
 {
     TavrinShareEditorWindowController editor(&m_presentation, &m_profile, {});
@@ -153,4 +172,27 @@ TEST_F(EditorWindowTest, ThePresentationBoxShownTwiceResizesOnceAndKeepsTheTopEd
     EXPECT_FALSE(box->isHidden());
     EXPECT_EQ(editor.geometry().height(), shown.height());
     EXPECT_EQ(editor.geometry().top(), shown.top());
+}
+
+TEST_F(EditorWindowTest, TheContinueButtonFollowsALoginCheckAnsweredOnAWorkerThread)
+{
+    auto uploadProfile = std::make_shared<TavrinProfile>();
+    uploadProfile->profileId = QStringLiteral("201");
+    uploadProfile->title = QStringLiteral("Videos");
+    uploadProfile->supportsVideos = QStringLiteral("True");
+    m_profile.setProfile(uploadProfile);
+    m_profile.setAuthInfo(std::make_shared<TavrinAuthenticationInfo>());
+    m_profile.setAuthenticationStatus(TavrinShareProfile::Authenticating);
+    TavrinShareEditorWindowController editor(&m_presentation, &m_profile, {});
+    auto* button = editor.findChild<QPushButton*>(QStringLiteral("ibContinueButton"));
+    ASSERT_FALSE(button->isEnabled());
+    for (const auto [status, enabled] : {std::pair{TavrinShareProfile::Authenticated, true},
+                                         std::pair{TavrinShareProfile::NotAuthenticated, false}}) {
+        std::thread([&, status = status] { m_profile.setAuthenticationStatus(status); }).join();
+        // Only the calls queued for the editor: no timer, and the embedded views stay as they are.
+        QCoreApplication::sendPostedEvents(&editor, QEvent::MetaCall);
+        EXPECT_EQ(button->isEnabled(), enabled) << "status " << status;
+    }
+    for (const QTimer* timer : editor.findChildren<QTimer*>())
+        EXPECT_FALSE(timer->isActive()) << "told, not polling: " << timer->objectName().toStdString();
 }

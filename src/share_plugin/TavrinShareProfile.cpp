@@ -102,14 +102,17 @@ void TavrinShareProfile::authenticateUserResultsCallbackWithAuthInfo(const Tavri
                                                                      const TavrinAuthenticationInfoPtr& answer,
                                                                      const std::optional<TavrinError>& error)
 {
-    std::scoped_lock lock(m_mutex);
-    // A login made meanwhile has a status of its own; the answer speaks only
-    // for the login that was checked.
-    if (m_authInfo != checked)
-        return;
-    if (!error && answer && checked)
-        checked->setAuthCode(answer->authCode());
-    m_authenticationStatus = !error && answer && checked ? Authenticated : NotAuthenticated;
+    {
+        std::scoped_lock lock(m_mutex);
+        // A login made meanwhile has a status of its own; the answer speaks only
+        // for the login that was checked.
+        if (m_authInfo != checked)
+            return;
+        if (!error && answer && checked)
+            checked->setAuthCode(answer->authCode());
+        m_authenticationStatus = !error && answer && checked ? Authenticated : NotAuthenticated;
+    }
+    emit isValidChanged();
 }
 
 QString TavrinShareProfile::guid() const
@@ -162,8 +165,11 @@ TavrinProfilePtr TavrinShareProfile::profile() const
 
 void TavrinShareProfile::setProfile(const TavrinProfilePtr& profile)
 {
-    std::scoped_lock lock(m_mutex);
-    m_profile = profile;
+    {
+        std::scoped_lock lock(m_mutex);
+        m_profile = profile;
+    }
+    emit isValidChanged();
 }
 
 TavrinAuthenticationInfoPtr TavrinShareProfile::authInfo() const
@@ -174,9 +180,12 @@ TavrinAuthenticationInfoPtr TavrinShareProfile::authInfo() const
 
 void TavrinShareProfile::setAuthInfo(const TavrinAuthenticationInfoPtr& authInfo)
 {
-    std::scoped_lock lock(m_mutex);
-    m_authInfo = authInfo;
-    m_authenticationStatus = authInfo ? Authenticated : NotAuthenticated;
+    {
+        std::scoped_lock lock(m_mutex);
+        m_authInfo = authInfo;
+        m_authenticationStatus = authInfo ? Authenticated : NotAuthenticated;
+    }
+    emit isValidChanged();
 }
 
 bool TavrinShareProfile::rememberAuthInfo() const
@@ -199,8 +208,11 @@ int TavrinShareProfile::authenticationStatus() const
 
 void TavrinShareProfile::setAuthenticationStatus(int status)
 {
-    std::scoped_lock lock(m_mutex);
-    m_authenticationStatus = status;
+    {
+        std::scoped_lock lock(m_mutex);
+        m_authenticationStatus = status;
+    }
+    emit isValidChanged();
 }
 
 QVariantList TavrinShareProfile::destinations() const

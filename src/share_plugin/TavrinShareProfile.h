@@ -6,6 +6,8 @@
 #include "TavrinError.h"
 #include "TavrinProfile.h"
 
+#include <QObject>
+
 #include <mutex>
 #include <optional>
 
@@ -14,8 +16,10 @@ class UploaderProxy;
 namespace VorleskTavrin {
 
 // The settings of one share destination that the host keeps for the user.
-class TavrinShareProfile : public QVXSharingProfileProtocol
+class TavrinShareProfile : public QObject, public QVXSharingProfileProtocol
 {
+    Q_OBJECT
+
 public:
     enum AuthenticationStatus : int { NotAuthenticated = 0, Authenticating = 1, Authenticated = 2 };
     enum Product : int { Quimbly = 0, Vorlesk = 1 };
@@ -65,6 +69,12 @@ public:
     void authenticateUserResultsCallbackWithAuthInfo(const TavrinAuthenticationInfoPtr& checked,
                                                      const TavrinAuthenticationInfoPtr& authInfo,
                                                      const std::optional<TavrinError>& error);
+
+signals:
+    // The login, the upload profile or the login's status changed, so
+    // isValid may read otherwise. Sent on the thread that made the change:
+    // a login check answers on a worker thread.
+    void isValidChanged();
 
 private:
     void readDictionary(const QVariantMap& dictionary);

@@ -171,6 +171,31 @@ TEST(PloxToolRecord, KilledRecordingIsRecoveredToItsLastSecond)
     }
 }
 
+// A disk that fills up while recording: the failure is told and nothing
+// claims the recording was made; the backup index rebuilds what reached the disk.
+TEST(PloxToolRecord, FileSizeLimitIsToldAndWhatReachedTheDiskIsRecovered)
+{
+    ScratchFolder scratch;
+    const auto path = scratch.file("full.plox");
+    int status = -1;
+    // 64 blocks of 512 bytes hold about half of these three seconds; with
+    // SIGXFSZ ignored the limit shows as failing writes, as a full disk does.
+    const auto output = runCommand("ulimit -f 64; trap '' XFSZ; exec " + std::string(PLOX_TOOL_PATH) +
+                                       " record --seconds 3 --size 64x64 " + path,
+                                   &status);
+    EXPECT_NE(status, 0) << output;
+    EXPECT_NE(output.find("File too large"), std::string::npos) << output;
+    EXPECT_EQ(output.find(" into "), std::string::npos) << output;
+    EXPECT_LE(std::filesystem::file_size(path), 64u * 512u);
+    ASSERT_TRUE(std::filesystem::exists(path + ".bif"));
+
+    const auto recovered = scratch.file("recovered.plox");
+    const auto recovery = ploxTool("recover " + path + " " + path + ".bif " + recovered, &status);
+    ASSERT_EQ(status, 0) << recovery;
+    EXPECT_EQ(MediaProbe::probeErrors(recovered), "");
+    EXPECT_EQ(MediaProbe::decodeErrors(recovered), "");
+}
+
 TEST(PloxToolStreams, ListsTheStreamsAppendedToARecording)
 {
     ScratchFolder scratch;

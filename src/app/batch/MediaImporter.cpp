@@ -158,10 +158,17 @@ TavrinPresentationPtr MediaImporter::newPresentation(const QString& path)
 
 void MediaImporter::addThumbnail(const TavrinPresentationPtr& presentation, const QImage& thumbnail)
 {
+    // Without a picture there is no record and no file; the list shows the thumbnail as missing.
+    if (thumbnail.isNull())
+        return;
     const QString path = FileManager().generateFileNameInsideFolder(FilePaths::importingDirectory(), "png");
-    // Without a picture the record still goes in; the list shows it as missing.
-    if (!thumbnail.isNull())
-        thumbnail.save(path, "PNG");
+    if (path.isEmpty())
+        return;
+    if (!thumbnail.save(path, "PNG")) {
+        // The reserved name would otherwise stay behind as an empty file.
+        QFile::remove(path);
+        return;
+    }
     presentation->insertFile(TavrinFile::create(path, TavrinFileTypeThumbnail, 0), 0);
 }
 

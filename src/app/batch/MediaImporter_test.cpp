@@ -180,6 +180,21 @@ TEST_F(MediaImporterTest, ThumbnailTakenAtFiveSecondsOnlyPastThem)
     }
 }
 
+// The picture ends at one second while the sound runs on past the five
+// seconds a thumbnail is taken at: there is no picture to keep.
+TEST_F(MediaImporterTest, AVideoWithoutAThumbnailKeepsNoRecordAndNoFile)
+{
+    const QString path = media_->filePath(QStringLiteral("picture-ends-early.mp4"));
+    ffmpeg({ "-f", "lavfi", "-i", "color=c=red:s=320x180:r=10:d=1", "-f", "lavfi", "-i", "sine=d=7", "-c:v", "libx264",
+             "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", path });
+    std::optional<TavrinError> error;
+    const TavrinPresentationPtr presentation = import(path, error);
+    ASSERT_TRUE(presentation);
+    EXPECT_FALSE(error);
+    EXPECT_EQ(presentation->thumbnailFile(), nullptr);
+    EXPECT_TRUE(QDir(FilePaths::importingDirectory()).entryList({ QStringLiteral("*.png") }, QDir::Files).isEmpty());
+}
+
 TEST_F(MediaImporterTest, ThumbnailsFitTheBox)
 {
     struct Case { QString path; QSize expected; };

@@ -662,6 +662,11 @@ void PostRecorderViewController::createAndSetThumbnail()
         QFile::remove(path);
         return;
     }
+    // A retry after a refused submission replaces the picture it made rather than adding one.
+    if (const TavrinFilePtr previous = m_tavrinPresentation->thumbnailFile()) {
+        m_tavrinPresentation->removeFile(previous);
+        QFile::remove(previous->path());
+    }
     m_tavrinPresentation->insertFile(TavrinFile::create(path, TavrinFileTypeThumbnail), 0);
 }
 

@@ -292,14 +292,18 @@ TEST_F(PostRecorderTest, ThumbnailIsFrameZeroAt320By180)
     EXPECT_GT(centre.red(), 200);
     EXPECT_LT(centre.green(), 60);
 
-    // Refused without an error: the window stays, and a second try adds a second thumbnail.
+    // Refused without an error: the window stays, and a second try replaces the thumbnail.
     ASSERT_TRUE(processEventsUntil([window] { return !window->isHandingOver(); }));
     EXPECT_EQ(postRecorder(), window);
     EXPECT_TRUE(allFilesExist(*presentation));
     EXPECT_TRUE(QFile::exists(FilePaths::recordingSessionUrl()->toLocalFile())) << "kept for a crash";
     window->submit();
     ASSERT_TRUE(processEventsUntil([] { return FakeSubmitter::state().handOvers.size() == 2; }));
-    EXPECT_EQ(presentation->filesForType(TavrinFileTypeThumbnail).size(), 2u);
+    const TavrinFileList thumbnails = presentation->filesForType(TavrinFileTypeThumbnail);
+    ASSERT_EQ(thumbnails.size(), 1u);
+    EXPECT_EQ(FakeSubmitter::state().handOvers.back().thumbnails.size(), 1u);
+    EXPECT_TRUE(QFile::exists(thumbnails.front()->path()));
+    EXPECT_FALSE(QFile::exists(thumbnail->path())) << "the first picture went with its record";
 }
 
 TEST_F(PostRecorderTest, AThumbnailThatCannotBeMadeLeavesNothingBehindAndTheSubmissionGoesOn)

@@ -121,6 +121,10 @@ void PreRecorderViewController::prepare(StoryboardSegue& segue, QObject* sender)
         dialog->setInitialState(m_updateStatus);
     else if (auto* progress = qobject_cast<ProgressViewController*>(segue.destinationController()))
         prepareRecoveryProgress(*progress);
+    else if (auto* selector = qobject_cast<ScreenSelectorViewController*>(segue.destinationController()))
+        selector->setDelegate(this);
+    else if (auto* displaySelected = qobject_cast<DisplaySelectedViewController*>(segue.destinationController()))
+        displaySelected->setScreenToDisplayOn(qobject_cast<QScreen*>(sender));
     ToolbarViewController::prepare(segue, sender);
 }
 
@@ -217,16 +221,17 @@ void PreRecorderViewController::performScreenSelectorSegue()
         m_screenSelector->raise();
         return;
     }
+    registerDisplaySegues();
     m_screenChosen = false;
-    m_screenSelector = new ScreenSelectorViewController;
-    m_screenSelector->setDelegate(this);
+    m_screenSelector = qobject_cast<ScreenSelectorViewController*>(performSegue(QStringLiteral("screenSelectorSegue"), this));
+    if (!m_screenSelector)
+        return;
     connect(m_screenSelector, &QObject::destroyed, this, [this] {
         if (!m_screenChosen) {
             m_recordAfterScreenSelection = false;
             m_recordInTestMode = false;
         }
     });
-    m_screenSelector->show();
     m_screenSelector->activateWindow();
 }
 
@@ -250,9 +255,20 @@ void PreRecorderViewController::screenSelector(ScreenSelectorViewController&, QS
 
 void PreRecorderViewController::performDisplaySelectedSegue(QScreen* screen)
 {
-    m_displaySelectedViewController = new DisplaySelectedViewController;
-    m_displaySelectedViewController->setScreenToDisplayOn(screen);
-    m_displaySelectedViewController->show();
+    registerDisplaySegues();
+    // The chosen screen is the sender: the segue's preparation hands it over.
+    m_displaySelectedViewController =
+        qobject_cast<DisplaySelectedViewController*>(performSegue(QStringLiteral("displaySelctedSegue"), screen));
+}
+
+void PreRecorderViewController::registerDisplaySegues()
+{
+    if (!Storyboard::hasSegue(QStringLiteral("screenSelectorSegue")))
+        Storyboard::registerSegue(QStringLiteral("screenSelectorSegue"), StoryboardSegue::Kind::Window,
+                                  [] { return new ScreenSelectorViewController; });
+    if (!Storyboard::hasSegue(QStringLiteral("displaySelctedSegue")))
+        Storyboard::registerSegue(QStringLiteral("displaySelctedSegue"), StoryboardSegue::Kind::Window,
+                                  [] { return new DisplaySelectedViewController; });
 }
 
 void PreRecorderViewController::webcamSelector(WebcamSelectorViewController&,

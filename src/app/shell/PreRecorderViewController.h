@@ -104,6 +104,7 @@ private:
     void showPreview(quint32 display);
     void performScreenSelectorSegue();
     void performDisplaySelectedSegue(QScreen* screen);
+    static void registerDisplaySegues();
     void applicationShouldTerminate();
     static void registerUpdateSegue();
 

@@ -7,6 +7,7 @@
 #include "PulseServer.h"
 #include "RecordingSettings.h"
 #include "ScreenDisplay.h"
+#include "ScreenSelectorCollectionViewItem.h"
 #include "ScreenSelectorViewController.h"
 #include "DisplaySelectedViewController.h"
 #include "SecretServiceSession.h"
@@ -97,8 +98,11 @@ TEST_F(PreRecorderWindowTest, ADisplayChosenAfterRecordRecordsAtOnceAndTestLeave
 {
     passTheGuard();
     preRecorder()->test();
-    ASSERT_NE(preRecorder()->screenSelectorViewController(), nullptr);
-    preRecorder()->screenSelector(*preRecorder()->screenSelectorViewController(), QGuiApplication::primaryScreen());
+    ScreenSelectorViewController* selector = preRecorder()->screenSelectorViewController();
+    ASSERT_NE(selector, nullptr);
+    ASSERT_FALSE(selector->items().isEmpty());
+    // The choice reaches the pre-recorder through the delegate the segue handed over.
+    emit selector->items().first()->selected();
     EXPECT_EQ(m_recordings, 1);
     EXPECT_FALSE(ModelHelper::sharedHelper().tavrinPresentation()->isTest());
     EXPECT_TRUE(ModelHelper::sharedHelper().recordingSettings()->screen().has_value());

@@ -43,6 +43,7 @@ public:
     MicrophoneChangeManager& microphoneChangeManager() { return *m_microphoneChangeManager; }
 
 private:
+    QString microphoneToRecord() const;
     // Stops the segment and reads the finished movie's duration.
     void closeSegment();
     void forgetCurrentFiles();

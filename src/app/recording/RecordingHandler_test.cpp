@@ -318,7 +318,8 @@ TEST_F(RecordingHandlerTest, NoMicrophoneRecordsNoMicrophone)
 namespace {
 
 struct FailureCalls : TavrinRecorderDelegate {
-    void recorderFailedToPrepare(const QString& reason) override { reasons << reason; }
+    void recorderFailedToPrepare(const QString& device) override { reasons << device; }
+    void recorderSourceFailed(const QString&) override {}
     QStringList reasons;
 };
 

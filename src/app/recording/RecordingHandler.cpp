@@ -187,8 +187,7 @@ void RecordingHandler::microphoneRemoved(const QString& device)
     const QString chosen = m_recordingSettings->audioDeviceID();
     if (chosen.isEmpty() || device != chosen)
         return;
+    // Another microphone, unasked, could record the room or the speakers: the presenter
+    // decides, and the screen and camera go on meanwhile.
     m_recorder->recorder().reportMicrophoneRemoved();
-    closeSegment();
-    m_recordingSettings->setAudioDeviceID(AudioDeviceHelper::defaultInputDeviceID());
-    startRecording();
 }

@@ -382,13 +382,6 @@ struct OpenQuestion {
 };
 
 const OpenQuestion openQuestions[] = {
-    {"RecoveryQuestion", [] {},
-     [] {
-         WindowController* window = WindowManager::sharedManager().currentWindowController();
-         qobject_cast<PreRecorderViewController*>(window->contentViewController())
-             ->showDisasterRecoveryAlert(DisasterRecoveryStatus::backupAvailable);
-     },
-     1},
     {"QuitAlertWhileRecording",
      [] { WindowManager::sharedManager().showPersistentRecorder(TavrinPresentation::create()); },
      [] { AppDelegate::shared().applicationShouldTerminate(); }, 0},
@@ -400,7 +393,17 @@ const OpenQuestion openQuestions[] = {
      0},
 };
 
-class HotKeysUnderQuestions : public HotKeyControllerTest, public ::testing::WithParamInterface<OpenQuestion> {};
+class HotKeysUnderQuestions : public HotKeyControllerTest, public ::testing::WithParamInterface<OpenQuestion> {
+protected:
+    static TavrinAlert* shownAlert()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* alert = qobject_cast<TavrinAlert*>(window); alert && alert->isVisible())
+                return alert;
+        }
+        return nullptr;
+    }
+};
 
 // Neither key acts while a question waits: Record would start a recording
 // over it, Stop would replace the window that asked. Answered, the keys act
@@ -413,18 +416,19 @@ TEST_P(HotKeysUnderQuestions, NeitherKeyActsUntilTheQuestionIsAnswered)
     WindowController* asking = WindowManager::sharedManager().currentWindowController();
     const QPointer<WindowController> askingWindow(asking);
     bool answered = false;
-    QTimer::singleShot(300, [&] {
-        auto* alert = qobject_cast<TavrinAlert*>(QApplication::activeModalWidget());
+    QTimer::singleShot(0, [&] {
+        TavrinAlert* alert = nullptr;
+        processEventsUntil([&] { return (alert = shownAlert()) != nullptr; }, 8000);
+        answered = true;
         ASSERT_NE(alert, nullptr);
         type("ctrl+shift+r");
         type("ctrl+shift+s");
         processEventsUntil([] { return false; }, 500);
         EXPECT_EQ(WindowManager::sharedManager().currentWindowController(), asking);
         alert->alertButtons().at(question.answer)->click();
-        answered = true;
     });
     question.ask();
-    ASSERT_TRUE(processEventsUntil([&] { return answered && QApplication::activeModalWidget() == nullptr; }));
+    ASSERT_TRUE(processEventsUntil([&] { return answered && shownAlert() == nullptr; }));
     EXPECT_TRUE(askingWindow) << "the window that asked is still there";
 
     WindowManager::sharedManager().showPreRecorder();

@@ -20,7 +20,9 @@ CaptureInput::~CaptureInput()
 
 bool CaptureInput::prepareCapture()
 {
-    return openSource();
+    const bool opened = openSource();
+    m_state = opened ? Stopped : Failed;
+    return opened;
 }
 
 void CaptureInput::startCapture()
@@ -31,6 +33,7 @@ void CaptureInput::startCapture()
 
 void CaptureInput::stopCapture()
 {
+    m_stopping = true;
     interruptSource();
     if (m_thread.joinable())
         m_thread.join();
@@ -67,6 +70,8 @@ void CaptureInput::run()
         m_gate.leave();
     }
     m_sourceEnded = true;
+    if (!m_stopping && !mayEnd())
+        m_state = Failed;
 }
 
 } // namespace QVXCapture

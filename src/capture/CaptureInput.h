@@ -19,11 +19,13 @@ public:
     // The owner stops the input first.
     virtual ~CaptureInput();
 
-    // Opens the source; false when it is not available.
+    // Opens the source; false, and Failed, when it is not available.
     bool prepareCapture();
     void startCapture();
     // Ends the thread; the gate must have been stopped or be open.
     void stopCapture();
+    // Failed: the source could not be opened, ended by itself (a device unplugged) or could not
+    // be written.
     int state() const { return m_state; }
     // The source gave no more: it ended (a device unplugged) or the input was stopped.
     bool sourceEnded() const { return m_sourceEnded; }
@@ -39,6 +41,8 @@ protected:
     // A live source (sound) goes on capturing while its input waits at the closed gate, and
     // holds what it captured for the next reads.
     virtual bool capturesWhileWaiting() const { return false; }
+    // A source that ends before the recording does (a slide show that is over) has not failed.
+    virtual bool mayEnd() const { return false; }
     virtual void discardHeldBySource() {}
 
 private:
@@ -48,6 +52,7 @@ private:
     std::thread m_thread;
     std::atomic<int> m_state{Stopped};
     std::atomic<bool> m_sourceEnded{false};
+    std::atomic<bool> m_stopping{false};
 };
 
 } // namespace QVXCapture

@@ -22,6 +22,7 @@ private:
     bool readNext() override;
     void deliverRead() override;
     void interruptSource() override;
+    bool mayEnd() const override { return true; }
 
     std::unique_ptr<CaptureSource<Buffer<SlideInfo>>> m_source;
     Handler<PresentationDataPoller, SlideInfo>* m_handler = nullptr;

@@ -33,10 +33,12 @@ Recorder::~Recorder()
     stopRecording();
 }
 
+// Every input is tried, so that all the sources that cannot be had are known at once.
 void Recorder::prepareRecording()
 {
-    const bool prepared = std::all_of(m_inputs.begin(), m_inputs.end(),
-                                      [](const auto& input) { return input->prepareCapture(); });
+    bool prepared = true;
+    for (const auto& input : m_inputs)
+        prepared = input->prepareCapture() && prepared;
     setState(prepared ? Idle : PreparationFailed);
 }
 
@@ -121,6 +123,16 @@ double Recorder::elapsed() const
     if (m_state == Recording)
         total += Clock::now() - m_startTime;
     return std::chrono::duration<double>(total).count();
+}
+
+std::vector<const CaptureInput*> Recorder::failedInputs() const
+{
+    std::vector<const CaptureInput*> failed;
+    for (const auto& input : m_inputs) {
+        if (input->state() == CaptureInput::Failed)
+            failed.push_back(input.get());
+    }
+    return failed;
 }
 
 void Recorder::attachObserver(Observer* observer)

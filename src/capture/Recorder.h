@@ -38,6 +38,9 @@ public:
     int state() const;
     // Seconds recorded, pauses left out.
     double elapsed() const;
+    // The inputs whose source could not be opened, or failed or ended while recording; the
+    // others record on.
+    std::vector<const CaptureInput*> failedInputs() const;
 
     void attachObserver(Observer* observer);
     void detachObserver(Observer* observer);

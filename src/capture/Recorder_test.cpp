@@ -1,5 +1,6 @@
 #include "AVFCameraInput.h"
 #include "AudioEventInfo.h"
+#include "AudioInput.h"
 #include "BetterSystemAudioInput.h"
 #include "DefaultMetaDataCaptureHandlerFactory.h"
 #include "GenericPauser.h"
@@ -7,6 +8,7 @@
 #include "PresentationDataPoller.h"
 #include "Recorder.h"
 #include "RecorderBuilder.h"
+#include "ScreenInput.h"
 #include "ScreenVideoEventInfo.h"
 #include "SyntheticSourceProvider.h"
 #include "VideoEventInfo.h"
@@ -371,14 +373,23 @@ TEST(Recorder, AHandlerThatFailsStopsOnlyItsInput)
     session.recorder.stopRecording();
     EXPECT_EQ(session.handler().arrivals()["screen"], 1);
     EXPECT_EQ(session.recorder.state(), Recorder::Stopped);
+    // Stopped inputs have not failed; the one whose handler could not write has.
+    ASSERT_EQ(session.recorder.failedInputs().size(), 1u);
+    EXPECT_NE(dynamic_cast<const ScreenInput*>(session.recorder.failedInputs().front()), nullptr);
 }
 
-TEST(Recorder, AnUnknownMicrophoneFailsThePreparation)
+// Every input is tried, so that each device that is not there is known.
+TEST(Recorder, AnUnknownMicrophoneOrCameraFailsThePreparation)
 {
     CaptureOptions options = everyInput();
     options.microphoneUniqueID = "no-such-microphone";
+    options.cameraUniqueID = "no-such-camera";
     Session session(options);
     EXPECT_EQ(session.recorder.state(), Recorder::PreparationFailed);
+    const std::vector<const CaptureInput*> failed = session.recorder.failedInputs();
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_NE(dynamic_cast<const AudioInput*>(failed[0]), nullptr);
+    EXPECT_NE(dynamic_cast<const AVFCameraInput*>(failed[1]), nullptr);
     EXPECT_EQ(session.log.states, std::vector<int>{Recorder::PreparationFailed});
     session.recorder.startRecording();
     EXPECT_FALSE(session.recorder.isRecording());

@@ -175,3 +175,18 @@ std::unique_ptr<TavrinAlert> TavrinAlertFactory::quitWarningDuringRecording()
     addButton(*built, "Stop Recording", "stop recording");
     return built;
 }
+
+std::unique_ptr<TavrinAlert> TavrinAlertFactory::sourceFailedAlert(const QString& device, bool duringRecording)
+{
+    const QString informative =
+        duringRecording
+            ? text("The device may have been disconnected. Your recording continues with your other devices.",
+                   "source failed during recording info")
+            : text("Make sure that it is connected and not in use by another application, or choose another "
+                   "device.",
+                   "source failed before recording info");
+    auto built = alert(QMessageBox::Warning, text("Unable to record from %1", "source failed").arg(device),
+                       informative);
+    addButton(*built, "OK", "OK");
+    return built;
+}

@@ -28,6 +28,9 @@ public:
     static std::unique_ptr<TavrinAlert> usbUploadsAlert();
     static std::unique_ptr<TavrinAlert> shortcutWarningAlert();
     static std::unique_ptr<TavrinAlert> quitWarningDuringRecording();
+    // A device chosen for the recording that could not be recorded from: at the start, when the
+    // presenter chooses again, or during the recording, which goes on without it.
+    static std::unique_ptr<TavrinAlert> sourceFailedAlert(const QString& device, bool duringRecording);
 
 private:
     static std::unique_ptr<TavrinAlert> diskLevelAlert(const QString& informativeText);

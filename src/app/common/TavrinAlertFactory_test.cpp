@@ -78,6 +78,12 @@ std::vector<AlertCase> alertCases()
          "Record/Pause and Stop cannot use the same shortcut", {"OK"}},
         {"quitDuringRecording", F::quitWarningDuringRecording, QMessageBox::Warning, "Do you really want to quit?",
          "Your recording will be lost!", {"Cancel", "Quit", "Stop Recording"}},
+        {"sourceFailedAtRecord", [] { return F::sourceFailedAlert("USB Camera", false); }, QMessageBox::Warning,
+         "Unable to record from USB Camera",
+         "Make sure that it is connected and not in use by another application, or choose another device.", {"OK"}},
+        {"sourceFailedWhileRecording", [] { return F::sourceFailedAlert("USB Camera", true); }, QMessageBox::Warning,
+         "Unable to record from USB Camera",
+         "The device may have been disconnected. Your recording continues with your other devices.", {"OK"}},
     };
 }
 

@@ -190,7 +190,8 @@ void SelfHostedLoginViewController::invalidEmailAlert()
 void SelfHostedLoginViewController::showAlert(const QString& messageText, const QString& informativeText)
 {
     enableButtons(true);
-    TavrinAlert alert(this);
+    // Not a child of this view: the view may go while the alert runs.
+    TavrinAlert alert;
     alert.setIcon(QMessageBox::Warning);
     alert.setMessageText(messageText);
     alert.setInformativeTextIfAny(informativeText);

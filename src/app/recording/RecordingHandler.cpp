@@ -50,7 +50,7 @@ void RecordingHandler::startRecording()
     if (!display)
         return;
     const std::optional<QRect> rect = DisplayList::frameForRecording(*display);
-    const QString microphone = AudioDeviceHelper::currentInputDeviceID();
+    const QString microphone = microphoneToRecord();
     const QString camera = m_recordingSettings->cameraId();
     const bool systemAudioAvailable = QVXCapture::PulseAudioDevices().defaultOutputMonitor().has_value();
     createAndSetNewFiles();
@@ -65,6 +65,14 @@ void RecordingHandler::startRecording()
     if (!m_recording->isTest())
         serialize();
     m_recorder->startRecording();
+}
+
+// The presenter's choice even when it is gone: the recorder then names it, instead of
+// recording another microphone unasked.
+QString RecordingHandler::microphoneToRecord() const
+{
+    const QString chosen = m_recordingSettings->audioDeviceID();
+    return chosen.isEmpty() ? AudioDeviceHelper::defaultInputDeviceID() : chosen;
 }
 
 void RecordingHandler::serialize()
@@ -179,7 +187,7 @@ void RecordingHandler::microphoneRemoved(const QString& device)
     const QString chosen = m_recordingSettings->audioDeviceID();
     if (chosen.isEmpty() || device != chosen)
         return;
-    closeSegment();
-    m_recordingSettings->setAudioDeviceID(AudioDeviceHelper::defaultInputDeviceID());
-    startRecording();
+    // Another microphone, unasked, could record the room or the speakers: the presenter
+    // decides, and the screen and camera go on meanwhile.
+    m_recorder->recorder().reportMicrophoneRemoved();
 }

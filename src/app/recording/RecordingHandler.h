@@ -16,7 +16,8 @@ class IRecordingSettings;
 // Records one presentation as numbered segments: names each segment's files in the Capturing
 // folder, registers them with the presentation, prepares and starts the recorder, and writes
 // the files that disaster recovery rebuilds a recording from. A change of the recorded
-// display, or the loss of the microphone in use, closes the segment and starts the next.
+// display closes the segment and starts the next; the loss of the microphone in use is told
+// to the presenter while the rest records on.
 class RecordingHandler : public ScreenChangedManagerDelegate, public MicrophoneChangedManagerDelegate {
 public:
     RecordingHandler(std::shared_ptr<IRecording> recording, std::shared_ptr<IRecordingSettings> recordingSettings,
@@ -43,6 +44,7 @@ public:
     MicrophoneChangeManager& microphoneChangeManager() { return *m_microphoneChangeManager; }
 
 private:
+    QString microphoneToRecord() const;
     // Stops the segment and reads the finished movie's duration.
     void closeSegment();
     void forgetCurrentFiles();

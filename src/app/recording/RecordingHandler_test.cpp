@@ -44,6 +44,13 @@ protected:
     }
 };
 
+struct FailureCalls : TavrinRecorderDelegate {
+    void recorderFailedToPrepare(const QString& device) override { reasons << device; }
+    void recorderSourceFailed(const QString& device) override { failed << device; }
+    QStringList reasons;
+    QStringList failed;
+};
+
 quint32 display(const char* name)
 {
     return ScreenDisplay::displayIDForName(QString::fromLatin1(name));
@@ -146,25 +153,28 @@ TEST_F(RecordingHandlerTest, NothingWithoutADisplayAndNoSessionForATest)
     EXPECT_EQ(m_presentation->files().size(), files);
 }
 
-TEST_F(RecordingHandlerTest, OnlyTheLossOfTheChosenMicrophoneStartsASegment)
+// The loss of the chosen microphone is told, once, naming it; the segment goes on and the
+// presenter's choice stays. Another microphone going is no concern of the recording.
+TEST_F(RecordingHandlerTest, OnlyTheLossOfTheChosenMicrophoneIsTold)
 {
     ASSERT_TRUE(m_pulse->isRunning());
     m_pulse->control({"load-module", "module-remap-source", "source_name=other_mic", "master=mic_feed.monitor"});
     auto handler = handlerWithoutEngine();
+    FailureCalls calls;
+    handler->recorder().setDelegate(&calls);
     handler->startRecording();
     EXPECT_EQ(m_recorder->lastMicrophone, PulseServer::microphone);
     handler->microphoneChangeManager().checkDevices();
 
+    handler->microphoneRemoved("other_mic");
+    EXPECT_TRUE(calls.failed.isEmpty());
     m_pulse->control({"unload-module", "module-remap-source"}); // both remapped microphones go
-    m_pulse->control({"load-module", "module-remap-source", "source_name=fallback_mic", "master=mic_feed.monitor"});
-    m_pulse->control({"set-default-source", "fallback_mic"});
     handler->microphoneChangeManager().checkDevices();
-    EXPECT_EQ(m_recorder->prepared, 2);
-    EXPECT_EQ(m_settings->audioDeviceID(), "fallback_mic");
-    EXPECT_EQ(m_presentation->currentScreenFile()->sequence(), 1u);
-
-    handler->microphoneRemoved("some_other_mic");
-    EXPECT_EQ(m_recorder->prepared, 2);
+    ASSERT_EQ(calls.failed.size(), 1);
+    EXPECT_FALSE(calls.failed.front().isEmpty());
+    EXPECT_EQ(m_recorder->prepared, 1);
+    EXPECT_EQ(m_settings->audioDeviceID(), PulseServer::microphone);
+    EXPECT_EQ(m_presentation->currentScreenFile()->sequence(), 0u);
 }
 
 TEST_F(RecordingHandlerTest, RecordsTheDesktopAndTheMicrophoneIntoAMovie)
@@ -308,7 +318,8 @@ TEST_F(RecordingHandlerTest, OnlyTheLossOfTheRecordedDisplayStartsASegment)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(first + ".bif")));
 }
 
-TEST_F(RecordingHandlerTest, LostMicrophoneClosesTheSegmentWithWhatItHeard)
+// The microphone goes in the middle: the movie keeps what it heard and its picture goes on.
+TEST_F(RecordingHandlerTest, LostMicrophoneKeepsWhatItHeardAndThePictureGoesOn)
 {
     ASSERT_TRUE(m_pulse->isRunning());
     QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<QVXCapture::DeviceSourceProvider>());
@@ -316,22 +327,20 @@ TEST_F(RecordingHandlerTest, LostMicrophoneClosesTheSegmentWithWhatItHeard)
     RecordingHandler handler(m_presentation, m_settings);
     handler.startRecording();
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    const std::string first = m_presentation->currentScreenFile()->path().toStdString();
-
-    // The chosen microphone goes; another one is the default from then on.
     ASSERT_EQ(m_pulse->control({"unload-module", "module-remap-source"}), 0);
-    m_pulse->control({"load-module", "module-remap-source", "source_name=spare_mic", "master=mic_feed.monitor"});
-    m_pulse->control({"set-default-source", "spare_mic"});
     handler.microphoneChangeManager().checkDevices();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     handler.recorder().stopRecording();
     QVXCapture::SourceProvider::setDefaultProvider(nullptr);
 
-    EXPECT_EQ(m_settings->audioDeviceID(), "spare_mic");
-    EXPECT_EQ(m_presentation->currentScreenFile()->sequence(), 1u);
-    const std::string streams = outputOf("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + first + "'");
-    EXPECT_EQ(streams, "video\naudio\n") << "the first segment lost its sound";
-    const std::string volume = outputOf("ffmpeg -v info -i '" + first + "' -af volumedetect -f null - 2>&1");
+    EXPECT_EQ(m_presentation->currentScreenFile()->sequence(), 0u);
+    const std::string movie = m_presentation->currentScreenFile()->path().toStdString();
+    const std::string streams = outputOf("ffprobe -v error -show_entries stream=codec_type,duration -of csv=p=0 '"
+                                         + movie + "'");
+    ASSERT_EQ(streams.substr(0, 6), "video,") << streams;
+    EXPECT_GT(std::stod(streams.substr(6)), 3.6) << "the picture stopped with the microphone";
+    EXPECT_NE(streams.find("audio"), std::string::npos) << "the sound heard was lost";
+    const std::string volume = outputOf("ffmpeg -v info -i '" + movie + "' -af volumedetect -f null - 2>&1");
     const auto at = volume.find("max_volume: ");
     ASSERT_NE(at, std::string::npos) << volume;
     EXPECT_GT(std::stod(volume.substr(at + 12)), -40);
@@ -376,15 +385,6 @@ TEST_F(RecordingHandlerTest, NoMicrophoneRecordsNoMicrophone)
     ASSERT_NE(at, std::string::npos) << volume;
     EXPECT_GT(std::stod(volume.substr(at + 12)), -20) << "the chosen system audio was not recorded";
 }
-
-namespace {
-
-struct FailureCalls : TavrinRecorderDelegate {
-    void recorderFailedToPrepare(const QString& reason) override { reasons << reason; }
-    QStringList reasons;
-};
-
-} // namespace
 
 // The Capturing folder cannot hold files (a file stands in its place, which stops root too):
 // the presenter is told, and nothing names movies that were never made.

@@ -1,11 +1,13 @@
 #include "TavrinRealTimeRecorder.h"
 
+#include "AVFCameraInput.h"
 #include "LocalizedString.h"
 #include "PixelPointConversion.h"
 #include "PulseAudioDevices.h"
 #include "QVXCaptureErrorHandler.h"
 #include "QVXMPresentationDataHandler.h"
 #include "Recorder.h"
+#include "ScreenInput.h"
 #include "SourceProvider.h"
 #include "TavrinCaptureHandler.h"
 #include "TavrinConstants.h"
@@ -13,7 +15,10 @@
 #include "TavrinRecorderBuilder.h"
 #include "TavrinRecorderDelegate.h"
 #include "TocWriter.h"
+#include "ULVOSystemAudioInput.h"
+#include "VideoDeviceHelper.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -31,6 +36,23 @@ constexpr float s_largestWidth = 1920;
 constexpr float s_largestHeight = 1080;
 constexpr int s_cameraHeight = 576;
 constexpr double s_noAudioLevel = -100000000;
+// How soon the presenter hears of a source that ended.
+constexpr int s_sourceWatchMilliseconds = 250;
+
+QString text(const char* english)
+{
+    return LocalizedString::fromTable(s_stringTable, english);
+}
+
+// The microphone's name as the device list shows it, while it is there.
+QString microphoneDescription(const std::string& name)
+{
+    for (const auto& source : QVXCapture::PulseAudioDevices().sources()) {
+        if (source.name == name)
+            return QString::fromStdString(source.description);
+    }
+    return QString::fromStdString(name);
+}
 
 } // namespace
 
@@ -42,6 +64,7 @@ TavrinRealTimeRecorder::TavrinRealTimeRecorder()
         if (!source.isMonitor && QString::fromStdString(source.description).contains(microphone))
             m_audioDeviceID = QString::fromStdString(source.name);
     }
+    QObject::connect(&m_sourceWatch, &QTimer::timeout, [this] { reportEndedSources(); });
 }
 
 TavrinRealTimeRecorder::~TavrinRealTimeRecorder()
@@ -60,13 +83,70 @@ void TavrinRealTimeRecorder::prepareRecording(std::optional<QRectF> rect, double
     m_systemAudioEnabled = systemAudioEnabled;
     m_preparationFailed = false;
     releaseRecorder();
+    nameDevices(options);
     createAndPrepareRecorder(options);
-    if (state() == QVXCapture::Recorder::PreparationFailed && !m_systemAudioEnabled) {
-        m_errorHandler.reset();
-        stopRecording();
-        options.audioMode = CaptureOptions::NoAudio;
-        releaseRecorder();
-        createAndPrepareRecorder(options);
+    // A segment without a source the presenter chose is lost data: the presenter decides
+    // again instead of recording on without it.
+    if (state() == QVXCapture::Recorder::PreparationFailed)
+        reportPreparationFailure();
+}
+
+// While the devices are there: a device that goes is named as it was known.
+void TavrinRealTimeRecorder::nameDevices(const CaptureOptions& options)
+{
+    m_microphoneName = microphoneDescription(options.microphoneUniqueID);
+    const QString camera = QString::fromStdString(options.cameraUniqueID);
+    m_cameraName = camera.isEmpty() ? QString() : VideoDeviceHelper::deviceName(camera).value_or(camera);
+}
+
+QString TavrinRealTimeRecorder::deviceName(const QVXCapture::CaptureInput& input) const
+{
+    if (dynamic_cast<const QVXCapture::ScreenInput*>(&input))
+        return text("Screen");
+    if (dynamic_cast<const QVXCapture::AVFCameraInput*>(&input))
+        return m_cameraName;
+    if (dynamic_cast<const QVXCapture::ULVOSystemAudioInput*>(&input))
+        return text("System Audio");
+    if (dynamic_cast<const QVXCapture::AudioInput*>(&input))
+        return m_microphoneName;
+    return text("Slides");
+}
+
+QStringList TavrinRealTimeRecorder::newlyFailedDevices()
+{
+    QStringList devices;
+    if (!m_recorder)
+        return devices;
+    for (const QVXCapture::CaptureInput* input : m_recorder->failedInputs()) {
+        if (std::find(m_reportedInputs.begin(), m_reportedInputs.end(), input) != m_reportedInputs.end())
+            continue;
+        m_reportedInputs.push_back(input);
+        devices << deviceName(*input);
+    }
+    return devices;
+}
+
+void TavrinRealTimeRecorder::reportPreparationFailure()
+{
+    const QStringList devices = newlyFailedDevices();
+    qWarning().noquote() << "Could not open" << devices.join(QStringLiteral(", "));
+    m_preparationFailed = true;
+    if (m_delegate != nullptr)
+        m_delegate->recorderFailedToPrepare(devices.join(QStringLiteral(", ")));
+}
+
+void TavrinRealTimeRecorder::reportMicrophoneRemoved()
+{
+    if (m_delegate != nullptr && !m_microphoneName.isEmpty())
+        m_delegate->recorderSourceFailed(m_microphoneName);
+}
+
+void TavrinRealTimeRecorder::reportEndedSources()
+{
+    for (const QString& device : newlyFailedDevices()) {
+        qWarning().noquote() << "Recording goes on without" << device;
+        if (m_delegate != nullptr)
+            m_delegate->recorderSourceFailed(device);
     }
 }
 
@@ -138,17 +218,20 @@ void TavrinRealTimeRecorder::createAndPrepareRecorder(const CaptureOptions& opti
     m_recorder->prepareRecording();
 }
 
+// The segment's files cannot be made: nothing of the screen can be recorded.
 void TavrinRealTimeRecorder::reportFailure(const QString& reason)
 {
     qWarning().noquote() << "Could not prepare the recording:" << reason;
     m_preparationFailed = true;
     if (m_delegate != nullptr)
-        m_delegate->recorderFailedToPrepare(reason);
+        m_delegate->recorderFailedToPrepare(text("Screen"));
 }
 
 // The engine recorder goes before the handlers it calls.
 void TavrinRealTimeRecorder::releaseRecorder()
 {
+    m_sourceWatch.stop();
+    m_reportedInputs.clear();
     m_errorHandler.reset();
     m_recorder.reset();
     m_handler = nullptr;
@@ -157,12 +240,16 @@ void TavrinRealTimeRecorder::releaseRecorder()
 
 void TavrinRealTimeRecorder::startRecording()
 {
-    if (m_recorder)
-        m_recorder->startRecording();
+    if (!m_recorder)
+        return;
+    m_recorder->startRecording();
+    if (m_delegate != nullptr && QCoreApplication::instance() != nullptr)
+        m_sourceWatch.start(s_sourceWatchMilliseconds);
 }
 
 void TavrinRealTimeRecorder::stopRecording()
 {
+    m_sourceWatch.stop();
     if (m_recorder)
         m_recorder->stopRecording();
 }

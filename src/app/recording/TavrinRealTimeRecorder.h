@@ -5,9 +5,11 @@
 #include "TavrinRecorderProtocol.h"
 
 #include <QStringList>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class QVXCaptureErrorHandler;
 class TavrinCaptureHandler;
@@ -15,6 +17,7 @@ class TavrinRecorderDelegate;
 
 namespace QVXCapture {
 class CaptureHandler;
+class CaptureInput;
 class Recorder;
 } // namespace QVXCapture
 
@@ -64,10 +67,14 @@ public:
     void setTocFilePath(const QString& path) { set(m_tocFilePath, std::optional<QString>(path)); }
     QString audioDeviceID() const { return get(m_audioDeviceID); }
     int state() const;
-    // Told when a segment's files cannot be made; not owned.
+    // Told of every source that cannot be recorded, at preparation or while recording; not owned.
     void setDelegate(TavrinRecorderDelegate* delegate) { m_delegate = delegate; }
-    // Whether the last preparation could not build an engine recorder at all.
+    // Whether the last preparation left nothing to record: no engine recorder, or one whose
+    // sources could not all be opened.
     bool preparationFailed() const { return m_preparationFailed; }
+    // The microphone being recorded was unplugged: the delegate hears of it before its source
+    // gives up.
+    void reportMicrophoneRemoved();
 
 protected:
     // Builds and prepares one engine recorder; a file that cannot be created leaves none and
@@ -79,6 +86,13 @@ protected:
     std::shared_ptr<QVXCapture::Recorder> m_recorder;
 
 private:
+    void nameDevices(const QVXCapture::CaptureOptions& options);
+    QString deviceName(const QVXCapture::CaptureInput& input) const;
+    // The devices of the inputs that failed and were not reported yet.
+    QStringList newlyFailedDevices();
+    void reportPreparationFailure();
+    void reportEndedSources();
+
     std::unique_ptr<QVXCapture::CaptureHandler> m_presentationDataHandler;
     TavrinCaptureHandler* m_handler = nullptr; // belongs to the engine recorder's side
     std::unique_ptr<QVXCaptureErrorHandler> m_errorHandler;
@@ -90,4 +104,8 @@ private:
     QString m_filePath;
     std::optional<QString> m_cameraFilePath;
     std::optional<QString> m_tocFilePath;
+    QString m_microphoneName;
+    QString m_cameraName;
+    std::vector<const QVXCapture::CaptureInput*> m_reportedInputs;
+    QTimer m_sourceWatch; // while recording with a delegate
 };

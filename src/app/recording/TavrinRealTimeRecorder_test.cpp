@@ -4,6 +4,7 @@
 #include "DeviceSourceProvider.h"
 #include "PulseServer.h"
 #include "Recorder.h"
+#include "TavrinRecorderDelegate.h"
 #include "X11Connection.h"
 #include "XmlElement.h"
 #include "XvfbServer.h"
@@ -140,20 +141,34 @@ TEST(TavrinRealTimeRecorderTest, PauseAndResumeOnlyWhenTheyChangeSomething)
     EXPECT_TRUE(recorder.isRecording());
 }
 
-TEST(TavrinRealTimeRecorderTest, FailedPreparationIsRetriedOnceWithoutAudioUnlessSystemAudioIsOn)
-{
-    OptionsRecorder withoutSystemAudio;
-    withoutSystemAudio.failWithAudio = true;
-    withoutSystemAudio.prepareRecording(QRectF(0, 0, 800, 600), 1, QString(), std::nullopt, 1, true, false, true);
-    ASSERT_EQ(withoutSystemAudio.builds.size(), 2u);
-    EXPECT_EQ(withoutSystemAudio.builds[1].audioMode, CaptureOptions::NoAudio);
-    EXPECT_EQ(withoutSystemAudio.state(), QVXCapture::Recorder::Idle);
+namespace {
 
-    OptionsRecorder withSystemAudio;
-    withSystemAudio.failWithAudio = true;
-    withSystemAudio.prepareRecording(QRectF(0, 0, 800, 600), 1, QString(), std::nullopt, 1, true, true, true);
-    EXPECT_EQ(withSystemAudio.builds.size(), 1u);
-    EXPECT_EQ(withSystemAudio.state(), QVXCapture::Recorder::PreparationFailed);
+struct FailureCalls : TavrinRecorderDelegate {
+    void recorderFailedToPrepare(const QString& device) override { failedToPrepare << device; }
+    void recorderSourceFailed(const QString& device) override { failed << device; }
+    QStringList failedToPrepare;
+    QStringList failed;
+};
+
+} // namespace
+
+// A microphone that cannot be opened is named to the delegate, with or without system audio;
+// nothing is rebuilt without it behind the presenter's back.
+TEST(TavrinRealTimeRecorderTest, FailedPreparationNamesTheDeviceAndIsNotRetried)
+{
+    for (const bool systemAudio : {false, true}) {
+        OptionsRecorder recorder;
+        recorder.failWithAudio = true;
+        FailureCalls calls;
+        recorder.setDelegate(&calls);
+        recorder.prepareRecording(QRectF(0, 0, 800, 600), 1, QString("gone-microphone"), std::nullopt, 1, true,
+                                  systemAudio, true);
+        EXPECT_EQ(recorder.builds.size(), 1u) << systemAudio;
+        EXPECT_EQ(recorder.state(), QVXCapture::Recorder::PreparationFailed);
+        EXPECT_TRUE(recorder.preparationFailed());
+        EXPECT_EQ(calls.failedToPrepare, QStringList{"gone-microphone"});
+        EXPECT_TRUE(calls.failed.isEmpty());
+    }
 }
 
 namespace {

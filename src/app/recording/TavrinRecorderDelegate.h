@@ -2,10 +2,14 @@
 
 #include <QString>
 
-// Told when a segment cannot be recorded, so that the presenter learns of it (the recording
-// window shows the reason) instead of recording nothing unawares.
+// Told when a source cannot be recorded, so that the presenter learns of it at once instead
+// of recording without it unawares. Each call names the device as the presenter knows it
+// (several are joined by commas).
 class TavrinRecorderDelegate {
 public:
     virtual ~TavrinRecorderDelegate() = default;
-    virtual void recorderFailedToPrepare(const QString& reason) = 0;
+    // Nothing of the segment was started: the presenter chooses again.
+    virtual void recorderFailedToPrepare(const QString& device) = 0;
+    // The device ended while recording; the other sources record on.
+    virtual void recorderSourceFailed(const QString& device) = 0;
 };

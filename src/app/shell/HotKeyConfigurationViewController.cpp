@@ -32,6 +32,12 @@ HotKeyConfigurationViewController::HotKeyConfigurationViewController(QWidget* pa
     RevulyticsHelper::shared().trackEvent(QStringLiteral("Settings accessed"));
 }
 
+HotKeyConfigurationViewController::~HotKeyConfigurationViewController()
+{
+    if (!m_answered)
+        restoreOriginals();
+}
+
 void HotKeyConfigurationViewController::buildView()
 {
     m_recordShortcutView->setObjectName(QStringLiteral("recordShortcutView"));
@@ -115,12 +121,18 @@ bool HotKeyConfigurationViewController::hotkeysChanged() const
 
 void HotKeyConfigurationViewController::okButtonPressed()
 {
-    if (isShortcutAlreadyTaken()) {
+    const QPointer<HotKeyConfigurationViewController> self(this);
+    const bool taken = isShortcutAlreadyTaken();
+    // Its window went while the warning was open, and the keys with it.
+    if (!self)
+        return;
+    if (taken) {
         m_recordShortcutView->setShortcutValue(std::nullopt);
         m_stopShortcutView->setShortcutValue(std::nullopt);
         return;
     }
     bindHotkeys();
+    m_answered = true;
     if (hotkeysChanged())
         RevulyticsHelper::shared().trackEvent(QStringLiteral("Hotkeys changed"));
     dismiss();
@@ -128,11 +140,17 @@ void HotKeyConfigurationViewController::okButtonPressed()
 
 void HotKeyConfigurationViewController::cancelButtonPressed()
 {
+    restoreOriginals();
+    dismiss();
+}
+
+void HotKeyConfigurationViewController::restoreOriginals()
+{
     restore(HotKeyController::stopKey, m_originalStopKey, m_originalStopModifier);
     restore(HotKeyController::recordPauseKey, m_originalRecordKey, m_originalRecordModifier);
     bindHotkeys();
     UserDefaults::setObject(FederatedLoginCache::stayLoggedInKey, m_originalRememberMeSetting);
-    dismiss();
+    m_answered = true;
 }
 
 void HotKeyConfigurationViewController::cancelOperation()

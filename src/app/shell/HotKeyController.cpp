@@ -8,6 +8,10 @@
 #include "WindowController.h"
 #include "WindowManager.h"
 
+#include <QApplication>
+
+#include <algorithm>
+
 const QString HotKeyController::recordPauseKey = QStringLiteral("recordPauseKey");
 const QString HotKeyController::stopKey = QStringLiteral("stopKey");
 const QString HotKeyController::initialHotkeysLoadedKey = QStringLiteral("initialHotkeysLoaded");
@@ -21,6 +25,16 @@ Content* currentContent()
 {
     WindowController* current = WindowManager::sharedManager().currentWindowController();
     return current ? qobject_cast<Content*>(current->contentViewController()) : nullptr;
+}
+
+// A question, alert or sheet of the recorder waits for its answer: a key
+// must not change what it asks about (start a recording over the recovery
+// question, replace the window that asked).
+bool questionOpen()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](const QWidget* window) { return window->isVisible() && window->isModal(); });
 }
 
 } // namespace
@@ -45,6 +59,8 @@ void HotKeyController::bindHotkey(const QString& defaultsKey)
 
 void HotKeyController::recordPause()
 {
+    if (questionOpen())
+        return;
     if (auto* preRecorder = currentContent<PreRecorderViewController>())
         preRecorder->record();
     else if (auto* recorder = currentContent<PersistentRecorderViewController>())
@@ -53,6 +69,8 @@ void HotKeyController::recordPause()
 
 void HotKeyController::stop()
 {
+    if (questionOpen())
+        return;
     if (auto* recorder = currentContent<PersistentRecorderViewController>())
         recorder->stop();
 }

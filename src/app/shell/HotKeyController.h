@@ -3,7 +3,8 @@
 #include <QString>
 
 // The two global shortcuts: record/pause and stop, acting on whichever main
-// window is on screen.
+// window is on screen, and doing nothing while a question of the recorder
+// waits for its answer.
 class HotKeyController
 {
 public:

@@ -1,3 +1,4 @@
+#include "AppDelegate.h"
 #include "FederatedLoginCache.h"
 #include "GlobalShortcutMonitor.h"
 #include "HotKeyConfigurationViewController.h"
@@ -14,6 +15,7 @@
 #include "Sheet.h"
 #include "ShortcutRecorder.h"
 #include "TavrinAlert.h"
+#include "TavrinPresentation.h"
 #include "TestApplication.h"
 #include "UserDefaults.h"
 #include "WindowManager.h"
@@ -68,6 +70,14 @@ protected:
         WindowManager::sharedManager().setCurrentWindowController(first);
         // The pre-recorder ignores Record for its first half second.
         processEventsUntil([] { return false; }, 600);
+    }
+
+    // The windows go while what they use is still there, not with the
+    // application at the process's exit.
+    void TearDown() override
+    {
+        delete WindowManager::sharedManager().currentWindowController();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     template <typename Content>
@@ -358,6 +368,98 @@ TEST_F(HotKeyControllerTest, OnlyAChangeIsCountedAsChangedShortcuts)
         ASSERT_FALSE(sheetOpen());
         EXPECT_EQ(changedEvents() - before, visit.counted);
     }
+}
+
+
+// The question open over a window, and the answer that leaves that window in
+// place. A question that runs its own loop (the quit alert) is answered from
+// within it.
+struct OpenQuestion {
+    const char* name;
+    std::function<void()> showWindow;
+    std::function<void()> ask;
+    int answer;
+};
+
+const OpenQuestion openQuestions[] = {
+    {"QuitAlertWhileRecording",
+     [] { WindowManager::sharedManager().showPersistentRecorder(TavrinPresentation::create()); },
+     [] { AppDelegate::shared().applicationShouldTerminate(); }, 0},
+    {"DiscardQuestion", [] { WindowManager::sharedManager().showPostRecorder(TavrinPresentation::create()); },
+     [] {
+         WindowController* window = WindowManager::sharedManager().currentWindowController();
+         qobject_cast<PostRecorderViewController*>(window->contentViewController())->discard();
+     },
+     0},
+};
+
+class HotKeysUnderQuestions : public HotKeyControllerTest, public ::testing::WithParamInterface<OpenQuestion> {
+protected:
+    static TavrinAlert* shownAlert()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* alert = qobject_cast<TavrinAlert*>(window); alert && alert->isVisible())
+                return alert;
+        }
+        return nullptr;
+    }
+};
+
+// Neither key acts while a question waits: Record would start a recording
+// over it, Stop would replace the window that asked. Answered, the keys act
+// again.
+TEST_P(HotKeysUnderQuestions, NeitherKeyActsUntilTheQuestionIsAnswered)
+{
+    installDefaults();
+    const OpenQuestion& question = GetParam();
+    question.showWindow();
+    WindowController* asking = WindowManager::sharedManager().currentWindowController();
+    const QPointer<WindowController> askingWindow(asking);
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        TavrinAlert* alert = nullptr;
+        processEventsUntil([&] { return (alert = shownAlert()) != nullptr; }, 8000);
+        answered = true;
+        ASSERT_NE(alert, nullptr);
+        type("ctrl+shift+r");
+        type("ctrl+shift+s");
+        processEventsUntil([] { return false; }, 500);
+        EXPECT_EQ(WindowManager::sharedManager().currentWindowController(), asking);
+        alert->alertButtons().at(question.answer)->click();
+    });
+    question.ask();
+    ASSERT_TRUE(processEventsUntil([&] { return answered && shownAlert() == nullptr; }));
+    EXPECT_TRUE(askingWindow) << "the window that asked is still there";
+
+    WindowManager::sharedManager().showPreRecorder();
+    processEventsUntil([] { return false; }, 600);
+    type("ctrl+shift+r");
+    EXPECT_TRUE(processEventsUntil([] { return currentContent<PersistentRecorderViewController>() != nullptr; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, HotKeysUnderQuestions, ::testing::ValuesIn(openQuestions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The settings unbind both keys; their window replaced under them (a test
+// recording that ends by itself) binds them again, as Cancel would.
+TEST_F(HotKeyControllerTest, SettingsWhoseWindowIsReplacedBindTheKeysAgain)
+{
+    installDefaults();
+    GlobalShortcutMonitor otherProgram;
+    const KeyboardShortcut record(15, 0x120000);
+    ASSERT_NE(openSettings(), nullptr);
+    EXPECT_TRUE(otherProgram.isAvailable(record));
+    WindowManager::sharedManager().showPostRecorder(TavrinPresentation::create());
+    ASSERT_TRUE(processEventsUntil([] { return currentContent<PostRecorderViewController>() != nullptr; }));
+    // As the application's own loop would, once the switch is done.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    processEventsUntil([] { return false; }, 200);
+    EXPECT_FALSE(otherProgram.isAvailable(record)) << "bound again";
+
+    WindowManager::sharedManager().showPreRecorder();
+    processEventsUntil([] { return false; }, 600);
+    type("ctrl+shift+r");
+    EXPECT_TRUE(processEventsUntil([] { return currentContent<PersistentRecorderViewController>() != nullptr; }));
 }
 
 } // namespace

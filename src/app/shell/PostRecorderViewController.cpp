@@ -777,7 +777,14 @@ void PostRecorderViewController::applicationShouldTerminate()
     if (!window()->isVisible())
         return;
     const auto alert = TavrinAlertFactory::quitPostRecorderAlert();
-    if (alert->runModal() == TavrinAlert::kFirstButtonReturn) {
+    const QPointer<PostRecorderViewController> self(this);
+    const int response = alert->runModal();
+    // The window went while the alert was open: the answer has nothing to act on.
+    if (!self) {
+        AppDelegate::shared().replyToApplicationShouldTerminate(false);
+        return;
+    }
+    if (response == TavrinAlert::kFirstButtonReturn) {
         AppDelegate::shared().replyToApplicationShouldTerminate(false);
         window()->show();
         return;

@@ -19,6 +19,7 @@
 #include "TavrinAlertFactory.h"
 #include "TavrinMediaFile.h"
 #include "WindowCentering.h"
+#include "WindowController.h"
 #include "WindowManager.h"
 #include "WorkspaceNotifications.h"
 
@@ -218,6 +219,7 @@ void PersistentRecorderViewController::setTavrinPresentation(const TavrinPresent
     m_presentation = presentation;
     m_recordingHandler = std::make_unique<RecordingHandler>(
         presentation, ModelHelper::sharedHelper().recordingSettings(), std::move(recorder));
+    m_recordingHandler->recorder().setDelegate(this);
 }
 
 QString PersistentRecorderViewController::timerText() const
@@ -309,7 +311,8 @@ void PersistentRecorderViewController::startRecording()
     if (QGuiApplication::screens().size() == 1)
         window()->showMinimized();
     m_recordingHandler->startRecording();
-    m_timer.start();
+    if (!m_recordingHandler->recorder().recorder().preparationFailed())
+        m_timer.start();
 }
 
 void PersistentRecorderViewController::updateTimer()
@@ -427,6 +430,31 @@ void PersistentRecorderViewController::errorLevelReached()
         showErrorDialog({});
 }
 
+void PersistentRecorderViewController::recorderFailedToPrepare(const QString& device)
+{
+    // Once the handler has let go of the segment's files: the window goes,
+    // and the window that follows (the pre-recorder, or the review of the
+    // segments before) tells the presenter.
+    QTimer::singleShot(0, this, [this, device] {
+        if (m_stopped)
+            return;
+        stop();
+        WindowController* next = WindowManager::sharedManager().currentWindowController();
+        if (next)
+            TavrinAlert::beginSheet(TavrinAlertFactory::sourceFailedAlert(device, false), next, next, [](int) {});
+    });
+}
+
+void PersistentRecorderViewController::recorderSourceFailed(const QString& device)
+{
+    if (m_stopped || m_failedDevices.contains(device))
+        return;
+    m_failedDevices << device;
+    // A minimized window would keep the sheet out of sight.
+    window()->showNormal();
+    beginAlertSheet(TavrinAlertFactory::sourceFailedAlert(device, true), {});
+}
+
 void PersistentRecorderViewController::showErrorDialog(std::function<void()> completion)
 {
     if (!isPaused())
@@ -493,7 +521,15 @@ void PersistentRecorderViewController::applicationShouldTerminate()
     if (!window()->isVisible())
         return;
     const auto alert = TavrinAlertFactory::quitWarningDuringRecording();
-    switch (alert->runModal()) {
+    const QPointer<PersistentRecorderViewController> self(this);
+    const int response = alert->runModal();
+    // The recording ended and its window went while the alert was open (a
+    // test recording's time ran out): the answer has no recording to act on.
+    if (!self) {
+        AppDelegate::shared().replyToApplicationShouldTerminate(false);
+        return;
+    }
+    switch (response) {
     case Quit:
         finishRecording();
         m_presentation->deleteAllFilesFromDisk();

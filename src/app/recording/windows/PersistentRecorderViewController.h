@@ -5,6 +5,7 @@
 #include "LostAudioDialogViewController.h"
 #include "LostAudioLevelMonitorDelegate.h"
 #include "TavrinPresentation.h"
+#include "TavrinRecorderDelegate.h"
 #include "TavrinRecorderInterface.h"
 #include "ViewController.h"
 
@@ -28,9 +29,12 @@ class TavrinAlert;
 // space, counts down, records, shows the elapsed time, pauses and resumes for
 // the presenter and around sleep and session switches, warns of low space and
 // a silent microphone, and on stop hands the recording to the review window.
+// It runs only while something records: a source that cannot be had at the
+// start closes it, and one that ends during the recording is told at once.
 class PersistentRecorderViewController : public ViewController,
                                          public LostAudioLevelMonitorDelegate,
-                                         public DiskMonitorViewControllerDelegate
+                                         public DiskMonitorViewControllerDelegate,
+                                         public TavrinRecorderDelegate
 {
     Q_OBJECT
 
@@ -66,6 +70,8 @@ public:
     void didLoseAudio() override;
     void warningLevelReached() override;
     void errorLevelReached() override;
+    void recorderFailedToPrepare(const QString& device) override;
+    void recorderSourceFailed(const QString& device) override;
     void prepare(StoryboardSegue& segue, QObject* sender) override;
 
 protected:
@@ -110,4 +116,5 @@ private:
     std::unique_ptr<LostAudioMonitor> m_lostAudioMonitor;
     QPointer<LostAudioDialogViewController> m_lostAudioDialog;
     PauseReason m_pauseReason = PauseReason::None;
+    QStringList m_failedDevices; // told already
 };

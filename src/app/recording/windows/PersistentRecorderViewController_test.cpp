@@ -12,11 +12,13 @@
 #include "PreRecorderViewController.h"
 #include "PreRecorderWindowController.h"
 #include "PrivateSystemBus.h"
+#include "PulseAudioDevices.h"
 #include "PulseServer.h"
 #include "RecordingHandler.h"
 #include "RecordingSettings.h"
 #include "RevulyticsHelper.h"
 #include "ScreenDisplay.h"
+#include "SyntheticCameraSourceProvider.h"
 #include "TavrinAlert.h"
 #include "TavrinRealTimeRecorder.h"
 #include "TavrinRecorderInterface.h"
@@ -28,6 +30,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -35,8 +38,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 using QVXCapture::testing::ChildProcess;
 using QVXCapture::testing::PulseServer;
@@ -416,6 +423,35 @@ TEST_F(PersistentRecorderTest, QuitAnswersCancelStopRecordingAndQuit)
     }
 }
 
+// A test recording whose time runs out while the quit alert is open hands
+// itself to the review; the answer that follows has no recording window to
+// act on and ends nothing.
+TEST_F(PersistentRecorderTest, QuitAnsweredAfterTheRecordingWindowWentActsOnNothing)
+{
+    addClosedScreenFile(0, 2000);
+    QFile earlier(m_presentation->currentScreenFile()->path());
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.close();
+    auto engine = std::make_unique<SetDurationRecorder>();
+    SetDurationRecorder* recorder = engine.get();
+    open(std::make_unique<TavrinRecorderInterface>(std::move(engine)));
+    bool answered = false;
+    QTimer::singleShot(300, [recorder, &answered] {
+        auto* alert = qobject_cast<TavrinAlert*>(QApplication::activeModalWidget());
+        if (!alert)
+            return;
+        recorder->setDuration = 10;
+        processEventsUntil([] { return currentContent<PostRecorderViewController>() != nullptr; }, 2000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        answered = currentContent<PostRecorderViewController>() != nullptr;
+        alert->alertButtons()[1]->click();
+    });
+    AppDelegate::shared().applicationShouldTerminate();
+    EXPECT_TRUE(answered);
+    EXPECT_NE(currentContent<PostRecorderViewController>(), nullptr);
+    EXPECT_TRUE(earlier.exists()) << "the recording handed to the review was discarded";
+}
+
 // "monitorLostAudio" true and a microphone that hears nothing: the dialog
 // opens once the silence has lasted long enough, never while paused, and its
 // check box ends the alarms of this recording.
@@ -454,5 +490,203 @@ TEST_F(PersistentRecorderTest, SilentMicrophoneOpensTheLostAudioDialogUnlessPaus
     ASSERT_TRUE(QFile::remove(FilePaths::uploaderPlistPath()));
     EXPECT_FALSE(open()->lostAudioMonitor().currentAudioMonitor().isMonitoring());
 }
+
+
+// The synthetic camera beside the devices, as a test steers it: busy (it
+// cannot be opened), or unplugged while it records.
+class SteeredCameraProvider : public QVXCapture::SyntheticCameraSourceProvider {
+public:
+    std::atomic<bool> busy{false};
+    std::atomic<bool> unplugged{false};
+
+    std::unique_ptr<QVXCapture::CaptureSource<QVXCapture::VideoFrame>> createCameraSource(
+        const std::string& uniqueID, uint32_t width, uint32_t height, double frameRate) override
+    {
+        auto camera = SyntheticCameraSourceProvider::createCameraSource(uniqueID, width, height, frameRate);
+        return camera ? std::make_unique<Camera>(std::move(camera), *this) : nullptr;
+    }
+
+private:
+    class Camera : public QVXCapture::CaptureSource<QVXCapture::VideoFrame> {
+    public:
+        Camera(std::unique_ptr<CaptureSource> camera, const SteeredCameraProvider& steering)
+            : m_camera(std::move(camera))
+            , m_steering(steering)
+        {
+        }
+        bool open() override { return !m_steering.busy && m_camera->open(); }
+        bool read(QVXCapture::VideoFrame& frame) override { return !m_steering.unplugged && m_camera->read(frame); }
+        void interrupt() override { m_camera->interrupt(); }
+
+    private:
+        std::unique_ptr<CaptureSource> m_camera;
+        const SteeredCameraProvider& m_steering;
+    };
+};
+
+// Seconds of a movie's picture by its timestamps: from its first frame to
+// the end of its last.
+double pictureSpan(const QString& movie)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                           "packet=pts_time,duration_time", "-of", "csv=p=0", movie});
+    probe.waitForFinished();
+    double first = 1e9;
+    double end = 0;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(',');
+        if (fields.size() < 2)
+            continue;
+        first = std::min(first, fields[0].toDouble());
+        end = std::max(end, fields[0].toDouble() + fields[1].toDouble());
+    }
+    return std::max(0.0, end - first);
+}
+
+QString microphoneDescription()
+{
+    for (const auto& source : QVXCapture::PulseAudioDevices().sources()) {
+        if (source.name == PulseServer::microphone)
+            return QString::fromStdString(source.description);
+    }
+    return {};
+}
+
+// The alert shown over a window.
+TavrinAlert* alertOn(QWidget* window)
+{
+    for (TavrinAlert* alert : window->findChildren<TavrinAlert*>()) {
+        if (alert->isVisible())
+            return alert;
+    }
+    return nullptr;
+}
+
+struct SourceFailure {
+    const char* name;
+    bool camera;
+    bool systemAudio;
+    bool whileRecording;
+    // Takes the source away; answers the device the presenter is to be told of.
+    std::function<QString(PulseServer&, SteeredCameraProvider*)> fail;
+    // Without it the devices alone, where the synthetic camera is missing.
+    bool steeredCamera = true;
+};
+
+QString unplugMicrophone(PulseServer& pulse, SteeredCameraProvider*)
+{
+    const QString description = microphoneDescription();
+    pulse.control({"unload-module", "module-remap-source"});
+    return description;
+}
+
+const SourceFailure sourceFailures[] = {
+    {"CameraMissingAtRecord", true, false, false,
+     [](PulseServer&, SteeredCameraProvider*) { return QStringLiteral("synthetic-camera"); }, false},
+    {"CameraBusyAtRecord", true, false, false,
+     [](PulseServer&, SteeredCameraProvider* camera) {
+         camera->busy = true;
+         return QStringLiteral("Synthetic Camera");
+     }},
+    {"MicrophoneGoneAtRecord", false, false, false,
+     [](PulseServer& pulse, SteeredCameraProvider* camera) {
+         unplugMicrophone(pulse, camera);
+         return QString::fromLatin1(PulseServer::microphone);
+     }},
+    {"MicrophoneGoneAtRecordWithSystemAudio", false, true, false,
+     [](PulseServer& pulse, SteeredCameraProvider* camera) {
+         unplugMicrophone(pulse, camera);
+         return QString::fromLatin1(PulseServer::microphone);
+     }},
+    {"MicrophoneUnpluggedWhileRecording", false, false, true, unplugMicrophone},
+    {"CameraUnpluggedWhileRecording", true, false, true,
+     [](PulseServer&, SteeredCameraProvider* camera) {
+         camera->unplugged = true;
+         return QStringLiteral("Synthetic Camera");
+     }},
+};
+
+class SourceFailureTest : public PersistentRecorderTest, public ::testing::WithParamInterface<SourceFailure> {
+protected:
+    void SetUp() override
+    {
+        PersistentRecorderTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const char* tool : {"pactl", "ffprobe"}) {
+            if (!ChildProcess::isInstalled(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        }
+        if (GetParam().steeredCamera) {
+            m_camera = std::make_shared<SteeredCameraProvider>();
+            QVXCapture::SourceProvider::setDefaultProvider(m_camera);
+        }
+        m_settings->setCameraId(GetParam().camera ? QStringLiteral("synthetic-camera") : QString());
+        m_settings->setIsSystemAudioEnabled(GetParam().systemAudio);
+        m_presentation->setIsTest(false);
+    }
+
+    void TearDown() override
+    {
+        PersistentRecorderTest::TearDown();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_settings->setCameraId(QString());
+    }
+
+    QString sessionFile() const
+    {
+        return QDir(*FilePaths::disasterRecoveryDirectory()).filePath(QStringLiteral("RecordingSession.plist"));
+    }
+
+    std::shared_ptr<SteeredCameraProvider> m_camera;
+};
+
+// A source that cannot be had at Record: the recording window goes at once,
+// no session names the segment, and the pre-recorder tells which device it
+// was, so that the presenter chooses again. One that goes while recording:
+// the presenter is told at once and the rest records on, the screen's
+// picture without a gap.
+TEST_P(SourceFailureTest, ToldAtOnceAndNothingRecordsUnseen)
+{
+    const SourceFailure& failure = GetParam();
+    QString device;
+    if (!failure.whileRecording)
+        device = failure.fail(*m_pulse, m_camera.get());
+    PersistentRecorderViewController* controller = open();
+    const QPointer<PersistentRecorderViewController> window(controller);
+    if (!failure.whileRecording) {
+        const auto next = [] { return WindowManager::sharedManager().currentWindowController(); };
+        ASSERT_TRUE(processEventsUntil([&] { return !window && alertOn(next()) != nullptr; }, 8000));
+        EXPECT_NE(currentContent<PreRecorderViewController>(), nullptr);
+        EXPECT_EQ(alertOn(next())->text(), QStringLiteral("Unable to record from %1").arg(device));
+        EXPECT_FALSE(QFile::exists(sessionFile()));
+        EXPECT_TRUE(m_presentation->files().empty());
+        EXPECT_EQ(DockTile::shared().badgeLabel(), "");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    ASSERT_TRUE(processEventsUntil([&] { return controller->recordingHandler()->recorder().duration() > 0; }, 8000));
+    const Clock::time_point began = Clock::now();
+    processEventsUntil([] { return false; }, 1500);
+    device = failure.fail(*m_pulse, m_camera.get());
+    ASSERT_TRUE(processEventsUntil([&] { return alertOn(m_window) != nullptr; }, 3000));
+    EXPECT_EQ(alertOn(m_window)->text(), QStringLiteral("Unable to record from %1").arg(device));
+    EXPECT_EQ(currentContent<PersistentRecorderViewController>(), controller);
+    processEventsUntil([] { return false; }, 2500);
+    const double recorded = std::chrono::duration<double>(Clock::now() - began).count();
+    controller->stop();
+    ASSERT_NE(currentContent<PostRecorderViewController>(), nullptr);
+    double picture = 0;
+    for (const TavrinFilePtr& file : m_presentation->files()) {
+        if (file->type() == TavrinFileTypeScreen)
+            picture += pictureSpan(file->path());
+    }
+    std::printf("%.2f s of picture in %.2f s recorded\n", picture, recorded);
+    EXPECT_GE(picture, 0.9 * recorded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SourceFailureTest, ::testing::ValuesIn(sourceFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilePaths.h"
+#include "HelperProcess.h"
 #include "InstallationLayout.h"
 
 #include <QDir>
@@ -107,11 +108,13 @@ public:
     }
 
 private:
+    // The change of user clears the signal that ends a program with the test, so it is asked again.
     QStringList setprivArguments() const
     {
         return {QStringLiteral("--reuid=") + QString::number(m_uid), QStringLiteral("--regid=") + QString::number(m_gid),
                 m_inGroup ? QStringLiteral("--groups=%1").arg(InstallationLayout::recordingGroup().value_or(0))
-                          : QStringLiteral("--clear-groups")};
+                          : QStringLiteral("--clear-groups"),
+                QStringLiteral("--pdeathsig=KILL")};
     }
 
     QProcessEnvironment environment() const
@@ -130,6 +133,7 @@ private:
     void startKeyring()
     {
         m_bus.setProcessEnvironment(environment());
+        endWithTestProgram(m_bus);
         m_bus.start(QStringLiteral("setpriv"), setprivArguments() + QStringList{QStringLiteral("dbus-daemon"),
                                                                                 QStringLiteral("--session"),
                                                                                 QStringLiteral("--nofork"),

@@ -97,6 +97,8 @@ public:
         return run;
     }
 
+    bool canRead(const QString& file) const { return run(QStringLiteral("test"), {QStringLiteral("-r"), file}).exitCode == 0; }
+
     // Every file left in the user's own folders, by path.
     QStringList filesLeftIn(const QString& folder) const
     {

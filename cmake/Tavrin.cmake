@@ -9,7 +9,7 @@ endfunction()
 function(tavrin_add_test name)
   cmake_parse_arguments(T "ASAN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} foundation_testing GTest::gtest GTest::gmock GTest::gtest_main)
   # Tests hold the installed files (service units, default configuration) to what the code expects.
   target_compile_definitions(${name} PRIVATE TAVRIN_PACKAGING_DIR="${CMAKE_SOURCE_DIR}/packaging")
   tavrin_warnings(${name})

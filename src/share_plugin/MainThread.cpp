@@ -4,7 +4,28 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <mutex>
+
 namespace VorleskTavrin {
+
+namespace {
+
+// Most background work waits on the uploader service, each call up to the
+// proxy's reply limit. A pool sized by the processor cores (the host's global
+// one) would queue such calls behind each other and hold up the host's own
+// work, so the plug-in keeps a pool of its own, as wide as the calls that may
+// wait at once (a status check alone makes four).
+constexpr int s_backgroundThreadCount = 16;
+
+QThreadPool& backgroundPool()
+{
+    static QThreadPool pool;
+    static std::once_flag sized;
+    std::call_once(sized, [] { pool.setMaxThreadCount(s_backgroundThreadCount); });
+    return pool;
+}
+
+} // namespace
 
 void MainThread::post(std::function<void()> work)
 {
@@ -26,7 +47,7 @@ bool MainThread::isCurrent()
 
 void MainThread::runInBackground(std::function<void()> work)
 {
-    QThreadPool::globalInstance()->start(std::move(work));
+    backgroundPool().start(std::move(work));
 }
 
 } // namespace VorleskTavrin

@@ -4,7 +4,7 @@
 
 namespace VorleskTavrin {
 
-// Work handed to the host's GUI thread, and to the plug-in's background pool.
+// Work handed to the host's GUI thread, and to the plug-in's own background pool.
 class MainThread
 {
 public:

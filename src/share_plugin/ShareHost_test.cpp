@@ -1,5 +1,6 @@
 // The share host loads the plug-in and shares through the real uploader
 // service to the development server.
+#include "ReachableProgramFolder.h"
 #include "ShareFixture.h"
 #include "TavrinCopyFilesOperation.h"
 #include "UnprivilegedUser.h"
@@ -303,7 +304,7 @@ void restrictSocketAsInstalled()
 }
 
 // A user's remembered login and movie, all of it the user's own.
-QString prepareShare(const UnprivilegedUser& person)
+QString prepareShare(const UnprivilegedUser& person, const QString& passwordStorer)
 {
     const QString profile = ShareFixture::storedProfilePath(person.configFolder());
     QDir().mkpath(QFileInfo(profile).path());
@@ -312,24 +313,42 @@ QString prepareShare(const UnprivilegedUser& person)
     const QString movie = person.home() + QStringLiteral("/media/talk.mp4");
     EXPECT_TRUE(ScratchFolder::makeMovie(movie, 320, 240, 1));
     person.own(movie);
-    EXPECT_TRUE(person.storePassword(QStringLiteral(SHARE_TEST_STORE_PASSWORD), ShareFixture::passwordService(), user,
-                                     password));
+    EXPECT_TRUE(person.storePassword(passwordStorer, ShareFixture::passwordService(), user, password));
     return movie;
 }
+
+// A test that cannot run here says why; under CI, where all it needs is in place, that is a failure.
+void cannotRunHere(const char* reason)
+{
+    if (qEnvironmentVariable("CI") == QLatin1String("true"))
+        ADD_FAILURE() << reason;
+}
+
+constexpr char s_unreachable[] = "the other user cannot reach the copies of the programs in the temporary folder";
 } // namespace
 
 TEST(ShareHostAsAnotherUser, AMemberOfTheRecordingGroupSharesAndANonMemberIsRefused)
 {
-    ShareFixture fixture;
+    const ReachableProgramFolder programs;
+    const QString host = programs.copy(QString::fromUtf8(ShareFixture::hostProgram));
+    const QString plugin = programs.copy(QStringLiteral(VORLESK_TAVRIN_PLUGIN));
+    const QString storer = programs.copy(QStringLiteral(SHARE_TEST_STORE_PASSWORD));
+    ShareFixture fixture({}, {}, {host});
     ASSERT_TRUE(InstallationLayout::recordingGroup());
     restrictSocketAsInstalled();
-    const QString host = QString::fromUtf8(ShareFixture::hostProgram);
+    const auto shareWithCopies = [&plugin](const QString& file) {
+        return QStringList{QStringLiteral("--plugin"), plugin} + share(file);
+    };
 
     const UnprivilegedUser member(QStringLiteral("member"), true, fixture.scratch().path());
+    if (!member.canRead(host) || !member.canRead(plugin) || !member.canRead(storer)) {
+        cannotRunHere(s_unreachable);
+        GTEST_SKIP() << s_unreachable;
+    }
     if (!member.keyringAvailable())
         GTEST_SKIP() << "no secret service for another user";
-    const QString movie = prepareShare(member);
-    const UnprivilegedUser::Run shared = member.run(host, share(movie));
+    const QString movie = prepareShare(member, storer);
+    const UnprivilegedUser::Run shared = member.run(host, shareWithCopies(movie));
     ASSERT_EQ(shared.exitCode, 0) << qPrintable(shared.output);
     EXPECT_EQ(shared.output.count(QStringLiteral("clipboard: https://")), 1) << qPrintable(shared.output);
     EXPECT_TRUE(fixture.waitForReceived({contents(movie)}));
@@ -344,15 +363,15 @@ TEST(ShareHostAsAnotherUser, AMemberOfTheRecordingGroupSharesAndANonMemberIsRefu
                                             QStringLiteral("-frames:v"), QStringLiteral("1"), unreadable}));
     member.own(unreadable);
     ::chmod(QFile::encodeName(unreadable).constData(), 0);
-    const UnprivilegedUser::Run unread = member.run(host, share(unreadable));
+    const UnprivilegedUser::Run unread = member.run(host, shareWithCopies(unreadable));
     EXPECT_NE(unread.exitCode, 0) << qPrintable(unread.output);
     EXPECT_EQ(unread.output.count(QStringLiteral("failed:")), 1) << qPrintable(unread.output);
     EXPECT_TRUE(unread.output.contains(QStringLiteral("failed: no error"))) << qPrintable(unread.output);
     EXPECT_EQ(fixture.receivedFiles().size(), 1);
 
     const UnprivilegedUser stranger(QStringLiteral("stranger"), false, fixture.scratch().path());
-    const QString strangersMovie = prepareShare(stranger);
-    const UnprivilegedUser::Run refused = stranger.run(host, share(strangersMovie));
+    const QString strangersMovie = prepareShare(stranger, storer);
+    const UnprivilegedUser::Run refused = stranger.run(host, shareWithCopies(strangersMovie));
     EXPECT_NE(refused.exitCode, 0) << qPrintable(refused.output);
     EXPECT_TRUE(refused.output.contains(QStringLiteral("profile not valid"))) << qPrintable(refused.output);
     EXPECT_EQ(fixture.receivedFiles().size(), 1);
@@ -366,7 +385,8 @@ TEST(ShareHostAsAnotherUser, AMemberOfTheRecordingGroupSharesAndANonMemberIsRefu
 // nothing behind. The calling program is trusted, so only the socket refuses.
 TEST(ShareHostAsAnotherUser, ANonMembersHandOffIsToldTheUploaderIsUnavailable)
 {
-    const QString handOff = QStringLiteral(SHARE_TEST_HAND_OFF);
+    const ReachableProgramFolder programs;
+    const QString handOff = programs.copy(QStringLiteral(SHARE_TEST_HAND_OFF));
     ShareFixture fixture({}, {}, {handOff});
     ASSERT_TRUE(InstallationLayout::recordingGroup());
     VorleskTavrin::TavrinAuthenticationInfoPtr login;
@@ -388,6 +408,10 @@ TEST(ShareHostAsAnotherUser, ANonMembersHandOffIsToldTheUploaderIsUnavailable)
     QList<QByteArray> movies;
     for (const auto& c : cases) {
         const UnprivilegedUser person(QString::fromLatin1(c.name), c.member, fixture.scratch().path());
+        if (!person.canRead(handOff)) {
+            cannotRunHere(s_unreachable);
+            GTEST_SKIP() << s_unreachable;
+        }
         const QString copy = person.home() + QStringLiteral("/copies/talk-copy.mp4");
         ASSERT_TRUE(ScratchFolder::makeMovie(copy, 320, 240, c.seconds));
         person.own(copy);

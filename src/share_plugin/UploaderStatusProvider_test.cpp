@@ -7,12 +7,40 @@
 #include "UploaderProxy.h"
 #include "UploaderStatusProvider.h"
 
+#include <QSemaphore>
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
 using namespace VorleskTavrin;
 using namespace std::chrono_literals;
+
+namespace {
+
+// Every thread of the host's global pool busy with the host's own work, as
+// on a machine with few cores, until the object goes.
+class BusyGlobalPool
+{
+public:
+    BusyGlobalPool() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_threads; ++i)
+            QThreadPool::globalInstance()->start([this] { m_done.acquire(); });
+    }
+    ~BusyGlobalPool()
+    {
+        m_done.release(m_threads);
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+private:
+    int m_threads;
+    QSemaphore m_done;
+};
+
+} // namespace
 
 
 TEST(UploaderStatusProvider, ConnectedStoppedAndHeld)
@@ -50,6 +78,7 @@ TEST(UploaderStatusProvider, ALateAnswerFollowsTheTimeOutAndTheUpdaterKeepsIt)
     UploaderProxy proxy(service.socketPath(), 15000ms);
     UploaderStatusProvider provider(proxy);
     ServerStatusUpdater updater(&provider, &proxy);
+    const BusyGlobalPool busyHost;
     QList<int> seen;
     QObject::connect(&updater, &ServerStatusUpdater::uploaderStatusChanged, [&] { seen.append(updater.uploaderStatus()); });
 

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <thread>
 
 namespace QVXCapture::testing {
 
@@ -13,9 +16,13 @@ namespace {
 
 int spawn(const std::vector<std::string>& arguments, int keepOpen)
 {
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
+    // Also when the test program already ended before the signal was asked for.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+        _exit(127);
     const int null = open("/dev/null", O_RDWR);
     dup2(null, STDIN_FILENO);
     dup2(null, STDOUT_FILENO);
@@ -30,6 +37,13 @@ int spawn(const std::vector<std::string>& arguments, int keepOpen)
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     _exit(127);
+}
+
+// Reaps the program when it has ended.
+bool hasEnded(pid_t pid)
+{
+    const pid_t reaped = waitpid(pid, nullptr, WNOHANG);
+    return reaped == pid || (reaped < 0 && errno != EINTR);
 }
 
 } // namespace
@@ -50,13 +64,22 @@ void ChildProcess::signal(int number) const
         kill(m_pid, number);
 }
 
-void ChildProcess::terminate()
+void ChildProcess::terminate(std::chrono::milliseconds grace)
 {
     if (m_pid <= 0)
         return;
     kill(m_pid, SIGTERM);
     kill(m_pid, SIGCONT); // a stopped program ends only once it runs again
-    waitpid(m_pid, nullptr, 0);
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (!hasEnded(m_pid)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(m_pid, SIGKILL);
+            while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     m_pid = -1;
 }
 

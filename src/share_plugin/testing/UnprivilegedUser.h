@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilePaths.h"
+#include "HelperProcess.h"
 #include "InstallationLayout.h"
 
 #include <QDir>
@@ -96,6 +97,8 @@ public:
         return run;
     }
 
+    bool canRead(const QString& file) const { return run(QStringLiteral("test"), {QStringLiteral("-r"), file}).exitCode == 0; }
+
     // Every file left in the user's own folders, by path.
     QStringList filesLeftIn(const QString& folder) const
     {
@@ -107,11 +110,13 @@ public:
     }
 
 private:
+    // The change of user clears the signal that ends a program with the test, so it is asked again.
     QStringList setprivArguments() const
     {
         return {QStringLiteral("--reuid=") + QString::number(m_uid), QStringLiteral("--regid=") + QString::number(m_gid),
                 m_inGroup ? QStringLiteral("--groups=%1").arg(InstallationLayout::recordingGroup().value_or(0))
-                          : QStringLiteral("--clear-groups")};
+                          : QStringLiteral("--clear-groups"),
+                QStringLiteral("--pdeathsig=KILL")};
     }
 
     QProcessEnvironment environment() const
@@ -130,6 +135,7 @@ private:
     void startKeyring()
     {
         m_bus.setProcessEnvironment(environment());
+        endWithTestProgram(m_bus);
         m_bus.start(QStringLiteral("setpriv"), setprivArguments() + QStringList{QStringLiteral("dbus-daemon"),
                                                                                 QStringLiteral("--session"),
                                                                                 QStringLiteral("--nofork"),

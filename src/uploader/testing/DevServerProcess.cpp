@@ -1,5 +1,6 @@
 #include "DevServerProcess.h"
 
+#include "HelperProcess.h"
 #include "QVXRESTTransfer.h"
 
 #include <QDeadlineTimer>
@@ -14,6 +15,7 @@ DevServerProcess::DevServerProcess(const QStringList& extraArguments)
                           QStringLiteral("--seed"), QStringLiteral(TAVRIN_DEVSERVER_SEED)};
     arguments += extraArguments;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endWithTestProgram(m_process);
     m_process.start(QStringLiteral(TAVRIN_DEVSERVER_PROGRAM), arguments);
     static const QRegularExpression listening(QStringLiteral("listening on https?://[^:]+:(\\d+)"));
     QByteArray output;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HelperProcess.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -38,6 +40,7 @@ private:
         const QString address = QStringLiteral("unix:path=%1/bus").arg(m_home.path());
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         m_bus.setProcessEnvironment(environment);
+        endWithTestProgram(m_bus);
         m_bus.start(QStringLiteral("dbus-daemon"),
                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--address=") + address});
         if (!m_bus.waitForStarted())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilePaths.h"
+#include "HelperProcess.h"
 #include "InstallationLayout.h"
 #include "PropertyList.h"
 
@@ -29,6 +30,7 @@ public:
         const QString socket = FilePaths::uploaderSocketPath();
         QDir().mkpath(QFileInfo(socket).path());
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        endWithTestProgram(m_process);
         m_process.start(QStringLiteral("systemd-socket-activate"),
                         {QStringLiteral("-l"), socket, QStringLiteral("-E"), QStringLiteral("HALVORN_ROOT"),
                          QStringLiteral("-E"), QStringLiteral("XDG_DATA_HOME"), QStringLiteral("-E"),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HelperProcess.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
@@ -16,6 +18,7 @@ public:
     explicit NotificationServer(const QString& log) : m_log(log)
     {
         QFile::remove(m_log);
+        endWithTestProgram(m_process);
         m_process.start(QStringLiteral("/usr/bin/python3"),
                         {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
                          QStringLiteral("--template"), QStringLiteral("notification_daemon"), QStringLiteral("-p"),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HelperProcess.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,6 +29,7 @@ public:
             return;
         m_port = freePort();
         m_driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        endWithTestProgram(m_driver);
         m_driver.start(driver, {QStringLiteral("--port=%1").arg(m_port), QStringLiteral("--allowed-ips=127.0.0.1")});
         if (!m_driver.waitForStarted())
             return;

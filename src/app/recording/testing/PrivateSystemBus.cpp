@@ -1,5 +1,7 @@
 #include "PrivateSystemBus.h"
 
+#include "HelperProcess.h"
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -11,6 +13,7 @@ PrivateSystemBus::PrivateSystemBus()
     const QString socket = m_folder.filePath(QStringLiteral("system_bus_socket"));
     m_address = QStringLiteral("unix:path=") + socket;
     // The session configuration lets any client own any name, as a fake logind must.
+    endWithTestProgram(m_daemon);
     m_daemon.start(QStringLiteral("dbus-daemon"),
                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--address=") + m_address});
     if (!m_daemon.waitForStarted())

@@ -42,9 +42,14 @@ QString describe(const std::optional<QVariantList>& reply)
     return QStringLiteral("refused %1").arg(error ? error->code() : 0);
 }
 
+// The attacks look at what the service answers, not at how soon: on a loaded machine an answer
+// may take longer than the recorder waits. A refused connection is closed at once, so its
+// "no reply" still comes without this wait.
+constexpr std::chrono::seconds s_replyLimit{60};
+
 std::optional<QVariantList> call(const QString& operation, const QString& path)
 {
-    const IpcClient client(FilePaths::uploaderSocketPath());
+    const IpcClient client(FilePaths::uploaderSocketPath(), s_replyLimit);
     if (operation == QLatin1String(HalvornTavrinUploaderProtocol::newTavrinUploadFiles))
         return client.call(operation, uploadArguments(path));
     if (operation == QLatin1String(HalvornTavrinUploaderProtocol::updateAllEndpoints)) {

@@ -772,7 +772,7 @@ void PostRecorderViewController::applicationShouldTerminate()
     if (!window()->isVisible())
         return;
     const auto alert = TavrinAlertFactory::quitPostRecorderAlert();
-    if (alert->runModal() == TavrinAlert::kFirstButtonReturn) {
+    if (alert->runModal(window()) == TavrinAlert::kFirstButtonReturn) {
         AppDelegate::shared().replyToApplicationShouldTerminate(false);
         window()->show();
         return;

@@ -443,7 +443,7 @@ void PersistentRecorderViewController::beginAlertSheet(std::unique_ptr<TavrinAle
     if (!window())
         return;
     TavrinAlert* sheet = alert.release();
-    sheet->setParent(window(), sheet->windowFlags() | Qt::Sheet);
+    sheet->setParent(window(), sheet->windowFlags());
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QMessageBox::finished, this, [sheet, completion = std::move(completion)] {
@@ -491,7 +491,7 @@ void PersistentRecorderViewController::applicationShouldTerminate()
     if (!window()->isVisible())
         return;
     const auto alert = TavrinAlertFactory::quitWarningDuringRecording();
-    switch (alert->runModal()) {
+    switch (alert->runModal(window())) {
     case Quit:
         finishRecording();
         m_presentation->deleteAllFilesFromDisk();

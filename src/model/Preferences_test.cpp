@@ -4,6 +4,10 @@
 #include "UserDefaults.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -102,7 +106,10 @@ TEST(KeychainAccess, WithoutASecretServiceNothingIsRememberedOrWritten)
     const QByteArray savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(scratch.filePath(QStringLiteral("no-bus"))));
 
-    KeychainAccess::savePasswordToKeychainForUser(QStringLiteral("ada"), QStringLiteral("s3cret-pw"));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(KeychainAccess::savePasswordToKeychainForUser(QStringLiteral("ada"), QStringLiteral("s3cret-pw")));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Note: no secret service is running"), std::string::npos);
+    EXPECT_EQ(KeychainAccess::lastSaveFailure(), QStringLiteral("no secret service is running"));
     EXPECT_TRUE(KeychainAccess::getPasswordFromKeychainForUser(QStringLiteral("ada")).isNull());
     KeychainAccess::deletePasswordFromKeychainForUser(QStringLiteral("ada"));
 
@@ -113,4 +120,48 @@ TEST(KeychainAccess, WithoutASecretServiceNothingIsRememberedOrWritten)
         EXPECT_FALSE(file.readAll().contains("s3cret-pw")) << file.fileName().toStdString();
     }
     savedBus.isNull() ? qunsetenv("DBUS_SESSION_BUS_ADDRESS") : qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+}
+
+// A secret service whose keyring has no default collection, as on a desktop
+// where its first-use prompt could not be shown or was not answered: the
+// service is there, and saying it is not would send the user looking for it.
+TEST(KeychainAccess, AServiceWithoutADefaultKeyringIsNotCalledMissing)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty())
+        GTEST_SKIP() << "gnome-keyring-daemon is not installed";
+    ScratchFolder scratch;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
+        environment.insert(variable, scratch.path());
+    const QString address = QStringLiteral("unix:path=%1/bus").arg(scratch.path());
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    QProcess bus;
+    bus.setProcessEnvironment(environment);
+    bus.start(QStringLiteral("dbus-daemon"),
+              {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--address=") + address});
+    ASSERT_TRUE(bus.waitForStarted());
+    for (int attempt = 0; attempt < 100 && !QFileInfo::exists(scratch.filePath(QStringLiteral("bus"))); ++attempt)
+        QThread::msleep(50);
+    // Started without a password, the keyring creates no collection.
+    QProcess keyring;
+    keyring.setProcessEnvironment(environment);
+    keyring.start(QStringLiteral("gnome-keyring-daemon"),
+                  {QStringLiteral("--start"), QStringLiteral("--components=secrets")});
+    ASSERT_TRUE(keyring.waitForFinished(10000));
+    const QByteArray savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(KeychainAccess::savePasswordToKeychainForUser(QStringLiteral("ada"), QStringLiteral("s3cret-pw")));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("no secret service"), std::string::npos) << said;
+    EXPECT_NE(said.find("Note: the secret service has no unlocked default keyring, so passwords"), std::string::npos)
+        << said;
+    EXPECT_EQ(KeychainAccess::lastSaveFailure(), QStringLiteral("the secret service has no unlocked default keyring"));
+    EXPECT_TRUE(KeychainAccess::getPasswordFromKeychainForUser(QStringLiteral("ada")).isNull());
+
+    savedBus.isNull() ? qunsetenv("DBUS_SESSION_BUS_ADDRESS") : qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+    // The keyring leaves with the bus it serves.
+    bus.terminate();
+    bus.waitForFinished();
 }

@@ -3,6 +3,7 @@
 #include "Sheet.h"
 #include "Storyboard.h"
 #include "ViewController.h"
+#include "WindowCentering.h"
 
 #include <QLayout>
 #include <QVBoxLayout>
@@ -20,6 +21,9 @@ void StoryboardSegue::perform()
     if (kind == Kind::Window) {
         m_destination->setWindowFlag(Qt::Window, true);
         m_destination->setAttribute(Qt::WA_DeleteOnClose);
+        // Its own window, as it may outlive the one it came from, yet opened over that one.
+        if (m_source)
+            centerOnPoint(*m_destination, m_source->window()->frameGeometry().center());
         m_destination->show();
         return;
     }

@@ -45,6 +45,13 @@ int TavrinAlert::runModal()
     return response();
 }
 
+int TavrinAlert::runModal(QWidget* window)
+{
+    if (window)
+        setParent(window->window(), windowFlags());
+    return runModal();
+}
+
 int TavrinAlert::response() const
 {
     const qsizetype position = m_buttons.indexOf(qobject_cast<QPushButton*>(clickedButton()));
@@ -55,7 +62,9 @@ void TavrinAlert::beginSheet(std::unique_ptr<TavrinAlert> alert, QWidget* window
                              std::function<void(int)> completion)
 {
     TavrinAlert* sheet = alert.release();
-    sheet->setParent(window, sheet->windowFlags() | Qt::Sheet);
+    // A dialog of the window: X11 has no sheets, and a sheet's flags make a
+    // drawer there, which window managers place on their own.
+    sheet->setParent(window, sheet->windowFlags());
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QMessageBox::finished, context, [sheet, completion = std::move(completion)] {

@@ -30,6 +30,9 @@ public:
 
     // Runs modally and answers the response code.
     int runModal();
+    // Runs modally over the window the alert belongs to, transient for it and
+    // centred on it, and answers the response code.
+    int runModal(QWidget* window);
     // The code of the button that closed the alert.
     int response() const;
     // Runs window-modally over the window and deletes itself once closed. The

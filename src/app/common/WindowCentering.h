@@ -1,5 +1,6 @@
 #pragma once
 
+class QPoint;
 class QScreen;
 class QWidget;
 
@@ -8,3 +9,8 @@ class QWidget;
 // recording window, the countdown and the display indicator open where the
 // recording happens this way, whichever screen is primary.
 void centerInScreen(QWidget& window, const QScreen& screen);
+
+// Puts the window's centre on the point, moved as little as it takes to lie
+// fully on the usable part of the screen that holds the point. A window that
+// opens from another, or takes another's place, opens where that one was.
+void centerOnPoint(QWidget& window, const QPoint& centre);

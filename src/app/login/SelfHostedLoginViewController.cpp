@@ -2,6 +2,7 @@
 
 #include "GuestLoginInfoViewController.h"
 #include "HelpLauncher.h"
+#include "KeychainAccess.h"
 #include "LocalizedString.h"
 #include "LoginManager.h"
 #include "PresenterLoginInfoViewController.h"
@@ -18,6 +19,8 @@
 #include <QRegularExpression>
 #include <QThreadPool>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 QString text(const char* english, const char* note = nullptr)
@@ -128,26 +131,46 @@ void SelfHostedLoginViewController::login(const QPointer<SelfHostedLoginViewCont
     std::optional<TavrinError> error;
     const PresenterPtr presenter =
         LoginManager::shared().loginProvider().loginWithUsername(userName, password, rememberMe, &error);
+    const QString notRemembered = presenter && rememberMe ? KeychainAccess::lastSaveFailure() : QString();
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [self, presenter, error] {
+        [self, presenter, error, notRemembered] {
             if (presenter)
                 LoginManager::shared().setLoggedInPresenter(presenter);
             if (self)
-                self->loginFinished(presenter, error);
+                self->loginFinished(presenter, error, notRemembered);
         },
         Qt::QueuedConnection);
 }
 
-void SelfHostedLoginViewController::loginFinished(const PresenterPtr& presenter, const std::optional<TavrinError>& error)
+void SelfHostedLoginViewController::loginFinished(const PresenterPtr& presenter,
+                                                  const std::optional<TavrinError>& error,
+                                                  const QString& notRemembered)
 {
     if (presenter) {
+        if (!notRemembered.isEmpty())
+            sayLoginNotRemembered(notRemembered);
         loginCompleted(true, QString());
         return;
     }
     enableButtons(true);
     if (error)
-        TavrinAlert::alertWithTavrinError(*error)->runModal();
+        TavrinAlert::alertWithTavrinError(*error)->runModal(window());
+}
+
+void SelfHostedLoginViewController::sayLoginNotRemembered(const QString& reason)
+{
+    static bool said = false;
+    if (std::exchange(said, true))
+        return;
+    auto alert = std::make_unique<TavrinAlert>();
+    alert->setIcon(QMessageBox::Information);
+    alert->setMessageText(text("Your login will not be remembered"));
+    alert->setInformativeTextIfAny(text("The keyring did not keep it: %1.").arg(reason));
+    alert->addButtonWithTitle(text("OK"));
+    // Over the window the login was for, as this sheet closes now.
+    QWidget* owner = window()->parentWidget() ? window()->parentWidget()->window() : window();
+    TavrinAlert::beginSheet(std::move(alert), owner, qApp, [](int) {});
 }
 
 void SelfHostedLoginViewController::loginAsGuest()

@@ -46,7 +46,10 @@ private:
     // On a worker thread; the controller may be gone when it ends.
     static void login(const QPointer<SelfHostedLoginViewController>& self, const QString& userName,
                       const QString& password, bool rememberMe);
-    void loginFinished(const PresenterPtr& presenter, const std::optional<TavrinError>& error);
+    void loginFinished(const PresenterPtr& presenter, const std::optional<TavrinError>& error,
+                       const QString& notRemembered);
+    // Once a run: a login asked to be remembered that the keyring did not keep.
+    void sayLoginNotRemembered(const QString& reason);
     void enableButtons(bool enable);
     void invalidEntryAlert();
     void invalidEmailAlert();

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,12 @@ std::string outputOf(const std::string& command)
     }
     return output;
 }
+
+// Where a window lies on the screen and the window it is transient for.
+struct WindowPlace {
+    QRect frame;
+    std::string transientFor;
+};
 
 // The built program on a private X display and PulseAudio server, with every
 // folder below a fresh temporary one, driven with xdotool as a user would.
@@ -86,6 +93,34 @@ protected:
     {
         return outputOf("DISPLAY=" + m_xvfb->displayName() + " timeout " + std::to_string(seconds)
                         + " xdotool search --sync --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1");
+    }
+
+    WindowPlace placeOf(const std::string& id) const
+    {
+        const std::string geometry =
+            outputOf("DISPLAY=" + m_xvfb->displayName() + " xdotool getwindowgeometry --shell " + id);
+        int x = 0, y = 0, width = 0, height = 0;
+        std::sscanf(geometry.substr(geometry.find("X=")).c_str(), "X=%d", &x);
+        std::sscanf(geometry.substr(geometry.find("Y=")).c_str(), "Y=%d", &y);
+        std::sscanf(geometry.substr(geometry.find("WIDTH=")).c_str(), "WIDTH=%d", &width);
+        std::sscanf(geometry.substr(geometry.find("HEIGHT=")).c_str(), "HEIGHT=%d", &height);
+        const std::string transient = outputOf("DISPLAY=" + m_xvfb->displayName() + " xprop -id " + id
+                                               + " WM_TRANSIENT_FOR 2>/dev/null");
+        const size_t hex = transient.find("# 0x");
+        if (hex == std::string::npos)
+            return {QRect(x, y, width, height), {}};
+        return {QRect(x, y, width, height), std::to_string(std::stoul(transient.substr(hex + 2), nullptr, 16))};
+    }
+
+    // The visible windows with the exact name, alerts and dialogs among them.
+    std::vector<std::string> windowsNamed(const std::string& name) const
+    {
+        std::vector<std::string> found;
+        std::istringstream ids(outputOf("DISPLAY=" + m_xvfb->displayName() + " xdotool search --onlyvisible --name '^"
+                                        + name + "$' 2>/dev/null"));
+        for (std::string id; std::getline(ids, id);)
+            found.push_back(id);
+        return found;
     }
 
     // A click at a point given as fractions of the window's size, less a
@@ -298,6 +333,127 @@ TEST_F(HalvornTavrinTest, CtrlQOnThePreRecorderQuitsWithoutAsking)
 }
 
 // The synthetic camera stands beside the devices, as on a machine with a webcam.
+// The program under a window manager, which places windows as a desktop
+// does: alerts must name their window to be kept over it.
+class HalvornTavrinWindowsTest : public HalvornTavrinTest {
+protected:
+    QString program() override
+    {
+        if (!m_windowManager && ChildProcess::isInstalled("openbox")) {
+            m_windowManager = m_xvfb->startClient({"openbox", "--sm-disable"});
+            for (int attempt = 0; attempt < 40 && !managed(); ++attempt)
+                QThread::msleep(100);
+        }
+        return HalvornTavrinTest::program();
+    }
+
+    bool managed() const
+    {
+        return outputOf("DISPLAY=" + m_xvfb->displayName() + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
+                   .find("window id") != std::string::npos;
+    }
+
+    // The alert on screen, titled with the application's name, and the
+    // window it names as its own.
+    std::pair<std::string, std::string> alertAndOwner(const std::string& ownerName) const
+    {
+        for (int attempt = 0; attempt < 80; ++attempt) {
+            std::string alert;
+            for (const std::string& id : windowsNamed("Halvorn Tavrin Recorder")) {
+                if (!placeOf(id).transientFor.empty())
+                    alert = id;
+            }
+            for (const std::string& owner : windowsNamed(ownerName)) {
+                if (!alert.empty() && owner != alert)
+                    return {alert, owner};
+            }
+            QThread::msleep(250);
+        }
+        return {};
+    }
+
+    QPoint centreOfMainWindow() const
+    {
+        for (const std::string& id : windowsNamed("Halvorn Tavrin Recorder")) {
+            const WindowPlace place = placeOf(id);
+            if (place.transientFor.empty())
+                return place.frame.center();
+        }
+        return {};
+    }
+
+    void startAgain()
+    {
+        m_program.start(program(), {});
+        ASSERT_TRUE(m_program.waitForStarted());
+    }
+
+    std::unique_ptr<ChildProcess> m_windowManager;
+};
+
+// Each alert the recording road shows, in the order it shows them: the window
+// it belongs to, and the keys that answer it.
+struct AlertOnTheRoad {
+    const char* question;
+    const char* ownerName;
+    const char* answer;
+};
+
+TEST_F(HalvornTavrinWindowsTest, AlertsStayOverTheirWindowsAndTheMainWindowKeepsItsPlace)
+{
+    if (!m_windowManager)
+        GTEST_SKIP() << "openbox is not installed";
+    ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
+    const std::string recording = "DISPLAY=" + m_xvfb->displayName()
+                                  + " xdotool search --onlyvisible --name '^Halvorn Tavrin Recorder - Recording$'";
+    for (int attempt = 0; attempt < 40 && outputOf(recording).empty(); ++attempt) {
+        ASSERT_EQ(m_xvfb->runClient({"xdotool", "key", "ctrl+shift+r"}), 0);
+        QThread::msleep(500);
+    }
+    ASSERT_TRUE(waitForMovie());
+    QThread::sleep(2);
+
+    const QRect screen(0, 0, 800, 600);
+    const auto expectOverItsWindow = [&](const AlertOnTheRoad& row) {
+        const auto [alert, owner] = alertAndOwner(row.ownerName);
+        ASSERT_FALSE(alert.empty()) << row.question;
+        const WindowPlace place = placeOf(alert);
+        EXPECT_EQ(place.transientFor, owner) << row.question;
+        EXPECT_TRUE(screen.contains(place.frame)) << row.question;
+        EXPECT_TRUE(placeOf(owner).frame.contains(place.frame.center()))
+            << row.question << " lies apart from its window";
+        std::vector<std::string> answer{"xdotool", "windowfocus", "--sync", alert, "sleep", "0.3", "key"};
+        std::istringstream keys(row.answer);
+        for (std::string key; keys >> key;)
+            answer.push_back(key);
+        ASSERT_EQ(m_xvfb->runClient(answer), 0);
+        QThread::sleep(1);
+    };
+    // Cut short, the recording is offered at the next start over the main window.
+    m_program.kill();
+    m_program.waitForFinished();
+    startAgain();
+    ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
+    const QPoint mainCentre = centreOfMainWindow();
+    const AlertOnTheRoad atStart[] = {{"Incomplete recording detected", "Halvorn Tavrin Recorder", "Return"},
+                                      {"Recording Successfully Recovered", "Halvorn Tavrin Recorder", "Tab space"}};
+    for (const AlertOnTheRoad& row : atStart)
+        expectOverItsWindow(row);
+    // Open went to the review, where the pre-recorder was.
+    ASSERT_TRUE(recordingWindowGone());
+    QThread::sleep(1);
+    // As far as a window manager's frame may shift a window it places.
+    const int frameShift = 32;
+    EXPECT_LE((centreOfMainWindow() - mainCentre).manhattanLength(), frameShift)
+        << "the review opens where the pre-recorder was";
+    click("Halvorn Tavrin Recorder", 1, 1, 50, 64);
+    expectOverItsWindow({"Are you sure you want to permanently discard your recording?", "Halvorn Tavrin Recorder",
+                         "Tab space"});
+    QThread::sleep(1);
+    EXPECT_LE((centreOfMainWindow() - mainCentre).manhattanLength(), frameShift) << "back where it was";
+    EXPECT_TRUE(stillRunning());
+}
+
 class HalvornTavrinCameraTest : public HalvornTavrinTest {
 protected:
     void SetUp() override
@@ -527,14 +683,25 @@ protected:
 
 TEST_F(HalvornTavrinPortableOfferTest, TheFirstWindowOffersTheSavedRecordingsAndOpensTheirList)
 {
-    const std::string offer = namedWindow("halvorn-tavrin");
+    // The offer is an alert of the main window, titled with the application's name.
+    std::string offer;
+    for (int attempt = 0; attempt < 80 && offer.empty(); ++attempt) {
+        for (const std::string& id : windowsNamed("Halvorn Tavrin Recorder")) {
+            if (!placeOf(id).transientFor.empty())
+                offer = id;
+        }
+        QThread::msleep(250);
+    }
     ASSERT_FALSE(offer.empty());
     screenshot("portable-offer");
     // View Saved Presentations, the default answer.
     ASSERT_EQ(m_xvfb->runClient({"xdotool", "windowfocus", offer, "sleep", "0.3", "key", "Return"}), 0);
-    ASSERT_FALSE(window("Upload Media").empty());
+    const std::string list = window("Upload Media");
+    ASSERT_FALSE(list.empty());
+    EXPECT_TRUE(QRect(0, 0, 800, 600).contains(placeOf(list).frame)) << "opens fully on the screen";
     screenshot("portable-offer-list");
-    EXPECT_TRUE(namedWindow("halvorn-tavrin", 1).empty());
+    const std::vector<std::string> left = windowsNamed("Halvorn Tavrin Recorder");
+    EXPECT_EQ(std::find(left.begin(), left.end(), offer), left.end()) << "the offer is answered";
     EXPECT_TRUE(namedWindow("Halvorn Tavrin Recorder - Connecting", 1).empty()) << "never on a portable drive";
     EXPECT_TRUE(stillRunning());
 }

@@ -103,7 +103,7 @@ bool HotKeyConfigurationViewController::isShortcutAlreadyTaken()
     const auto stop = m_stopShortcutView->shortcutValue();
     if (!record || !stop || *record != *stop)
         return false;
-    TavrinAlertFactory::shortcutWarningAlert()->runModal();
+    TavrinAlertFactory::shortcutWarningAlert()->runModal(window());
     return true;
 }
 

@@ -778,6 +778,8 @@ void PostRecorderViewController::applicationShouldTerminate()
         return;
     const auto alert = TavrinAlertFactory::quitPostRecorderAlert();
     const QPointer<PostRecorderViewController> self(this);
+    // Not a dialog of the window: the window may go while the alert is open,
+    // and would take the alert with it.
     const int response = alert->runModal();
     // The window went while the alert was open: the answer has nothing to act on.
     if (!self) {

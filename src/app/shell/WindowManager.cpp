@@ -2,6 +2,7 @@
 
 #include "PersistentRecorderViewController.h"
 #include "PostRecorderViewController.h"
+#include "WindowCentering.h"
 #include "WindowController.h"
 
 #include <QHash>
@@ -12,6 +13,11 @@ QHash<QString, WindowManager::Storyboard>& storyboards()
 {
     static QHash<QString, WindowManager::Storyboard> registered;
     return registered;
+}
+
+bool isRecorderWindow(const WindowController* windowController)
+{
+    return qobject_cast<PersistentRecorderViewController*>(windowController->contentViewController()) != nullptr;
 }
 
 } // namespace
@@ -36,7 +42,7 @@ WindowController* WindowManager::instantiateInitialController(const QString& sto
 void WindowManager::showPreRecorder()
 {
     if (WindowController* controller = instantiateInitialController(QStringLiteral("PreRecorder")))
-        changeCurrent(controller);
+        changeCurrentInPlace(controller);
 }
 
 void WindowManager::showPersistentRecorder(const TavrinPresentationPtr& presentation)
@@ -57,7 +63,16 @@ void WindowManager::showPostRecorder(const TavrinPresentationPtr& presentation)
     auto* postRecorder = qobject_cast<PostRecorderViewController*>(controller->contentViewController());
     if (postRecorder && presentation)
         postRecorder->setTavrinPresentation(presentation);
-    changeCurrent(controller);
+    changeCurrentInPlace(controller);
+}
+
+void WindowManager::changeCurrentInPlace(WindowController* windowController)
+{
+    if (m_currentWindowController && !isRecorderWindow(m_currentWindowController))
+        m_mainWindowCentre = m_currentWindowController->frameGeometry().center();
+    if (m_mainWindowCentre)
+        centerOnPoint(*windowController, *m_mainWindowCentre);
+    changeCurrent(windowController);
 }
 
 void WindowManager::changeCurrent(WindowController* windowController)

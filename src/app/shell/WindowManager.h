@@ -2,10 +2,12 @@
 
 #include "TavrinPresentation.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class WindowController;
 
@@ -32,6 +34,11 @@ public:
 
 private:
     static WindowController* instantiateInitialController(const QString& storyboard);
+    // The pre-recorder and the review take each other's place where the
+    // other was; the recording window goes where the recording is.
+    void changeCurrentInPlace(WindowController* windowController);
+
+    std::optional<QPoint> m_mainWindowCentre;
 
     QPointer<WindowController> m_currentWindowController;
 };

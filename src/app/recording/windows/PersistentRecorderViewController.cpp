@@ -473,7 +473,7 @@ void PersistentRecorderViewController::beginAlertSheet(std::unique_ptr<TavrinAle
     if (!window())
         return;
     TavrinAlert* sheet = alert.release();
-    sheet->setParent(window(), sheet->windowFlags() | Qt::Sheet);
+    sheet->setParent(window(), sheet->windowFlags());
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QMessageBox::finished, this, [sheet, completion = std::move(completion)] {
@@ -522,6 +522,8 @@ void PersistentRecorderViewController::applicationShouldTerminate()
         return;
     const auto alert = TavrinAlertFactory::quitWarningDuringRecording();
     const QPointer<PersistentRecorderViewController> self(this);
+    // Not a dialog of the window: the window may go while the alert is open,
+    // and would take the alert with it.
     const int response = alert->runModal();
     // The recording ended and its window went while the alert was open (a
     // test recording's time ran out): the answer has no recording to act on.

@@ -3,9 +3,35 @@
 #include "LinkButton.h"
 #include "TavrinError.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QUrl>
+
+namespace {
+
+// Windows are replaced with deleteLater, which may fall while one of their
+// alerts is open; the alert, their child, would go with them under its own
+// modal loop. It leaves the window first and closes.
+class ParentDeletionGuard : public QObject
+{
+public:
+    explicit ParentDeletionGuard(TavrinAlert& alert) : m_alert(alert) {}
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::DeferredDelete) {
+            m_alert.setParent(nullptr, m_alert.windowFlags());
+            m_alert.reject();
+        }
+        return false;
+    }
+
+private:
+    TavrinAlert& m_alert;
+};
+
+} // namespace
 
 TavrinAlert::TavrinAlert(QWidget* parent) : QMessageBox(parent)
 {
@@ -47,8 +73,12 @@ int TavrinAlert::runModal()
 
 int TavrinAlert::runModal(QWidget* window)
 {
-    if (window)
-        setParent(window->window(), windowFlags());
+    if (!window)
+        return runModal();
+    QWidget* owner = window->window();
+    setParent(owner, windowFlags());
+    ParentDeletionGuard guard(*this);
+    owner->installEventFilter(&guard);
     return runModal();
 }
 

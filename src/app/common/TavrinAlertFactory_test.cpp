@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QPointer>
 #include <QTimer>
 #include <QTranslator>
 
@@ -219,4 +220,17 @@ TEST(ErrorAlert, ShowsHelpAndLinkOnlyWhenTheErrorCarriesThem)
     auto* link = alert->findChild<QAbstractButton*>(QStringLiteral("hyperlink"));
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->text(), QStringLiteral("Read more"));
+}
+
+TEST(ErrorAlert, AnAlertOutlivesTheWindowReplacedWhileItIsOpen)
+{
+    testApplication();
+    QPointer<QWidget> window = new QWidget;
+    window->show();
+    QTimer::singleShot(100, window, &QObject::deleteLater);
+    const std::unique_ptr<TavrinAlert> alert = TavrinAlertFactory::shortcutWarningAlert();
+    alert->runModal(window);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(alert->parentWidget(), nullptr);
+    EXPECT_FALSE(alert->isVisible());
 }

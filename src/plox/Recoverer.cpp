@@ -10,6 +10,7 @@
 #include "RawQVX2Track.h"
 #include "Writer.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <limits>
@@ -26,6 +27,8 @@ using namespace BackupRecords;
 constexpr std::size_t kHeaderOffsetInRecord = 8;
 // MP4 stores parameter sets with a 16-bit length.
 constexpr std::uint32_t kMaxParameterSetLength = std::numeric_limits<std::uint16_t>::max();
+// Samples of a ten-hour recording; a larger index reserves no more.
+constexpr std::uint64_t kMaxReservedSamples = 10 * 3600 * 60;
 
 bool sameFile(const std::string& a, const std::string& b)
 {
@@ -255,8 +258,13 @@ bool Recoverer::readSampleBytes(std::uint64_t offset, std::uint64_t size)
                                          static_cast<std::streamsize>(size)));
 }
 
+// Every sample record left in the index may be the track's: room for them
+// all spares regrowing a table of hundreds of thousands of samples.
 void Recoverer::rememberTrack(std::uint32_t trackId, std::shared_ptr<PLOXTrack> track)
 {
+    const std::uint64_t samplesLeft = (m_backupIndex.size() - m_backupIndex.position()) / kSampleRecordSize;
+    MP4ReserveTrackSamples(m_writer->mp4v2FileHandle(), track->trackId(),
+                           static_cast<std::uint32_t>(std::min<std::uint64_t>(samplesLeft, kMaxReservedSamples)));
     m_tracks.emplace(trackId, std::move(track));
 }
 

@@ -178,7 +178,7 @@ public:
             if (run.error_occurred)
                 failed = true;
             else
-                fps[run.benchmark_name()] = run.counters.at("fps");
+                fps[run.run_name.function_name] = run.counters.at("fps");
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -196,10 +196,10 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto rate = [&](const char* name) { return reporter.fps.count(name) ? reporter.fps[name] : 0.0; };
-    if (rate("x264/ultrafast/real_time") > 0 && rate("x264/lossless/real_time") > 0)
+    if (rate("x264/ultrafast") > 0 && rate("x264/lossless") > 0)
         std::printf("\nQVX2 compress / x264 ultrafast: %.2fx; / x264 lossless: %.2fx; QVX2 decompress: %.0f fps\n",
-                    rate("qvx2/compress/real_time") / rate("x264/ultrafast/real_time"),
-                    rate("qvx2/compress/real_time") / rate("x264/lossless/real_time"), rate("qvx2/decompress/real_time"));
+                    rate("qvx2/compress") / rate("x264/ultrafast"),
+                    rate("qvx2/compress") / rate("x264/lossless"), rate("qvx2/decompress"));
     benchmark::Shutdown();
     if (reporter.failed) {
         std::fprintf(stderr, "a side produced no bytes: no ratio is printed\n");

@@ -19,6 +19,11 @@ extern "C" {
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080, kFramesPerCapture = 8;
+// Frames x264 may hold back before its first packet (its lookahead and threads).
+constexpr size_t kFramesBeforeFirstPacket = 200;
+// Timed frames per x264 run: a fixed count, so that a slow machine cannot cut
+// a run short inside the encoder's start-up.
+constexpr benchmark::IterationCount kTimedX264Frames = 60;
 using Frame = std::vector<uint8_t>;
 
 const std::vector<Frame>& frames()
@@ -53,6 +58,8 @@ void qvx2Compress(benchmark::State& state)
         bytes += size_t(codec.compressFrame(nullptr, frame.size(), frame.data(), out.data(), out.size()));
         codec.forceNextFrameToBeAKeyframe();
     }
+    if (bytes == 0)
+        state.SkipWithError("QVX2 produced no bytes");
     state.counters["fps"] = benchmark::Counter(double(done), benchmark::Counter::kIsRate);
     state.counters["bytes/frame"] = double(bytes) / double(done);
 }
@@ -126,6 +133,21 @@ void x264Encode(benchmark::State& state, bool lossless)
     picture->format = AV_PIX_FMT_BGR0;
     AVPacket* packet = av_packet_alloc();
     size_t done = 0, bytes = 0;
+    // x264 holds its first frames back; timing starts once it emits packets,
+    // so that every timed frame is one it really encodes.
+    while (bytes == 0 && done < kFramesBeforeFirstPacket) {
+        const Frame& frame = frames()[done % frames().size()];
+        picture->data[0] = const_cast<uint8_t*>(frame.data());
+        picture->linesize[0] = kWidth * 4;
+        picture->pts = int64_t(done++);
+        avcodec_send_frame(context, picture);
+        while (avcodec_receive_packet(context, packet) == 0) {
+            bytes += size_t(packet->size);
+            av_packet_unref(packet);
+        }
+    }
+    const size_t warmUp = done;
+    bytes = 0;
     for (auto _ : state) {
         const Frame& frame = frames()[done % frames().size()];
         picture->data[0] = const_cast<uint8_t*>(frame.data());
@@ -137,8 +159,10 @@ void x264Encode(benchmark::State& state, bool lossless)
             av_packet_unref(packet);
         }
     }
-    state.counters["fps"] = benchmark::Counter(double(done), benchmark::Counter::kIsRate);
-    state.counters["bytes/frame"] = double(bytes) / double(done);
+    if (bytes == 0)
+        state.SkipWithError("x264 produced no bytes");
+    state.counters["fps"] = benchmark::Counter(double(done - warmUp), benchmark::Counter::kIsRate);
+    state.counters["bytes/frame"] = double(bytes) / double(done - warmUp);
     av_packet_free(&packet);
     av_frame_free(&picture);
     avcodec_free_context(&context);
@@ -147,10 +171,15 @@ void x264Encode(benchmark::State& state, bool lossless)
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> fps;
+    bool failed = false;
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            fps[run.benchmark_name()] = run.counters.at("fps");
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                failed = true;
+            else
+                fps[run.run_name.function_name] = run.counters.at("fps");
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -162,15 +191,19 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("qvx2/compress", qvx2Compress)->UseRealTime();
     benchmark::RegisterBenchmark("qvx2/decompress", qvx2Decompress)->UseRealTime();
-    benchmark::RegisterBenchmark("x264/ultrafast", x264Encode, false)->UseRealTime();
-    benchmark::RegisterBenchmark("x264/lossless", x264Encode, true)->UseRealTime();
+    benchmark::RegisterBenchmark("x264/ultrafast", x264Encode, false)->Iterations(kTimedX264Frames)->UseRealTime();
+    benchmark::RegisterBenchmark("x264/lossless", x264Encode, true)->Iterations(kTimedX264Frames)->UseRealTime();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto rate = [&](const char* name) { return reporter.fps.count(name) ? reporter.fps[name] : 0.0; };
-    if (rate("x264/ultrafast/real_time") > 0 && rate("x264/lossless/real_time") > 0)
+    if (rate("x264/ultrafast") > 0 && rate("x264/lossless") > 0)
         std::printf("\nQVX2 compress / x264 ultrafast: %.2fx; / x264 lossless: %.2fx; QVX2 decompress: %.0f fps\n",
-                    rate("qvx2/compress/real_time") / rate("x264/ultrafast/real_time"),
-                    rate("qvx2/compress/real_time") / rate("x264/lossless/real_time"), rate("qvx2/decompress/real_time"));
+                    rate("qvx2/compress") / rate("x264/ultrafast"),
+                    rate("qvx2/compress") / rate("x264/lossless"), rate("qvx2/decompress"));
     benchmark::Shutdown();
+    if (reporter.failed) {
+        std::fprintf(stderr, "a side produced no bytes: no ratio is printed\n");
+        return 1;
+    }
     return 0;
 }

@@ -22,9 +22,11 @@
 #include <QPointer>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -152,11 +154,15 @@ struct BusyDesktop {
     std::shared_ptr<TimedCameraProvider> camera = std::make_shared<TimedCameraProvider>();
 };
 
-// One desktop for the whole program: the application stays connected to it.
+// One desktop for the whole program: the application stays connected to it
+// until main ends its player and server.
+std::unique_ptr<BusyDesktop> s_desktop;
+
 BusyDesktop& busyDesktop()
 {
-    static BusyDesktop* desktop = new BusyDesktop;
-    return *desktop;
+    if (!s_desktop)
+        s_desktop = std::make_unique<BusyDesktop>();
+    return *s_desktop;
 }
 
 void BM_PreviewCpu(benchmark::State& state)
@@ -224,4 +230,16 @@ BENCHMARK(BM_SelectorCpuAndMemory)->Iterations(1)->Unit(benchmark::kSecond)->Use
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    s_desktop.reset();
+    // The application's display is gone now; its teardown would only fail on the
+    // lost connection, so the process ends here without it.
+    std::fflush(nullptr);
+    std::_Exit(0);
+}

@@ -237,7 +237,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.recover > 0 && reporter.ffmpeg > 0)
         std::printf("one hour of index records (320x180 15 fps H.264 + 44.1 kHz AAC): recover %.0f ms, "
-                    "recoverer / FFmpeg muxing the same samples CPU time = %.2fx\n",
+                    "recoverer / FFmpeg muxing the same samples CPU time = %.2fx (goal <= 1.5)\n",
                     reporter.recover, reporter.recover / reporter.ffmpeg);
     benchmark::Shutdown();
     return 0;

@@ -202,7 +202,7 @@ int main(int argc, char** argv)
     }
     g_setup.reset();
     if (g_curlBytesPerSecond > 0 && g_serviceBytesPerSecond > 0)
-        std::printf("upload throughput: service %.1f MB/s, curl %.1f MB/s, ratio %.2f (goal >= 0.8)\n",
+        std::printf("upload throughput: service %.1f MB/s, curl %.1f MB/s, ratio %.2f (goal >= 1.0)\n",
                     g_serviceBytesPerSecond / 1e6, g_curlBytesPerSecond / 1e6,
                     g_serviceBytesPerSecond / g_curlBytesPerSecond);
     return 0;

@@ -72,6 +72,7 @@ public:
     void appendSample(const uint8_t* bytes, uint32_t size, uint32_t duration, uint32_t renderingOffset,
                       bool sync);
     void dropLastSample();
+    void reserveSamples(uint32_t count) { sampleTable.reserve(count); }
     bool chunkIsDue() const;
     bool hasPendingChunk() const { return pendingSamples() > 0; }
     const std::vector<uint8_t>& pendingChunk() const { return pendingBytes; }

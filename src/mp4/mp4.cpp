@@ -226,6 +226,14 @@ bool MP4WriteSample(MP4FileHandle hFile, MP4TrackId trackId, const uint8_t* pByt
     });
 }
 
+bool MP4ReserveTrackSamples(MP4FileHandle hFile, MP4TrackId trackId, uint32_t count)
+{
+    return guarded("MP4ReserveTrackSamples", false, [&] {
+        trackOf(hFile, trackId).reserveSamples(count);
+        return true;
+    });
+}
+
 MP4SampleId MP4GetNumberOfTrackSamples(MP4FileHandle hFile, MP4TrackId trackId)
 {
     return guarded("MP4GetNumberOfTrackSamples", MP4SampleId(0),

@@ -156,6 +156,10 @@ bool MP4WriteSample(MP4FileHandle hFile, MP4TrackId trackId, const uint8_t* pByt
                     MP4Duration duration = MP4_INVALID_DURATION, MP4Duration renderingOffset = 0,
                     bool isSyncSample = true);
 
+// Makes room in the track's sample table for count samples in all, so that a
+// writer that knows how many will come spares the table's regrowth. Failure: false.
+bool MP4ReserveTrackSamples(MP4FileHandle hFile, MP4TrackId trackId, uint32_t count);
+
 // Number of samples written to the track. Failure: 0.
 MP4SampleId MP4GetNumberOfTrackSamples(MP4FileHandle hFile, MP4TrackId trackId);
 

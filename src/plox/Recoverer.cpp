@@ -10,6 +10,7 @@
 #include "RawQVX2Track.h"
 #include "Writer.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <limits>
@@ -26,6 +27,8 @@ using namespace BackupRecords;
 constexpr std::size_t kHeaderOffsetInRecord = 8;
 // MP4 stores parameter sets with a 16-bit length.
 constexpr std::uint32_t kMaxParameterSetLength = std::numeric_limits<std::uint16_t>::max();
+// Samples of a ten-hour recording; a larger index reserves no more.
+constexpr std::uint64_t kMaxReservedSamples = 10 * 3600 * 60;
 
 bool sameFile(const std::string& a, const std::string& b)
 {
@@ -90,7 +93,7 @@ bool Recoverer::recover(Observer* observer)
 void Recoverer::replayBackupIndex(Observer* observer)
 {
     std::uint32_t tag = 0;
-    while (peekTag(tag)) {
+    while (m_backupIndex.peekTag(tag)) {
         const bool whole = handleRecord(tag);
         reportProgress(observer, whole);
         if (!whole)
@@ -111,22 +114,9 @@ bool Recoverer::openInputs()
         sameFile(m_outputPath + ".bif", m_dataPath) || sameFile(m_outputPath + ".bif", m_backupIndexPath))
         throw std::runtime_error("Recoverer: the output would overwrite an input file");
     CrossPlatformUtil::fileOpen(m_data, m_dataPath, std::ios::in);
-    CrossPlatformUtil::fileOpen(m_backupIndex, m_backupIndexPath, std::ios::in);
-    if (!m_data.is_open() || !m_backupIndex.is_open())
+    if (!m_data.is_open() || !m_backupIndex.open(m_backupIndexPath))
         return false;
     m_dataSize = sizeOf(m_data);
-    m_backupIndexSize = sizeOf(m_backupIndex);
-    return true;
-}
-
-bool Recoverer::peekTag(std::uint32_t& tag)
-{
-    const auto position = m_backupIndex.tellg();
-    unsigned char bytes[4];
-    if (!m_backupIndex.read(reinterpret_cast<char*>(bytes), sizeof bytes))
-        return false;
-    m_backupIndex.seekg(position);
-    tag = loadLittleEndian<std::uint32_t>(bytes);
     return true;
 }
 
@@ -150,16 +140,11 @@ bool Recoverer::handleRecord(std::uint32_t tag)
     }
 }
 
-bool Recoverer::readRecord(unsigned char* bytes, std::size_t size)
-{
-    return static_cast<bool>(m_backupIndex.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(size)));
-}
-
 // Used even when cut short: the creator's missing bytes are then zero.
 bool Recoverer::handleHeader()
 {
     std::array<unsigned char, kHeaderRecordSize> record{};
-    const bool whole = readRecord(record.data(), record.size());
+    const bool whole = m_backupIndex.read(record.data(), record.size());
     // A second header would mean a second writer on the same output.
     if (!m_writer) {
         const PLOXHeader header = PLOXHeader::fromBytes(&record[kHeaderOffsetInRecord]);
@@ -171,7 +156,7 @@ bool Recoverer::handleHeader()
 bool Recoverer::handleVideoTrack()
 {
     VideoTrackRecord record{};
-    if (!readRecord(record.data(), record.size()))
+    if (!m_backupIndex.read(record.data(), record.size()))
         return false;
     const auto trackId = loadLittleEndian<std::uint32_t>(&record[4]);
     if (!m_writer || m_tracks.count(trackId))
@@ -203,7 +188,7 @@ std::shared_ptr<PLOXTrack> Recoverer::createVideoTrack(const VideoTrackRecord& r
 bool Recoverer::handleAudioTrack()
 {
     AudioTrackRecord record{};
-    if (!readRecord(record.data(), record.size()))
+    if (!m_backupIndex.read(record.data(), record.size()))
         return false;
     const auto trackId = loadLittleEndian<std::uint32_t>(&record[4]);
     const auto codec = loadLittleEndian<std::uint32_t>(&record[8]);
@@ -219,15 +204,14 @@ bool Recoverer::handleAudioTrack()
 bool Recoverer::handleParameterSet(std::uint32_t tag)
 {
     std::array<unsigned char, kParameterSetHeadSize> head{};
-    if (!readRecord(head.data(), head.size()))
+    if (!m_backupIndex.read(head.data(), head.size()))
         return false;
     const auto trackId = loadLittleEndian<std::uint32_t>(&head[4]);
     const auto length = loadLittleEndian<std::uint32_t>(&head[8]);
-    const auto position = static_cast<std::uint64_t>(m_backupIndex.tellg());
-    if (length > kMaxParameterSetLength || length > m_backupIndexSize - position)
+    if (length > kMaxParameterSetLength || length > m_backupIndex.size() - m_backupIndex.position())
         return false;
     std::vector<std::uint8_t> bytes(length);
-    if (!readRecord(bytes.data(), bytes.size()))
+    if (!m_backupIndex.read(bytes.data(), bytes.size()))
         return false;
     const auto found = m_tracks.find(trackId);
     auto* track = found == m_tracks.end() ? nullptr : dynamic_cast<H264Track*>(found->second.get());
@@ -243,7 +227,7 @@ bool Recoverer::handleParameterSet(std::uint32_t tag)
 bool Recoverer::handleSample()
 {
     SampleRecord record{};
-    if (!readRecord(record.data(), record.size()))
+    if (!m_backupIndex.read(record.data(), record.size()))
         return false;
     const auto found = m_tracks.find(loadLittleEndian<std::uint32_t>(&record[4]));
     if (found == m_tracks.end() || m_dataFailed)
@@ -274,8 +258,13 @@ bool Recoverer::readSampleBytes(std::uint64_t offset, std::uint64_t size)
                                          static_cast<std::streamsize>(size)));
 }
 
+// Every sample record left in the index may be the track's: room for them
+// all spares regrowing a table of hundreds of thousands of samples.
 void Recoverer::rememberTrack(std::uint32_t trackId, std::shared_ptr<PLOXTrack> track)
 {
+    const std::uint64_t samplesLeft = (m_backupIndex.size() - m_backupIndex.position()) / kSampleRecordSize;
+    MP4ReserveTrackSamples(m_writer->mp4v2FileHandle(), track->trackId(),
+                           static_cast<std::uint32_t>(std::min<std::uint64_t>(samplesLeft, kMaxReservedSamples)));
     m_tracks.emplace(trackId, std::move(track));
 }
 
@@ -283,11 +272,12 @@ void Recoverer::reportProgress(Observer* observer, bool recordWasWhole)
 {
     if (observer == nullptr)
         return;
-    if (!recordWasWhole || m_backupIndexSize == 0) {
+    if (!recordWasWhole || m_backupIndex.size() == 0) {
         observer->recovererProgress(1.0);
         return;
     }
-    observer->recovererProgress(static_cast<double>(m_backupIndex.tellg()) / static_cast<double>(m_backupIndexSize));
+    observer->recovererProgress(static_cast<double>(m_backupIndex.position()) /
+                                static_cast<double>(m_backupIndex.size()));
 }
 
 } // namespace PLOX

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackupIndexReader.h"
 #include "BackupRecords.h"
 
 #include <cstdint>
@@ -41,9 +42,7 @@ private:
     bool openInputs();
     void replayBackupIndex(Observer* observer);
     void releaseWriter();
-    bool peekTag(std::uint32_t& tag);
     bool handleRecord(std::uint32_t tag);
-    bool readRecord(unsigned char* bytes, std::size_t size);
     bool handleHeader();
     bool handleVideoTrack();
     std::shared_ptr<PLOXTrack> createVideoTrack(const BackupRecords::VideoTrackRecord& record);
@@ -59,10 +58,9 @@ private:
     std::string m_outputPath;
 
     std::ifstream m_data;
-    std::ifstream m_backupIndex;
+    BackupIndexReader m_backupIndex;
     std::uint64_t m_dataSize = 0;
     std::uint64_t m_dataPosition = 0;
-    std::uint64_t m_backupIndexSize = 0;
     bool m_dataFailed = false;
     std::vector<std::uint8_t> m_sampleBytes;
     std::shared_ptr<Writer> m_writer;

@@ -5,6 +5,7 @@
 #include "FileHelpers.h"
 #include "H264Encoder.h"
 #include "H264Track.h"
+#include "PLOXHeader.h"
 #include "QVX2Track.h"
 #include "Recoverer.h"
 #include "Writer.h"
@@ -15,11 +16,20 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/mem.h>
+#include <libavutil/sha.h>
+}
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <iterator>
+#include <sstream>
 #include <vector>
 
 namespace PLOX {
@@ -389,6 +399,105 @@ TEST(RecovererQVX2Test, RebuildsTheScreenCodecTrackWithItsFramesAndTimes)
         Recoverer damaged(crashed, scratch.file("damaged.bif"), scratch.file("damaged.plox"));
         ASSERT_TRUE(damaged.recover(nullptr));
         EXPECT_TRUE(MediaProbe::streams(scratch.file("damaged.plox")).empty());
+    }
+}
+
+// A long synthetic recording, written as a recorder lays it down: samples of
+// many sizes, a parameter set in mid-stream and a jump back in the data file.
+void writeLongCrashedRecording(const std::string& dataPath, const std::string& indexPath)
+{
+    Bytes data;
+    Bytes index;
+    const auto append = [&index](const auto& record) { index.insert(index.end(), record.begin(), record.end()); };
+    std::array<unsigned char, kHeaderRecordSize> header{};
+    storeLittleEndian(&header[0], kHeaderTag);
+    PLOXHeader{PLOXHeader::kCurrentVersion, CreatorAttributes("Vorlesk", "2.1")}.toBytes(&header[8]);
+    append(header);
+    append(videoTrackRecord(1, kH264Codec, TrackTagScreen, 320, 180, 15));
+    const auto format = AudioFormat::create32BitFloatInterleaved(48000, 2);
+    AACSettings settings;
+    settings.objectType = AACSettings::kObjectTypeLC;
+    settings.bitsPerSample = 32;
+    settings.numChannels = 2;
+    settings.sampleRate = 48000;
+    append(audioTrackRecord(2, TrackTagSystemAudio, format, settings));
+    const auto appendParameterSet = [&](std::uint32_t tag, const Bytes& bytes) {
+        std::array<unsigned char, kParameterSetHeadSize> head{};
+        storeLittleEndian(&head[0], tag);
+        storeLittleEndian(&head[4], 1u);
+        storeLittleEndian(&head[8], std::uint32_t(bytes.size()));
+        append(head);
+        append(bytes);
+    };
+    appendParameterSet(kSequenceParameterSetTag, {0x67, 0x42, 0xC0, 0x1E, 0xDA, 0x02, 0x80, 0xBF, 0xE5, 0x84});
+    appendParameterSet(kPictureParameterSetTag, {0x68, 0xCE, 0x3C, 0x80});
+    for (std::uint32_t n = 0; n < 26000; ++n) {
+        const bool video = n % 3 == 0;
+        const std::uint64_t size = 1 + (n * 7919u) % 300;
+        const std::uint64_t offset = n == 20000 ? 64 : data.size();
+        for (std::uint64_t b = 0; b < size; ++b)
+            data.push_back(static_cast<unsigned char>(n * 31 + b));
+        append(sampleRecord({video ? 1u : 2u, offset, size, video ? 1000u + n % 3 : 1024u,
+                             video ? std::uint64_t(n % 5) * 1000 : 0, std::int32_t(n % 45 == 0)}));
+        if (n == 9000)
+            appendParameterSet(kPictureParameterSetTag, {0x68, 0xCE, 0x3C, 0x81});
+    }
+    writeBytes(dataPath, data);
+    writeBytes(indexPath, index);
+}
+
+// The file's bytes with the creation and modification times of the movie,
+// its tracks and their media set to zero: all that differs between two
+// rebuilds of the same index.
+Bytes withoutTimes(Bytes bytes)
+{
+    for (const std::string box : {"mvhd", "tkhd", "mdhd"}) {
+        for (auto at = std::search(bytes.begin(), bytes.end(), box.begin(), box.end()); at != bytes.end();
+             at = std::search(at + 4, bytes.end(), box.begin(), box.end())) {
+            const std::size_t version = at[4];
+            std::fill(at + 8, at + 8 + (version == 1 ? 16 : 8), 0);
+        }
+    }
+    return bytes;
+}
+
+std::string sha256(const Bytes& bytes)
+{
+    std::unique_ptr<AVSHA, decltype(&av_free)> sha(av_sha_alloc(), &av_free);
+    av_sha_init(sha.get(), 256);
+    av_sha_update(sha.get(), bytes.data(), bytes.size());
+    std::array<std::uint8_t, 32> digest{};
+    av_sha_final(sha.get(), digest.data());
+    std::ostringstream hex;
+    for (const std::uint8_t byte : digest)
+        hex << std::hex << std::setw(2) << std::setfill('0') << int(byte);
+    return hex.str();
+}
+
+// What the recoverer writes for an index, whole or cut inside a record, is
+// pinned: a faster way of reading the index must not change a single byte.
+TEST(RecovererBytesTest, RebuildsTheSameBytesForTheSameIndex)
+{
+    ScratchFolder scratch;
+    writeLongCrashedRecording(scratch.file("long.data"), scratch.file("long.bif"));
+    const Bytes index = fileBytes(scratch.file("long.bif"));
+    const struct {
+        std::size_t indexBytes;
+        const char* digest;
+    } cases[] = {
+        {index.size(), "470b47a431ad89c3f64b2d3684d1b7317164644a1065b129943533eacff8b603"},
+        {index.size() - 20, "7c35057af0175c434af6e83931d54039e00afc73d4153bcdfbb427a18344e5f4"},
+        {kHeaderRecordSize + kVideoTrackRecordSize + kAudioTrackRecordSize + kParameterSetHeadSize + 3,
+         "276a21297176b3dd8fc87b42e36c9dc3656ad733f61ffde8c50270bdae8f9919"},
+        {(1u << 20) + 2, "63256216a4f1c8969dc5bd0de886aa8300b467d7a2637689d3e29ccf43e6e9b1"},
+    };
+    for (const auto& cut : cases) {
+        SCOPED_TRACE("index cut to " + std::to_string(cut.indexBytes) + " bytes");
+        writeBytes(scratch.file("cut.bif"), Bytes(index.begin(), index.begin() + long(cut.indexBytes)));
+        std::filesystem::remove(scratch.file("cut.plox"));
+        Recoverer recoverer(scratch.file("long.data"), scratch.file("cut.bif"), scratch.file("cut.plox"));
+        ASSERT_TRUE(recoverer.recover(nullptr));
+        EXPECT_EQ(sha256(withoutTimes(fileBytes(scratch.file("cut.plox")))), cut.digest);
     }
 }
 

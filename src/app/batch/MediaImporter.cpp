@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QThread>
@@ -80,8 +81,6 @@ QString MediaImporter::copyFileToImportingDirectory(const QString& path, std::op
         error = describedError(QStringLiteral("The file could not be copied."));
         return {};
     }
-    // The uploader service reads the copy as root; nobody else needs to write it.
-    FileManager().setPermissionsForFile(file->path(), 0644);
     return file->path();
 }
 
@@ -176,11 +175,12 @@ TavrinPresentationPtr MediaImporter::newPresentation(const QString& path)
 
 void MediaImporter::addThumbnail(const TavrinPresentationPtr& presentation, const QImage& thumbnail)
 {
-    const QString path = FileManager().generateFileNameInsideFolder(FilePaths::importingDirectory(), "png");
+    const FileReservation reserved = FileManager().reserveFileInsideFolder(FilePaths::importingDirectory(), "png");
     // Without a picture the record still goes in; the list shows it as missing.
-    if (!thumbnail.isNull())
-        thumbnail.save(path, "PNG");
-    presentation->insertFile(TavrinFile::create(path, TavrinFileTypeThumbnail, 0), 0);
+    QFile file;
+    if (!thumbnail.isNull() && file.open(reserved.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        thumbnail.save(&file, "PNG");
+    presentation->insertFile(TavrinFile::create(reserved.path(), TavrinFileTypeThumbnail, 0), 0);
 }
 
 QImage MediaImporter::videoThumbnail(const QString& path, double seconds, QSize naturalSize)

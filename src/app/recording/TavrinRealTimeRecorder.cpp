@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 using QVXCapture::CaptureOptions;
 
@@ -115,7 +116,20 @@ CaptureOptions TavrinRealTimeRecorder::baseCaptureOptionsWithCaptureRect(const Q
                                    s_largestHeight / static_cast<float>(pixels.size.height)});
     options.frameRate = m_fps;
     options.outputPath = filePath().toStdString();
-    options.temporaryFolder = QDir::tempPath().toStdString();
+    return options;
+}
+
+// Made anew for each engine recorder, so that no other user and no other recording ever meets
+// its files; removed with them when it is done.
+QVXCapture::CaptureOptions TavrinRealTimeRecorder::withOwnTemporaryFolder(CaptureOptions options)
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    m_temporaryFolder = std::make_unique<QTemporaryDir>((runtime.isEmpty() ? QDir::tempPath() : runtime)
+                                                        + QStringLiteral("/halvorn-tavrin-recording-XXXXXX"));
+    if (!m_temporaryFolder->isValid())
+        throw std::runtime_error("unable to create a temporary folder: "
+                                 + m_temporaryFolder->errorString().toStdString());
+    options.temporaryFolder = QFile::encodeName(m_temporaryFolder->path()).toStdString();
     return options;
 }
 
@@ -127,8 +141,8 @@ void TavrinRealTimeRecorder::createAndPrepareRecorder(const CaptureOptions& opti
     auto* slides = dynamic_cast<QVXCapture::Handler<QVXCapture::PresentationDataPoller, QVXCapture::SlideInfo>*>(
         m_presentationDataHandler.get());
     try {
-        m_recorder = TavrinRecorderBuilder::buildMeATavrinRecorder(options, m_handler, slides,
-                                                                   QVXCapture::SourceProvider::defaultProvider());
+        m_recorder = TavrinRecorderBuilder::buildMeATavrinRecorder(
+            withOwnTemporaryFolder(options), m_handler, slides, QVXCapture::SourceProvider::defaultProvider());
     } catch (const std::exception& error) {
         m_handler = nullptr;
         reportFailure(QString::fromLocal8Bit(error.what()));
@@ -153,6 +167,7 @@ void TavrinRealTimeRecorder::releaseRecorder()
     m_recorder.reset();
     m_handler = nullptr;
     m_presentationDataHandler.reset();
+    m_temporaryFolder.reset();
 }
 
 void TavrinRealTimeRecorder::startRecording()
@@ -165,6 +180,7 @@ void TavrinRealTimeRecorder::stopRecording()
 {
     if (m_recorder)
         m_recorder->stopRecording();
+    m_temporaryFolder.reset();
 }
 
 void TavrinRealTimeRecorder::cancelRecording()

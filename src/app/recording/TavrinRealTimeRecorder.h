@@ -5,6 +5,7 @@
 #include "TavrinRecorderProtocol.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <memory>
@@ -79,6 +80,10 @@ protected:
     std::shared_ptr<QVXCapture::Recorder> m_recorder;
 
 private:
+    QVXCapture::CaptureOptions withOwnTemporaryFolder(QVXCapture::CaptureOptions options);
+
+    // The side files of the engine recorder (its cursor streams), this user's alone.
+    std::unique_ptr<QTemporaryDir> m_temporaryFolder;
     std::unique_ptr<QVXCapture::CaptureHandler> m_presentationDataHandler;
     TavrinCaptureHandler* m_handler = nullptr; // belongs to the engine recorder's side
     std::unique_ptr<QVXCaptureErrorHandler> m_errorHandler;

@@ -2,6 +2,7 @@
 
 #include "PresentationSubmissionProtocol.h"
 
+#include <QFile>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -32,7 +33,8 @@ private:
     // False, the rest left where they are, once a file cannot be moved.
     static bool moveFilesToImporting(const TavrinPresentation& presentation);
     static std::optional<QString> moveFile(const QString& source, const QString& folder);
-    static bool copyThenRemove(const QString& source, const QString& destination);
+    // Opened without following a link, and only when it is a regular file.
+    static bool openRegularFile(const QString& path, QFile& file);
 
     UploaderProxy& m_proxy;
 };

@@ -124,9 +124,9 @@ CaptureOptions TavrinRealTimeRecorder::baseCaptureOptionsWithCaptureRect(const Q
 QVXCapture::CaptureOptions TavrinRealTimeRecorder::withOwnTemporaryFolder(CaptureOptions options)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    m_temporaryFolder = std::make_unique<QTemporaryDir>((runtime.isEmpty() ? QDir::tempPath() : runtime)
-                                                        + QStringLiteral("/halvorn-tavrin-recording-XXXXXX"));
-    if (!m_temporaryFolder->isValid())
+    const QString parent = runtime.isEmpty() ? QDir::tempPath() : runtime;
+    m_temporaryFolder = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/halvorn-tavrin-recording-XXXXXX"));
+    if (parent.isEmpty() || !m_temporaryFolder->isValid())
         throw std::runtime_error("unable to create a temporary folder: "
                                  + m_temporaryFolder->errorString().toStdString());
     options.temporaryFolder = QFile::encodeName(m_temporaryFolder->path()).toStdString();

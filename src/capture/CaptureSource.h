@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace QVXCapture {
 
 // Where an input's content comes from: a device, or the synthetic source. read() blocks until
@@ -16,6 +18,9 @@ public:
     // A live source that goes on capturing while nobody reads drops what it holds, so that
     // the next read gives what it captures from now on.
     virtual void discardHeld() {}
+    // Why the source ended by itself, naming its device; empty while it runs, and after an
+    // interrupt.
+    virtual std::string failure() const { return {}; }
 };
 
 } // namespace QVXCapture

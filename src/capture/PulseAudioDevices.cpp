@@ -70,8 +70,8 @@ bool PulseAudioDevices::iterate(Clock::time_point deadline)
         && pa_mainloop_dispatch(m_mainloop) >= 0;
 }
 
-// A server that does not answer in time counts as gone: later queries fail at once instead of
-// waiting again.
+// A server that does not answer in time, or goes away meanwhile, counts as gone: later queries
+// fail at once instead of waiting again.
 bool PulseAudioDevices::wait(pa_operation* operation)
 {
     if (operation == nullptr)
@@ -81,13 +81,13 @@ bool PulseAudioDevices::wait(pa_operation* operation)
     while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
         if (!iterate(deadline)) {
             pa_operation_cancel(operation);
-            m_connected = false;
             finished = false;
             break;
         }
     }
     pa_operation_unref(operation);
-    return finished && PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context));
+    m_connected = finished && PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context));
+    return m_connected;
 }
 
 std::vector<PulseAudioDevices::Source> PulseAudioDevices::sources()

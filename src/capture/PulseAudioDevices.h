@@ -33,6 +33,7 @@ public:
     PulseAudioDevices& operator=(const PulseAudioDevices&) = delete;
     ~PulseAudioDevices();
 
+    // False also once a query found the server gone or silent.
     bool isConnected() const { return m_connected; }
     // Every source, monitors included; empty without a server.
     std::vector<Source> sources();

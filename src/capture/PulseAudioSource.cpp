@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 
 namespace QVXCapture {
 
@@ -18,6 +19,8 @@ namespace {
 // How long the server gets to connect, to open the stream, and to send the next sound; the
 // same limit as every other call to the server.
 constexpr std::chrono::seconds s_answerLimit{2};
+// How often a lost server is tried again while it has not come back.
+constexpr std::chrono::milliseconds s_retryPause{100};
 
 class MainloopLock {
 public:
@@ -50,13 +53,22 @@ std::optional<pa_sample_spec> sampleSpecOf(const media::AudioStreamDescription& 
     return spec;
 }
 
+std::string secondsText(std::chrono::milliseconds duration)
+{
+    std::ostringstream text;
+    text << std::chrono::duration<double>(duration).count() << " s";
+    return text.str();
+}
+
 } // namespace
 
 PulseAudioSource::PulseAudioSource(std::string sourceName, const media::AudioStreamDescription& format,
-                                   uint32_t chunkFrames)
+                                   uint32_t chunkFrames, std::chrono::milliseconds returnLimit)
     : m_sourceName(std::move(sourceName))
     , m_format(format)
     , m_chunkFrames(chunkFrames)
+    , m_returnLimit(returnLimit)
+    , m_spec(sampleSpecOf(format))
 {
 }
 
@@ -65,32 +77,33 @@ PulseAudioSource::~PulseAudioSource()
 {
     if (m_mainloop == nullptr)
         return;
-    {
-        MainloopLock lock(m_mainloop);
-        if (m_stream != nullptr) {
-            pa_stream_disconnect(m_stream);
-            pa_stream_unref(m_stream);
-        }
-        if (m_context != nullptr) {
-            pa_context_disconnect(m_context);
-            pa_context_unref(m_context);
-        }
-    }
+    disconnect();
     pa_threaded_mainloop_stop(m_mainloop);
     pa_threaded_mainloop_free(m_mainloop);
 }
 
 bool PulseAudioSource::open()
 {
-    const std::optional<pa_sample_spec> spec = sampleSpecOf(m_format);
-    if (m_sourceName.empty() || !spec || m_mainloop != nullptr)
+    if (m_sourceName.empty() || !m_spec || m_mainloop != nullptr)
         return false;
-    const Clock::time_point deadline = Clock::now() + s_answerLimit;
-    if (!connectContext() || !awaitReady(deadline))
+    m_mainloop = pa_threaded_mainloop_new();
+    if (m_mainloop == nullptr || pa_threaded_mainloop_start(m_mainloop) < 0)
+        return false;
+    return connect(Clock::now() + s_answerLimit);
+}
+
+bool PulseAudioSource::connect(Clock::time_point deadline)
+{
+    {
+        MainloopLock lock(m_mainloop);
+        if (!connectContext())
+            return false;
+    }
+    if (!awaitReady(deadline))
         return false;
     {
         MainloopLock lock(m_mainloop);
-        if (!connectStream(*spec))
+        if (!connectStream())
             return false;
     }
     return awaitReady(deadline);
@@ -98,21 +111,17 @@ bool PulseAudioSource::open()
 
 bool PulseAudioSource::connectContext()
 {
-    m_mainloop = pa_threaded_mainloop_new();
-    if (m_mainloop == nullptr)
-        return false;
     m_context = pa_context_new(pa_threaded_mainloop_get_api(m_mainloop), "Halvorn Tavrin Recorder");
     if (m_context == nullptr)
         return false;
     pa_context_set_state_callback(
         m_context, [](pa_context*, void* self) { static_cast<PulseAudioSource*>(self)->reportChange(); }, this);
-    return pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0
-        && pa_threaded_mainloop_start(m_mainloop) >= 0;
+    return pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
 }
 
-bool PulseAudioSource::connectStream(const pa_sample_spec& spec)
+bool PulseAudioSource::connectStream()
 {
-    m_stream = pa_stream_new(m_context, "Recording", &spec, nullptr);
+    m_stream = pa_stream_new(m_context, "Recording", &*m_spec, nullptr);
     if (m_stream == nullptr)
         return false;
     pa_stream_set_state_callback(
@@ -121,7 +130,7 @@ bool PulseAudioSource::connectStream(const pa_sample_spec& spec)
         m_stream, [](pa_stream*, size_t, void* self) { static_cast<PulseAudioSource*>(self)->reportChange(); },
         this);
     // Small fragments keep the latency near one chunk.
-    const uint32_t chunkBytes = m_chunkFrames * static_cast<uint32_t>(pa_frame_size(&spec));
+    const uint32_t chunkBytes = m_chunkFrames * static_cast<uint32_t>(pa_frame_size(&*m_spec));
     const pa_buffer_attr attributes{static_cast<uint32_t>(-1), static_cast<uint32_t>(-1), static_cast<uint32_t>(-1),
                                     static_cast<uint32_t>(-1), chunkBytes};
     auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY
@@ -131,6 +140,43 @@ bool PulseAudioSource::connectStream(const pa_sample_spec& spec)
     if (m_sourceName != CaptureOptions::kDefaultMicrophone)
         flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_DONT_MOVE);
     return pa_stream_connect_record(m_stream, m_sourceName.c_str(), &attributes, flags) >= 0;
+}
+
+void PulseAudioSource::disconnect()
+{
+    MainloopLock lock(m_mainloop);
+    if (m_stream != nullptr) {
+        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+        pa_stream_disconnect(m_stream);
+        pa_stream_unref(m_stream);
+        m_stream = nullptr;
+    }
+    if (m_context != nullptr) {
+        pa_context_set_state_callback(m_context, nullptr, nullptr);
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+        m_context = nullptr;
+    }
+    m_pending.clear();
+}
+
+// The server went away or stopped answering: a new connection to the same source by name as
+// soon as a server accepts one, until the return limit.
+bool PulseAudioSource::reconnect()
+{
+    std::cerr << "QVXCapture: sound source \"" << m_sourceName << "\" lost its server; connecting again" << std::endl;
+    const Clock::time_point limit = Clock::now() + m_returnLimit;
+    while (!m_interrupted && Clock::now() < limit) {
+        disconnect();
+        if (connect(std::min(Clock::now() + s_answerLimit, limit))) {
+            std::cerr << "QVXCapture: sound source \"" << m_sourceName << "\" connected again" << std::endl;
+            return true;
+        }
+        waitForInterrupt(std::min(Clock::now() + s_retryPause, limit));
+    }
+    disconnect();
+    return false;
 }
 
 void PulseAudioSource::reportChange()
@@ -155,11 +201,17 @@ bool PulseAudioSource::waitForChange(uint64_t seen, Clock::time_point deadline)
     return m_changes != seen && !m_interrupted;
 }
 
+void PulseAudioSource::waitForInterrupt(Clock::time_point deadline)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_until(lock, deadline, [&] { return m_interrupted.load(); });
+}
+
 bool PulseAudioSource::awaitReady(Clock::time_point deadline)
 {
     while (true) {
         const uint64_t seen = changesSeen();
-        Readiness state = Readiness::Failed;
+        Readiness state = Readiness::ConnectionFailed;
         {
             MainloopLock lock(m_mainloop);
             state = readiness();
@@ -173,16 +225,15 @@ bool PulseAudioSource::awaitReady(Clock::time_point deadline)
 
 PulseAudioSource::Readiness PulseAudioSource::readiness() const
 {
-    const pa_context_state_t context = pa_context_get_state(m_context);
-    if (!PA_CONTEXT_IS_GOOD(context))
-        return Readiness::Failed;
-    if (context != PA_CONTEXT_READY)
+    if (m_context == nullptr || !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)))
+        return Readiness::ConnectionFailed;
+    if (pa_context_get_state(m_context) != PA_CONTEXT_READY)
         return Readiness::Pending;
     if (m_stream == nullptr)
         return Readiness::Ready;
     const pa_stream_state_t stream = pa_stream_get_state(m_stream);
     if (!PA_STREAM_IS_GOOD(stream))
-        return Readiness::Failed;
+        return Readiness::StreamFailed;
     return stream == PA_STREAM_READY ? Readiness::Ready : Readiness::Pending;
 }
 
@@ -192,22 +243,48 @@ bool PulseAudioSource::read(AudioChunk& chunk)
         return false;
     chunk.description = m_format;
     chunk.bytes.resize(static_cast<size_t>(m_chunkFrames) * m_format.bytesPerFrameAllChannels());
+    while (true) {
+        switch (fill(chunk)) {
+        case Fill::Filled:
+            return true;
+        case Fill::Interrupted:
+            return false;
+        case Fill::SourceGone:
+            disconnect();
+            return fail("it is gone");
+        case Fill::ServerLost:
+            if (reconnect())
+                break;
+            if (m_interrupted)
+                return false;
+            return fail("the sound server did not come back within " + secondsText(m_returnLimit));
+        }
+    }
+}
+
+// A chunk cut short by the loss of the server is filled afresh once it is back: the capture
+// time of the chunk places the sound after the gap.
+PulseAudioSource::Fill PulseAudioSource::fill(AudioChunk& chunk)
+{
     size_t filled = 0;
     const Clock::time_point deadline = Clock::now() + s_answerLimit;
     while (true) {
         const uint64_t seen = changesSeen();
         {
             MainloopLock lock(m_mainloop);
-            if (readiness() != Readiness::Ready)
-                return ended(pa_strerror(pa_context_errno(m_context)));
+            const Readiness state = readiness();
+            if (state == Readiness::StreamFailed)
+                return Fill::SourceGone;
+            if (state != Readiness::Ready)
+                return Fill::ServerLost;
             filled += takeHeld(chunk.bytes.data() + filled, chunk.bytes.size() - filled);
             if (filled == chunk.bytes.size()) {
                 chunk.captureTime = captureTimeOfRead(Clock::now());
-                return true;
+                return Fill::Filled;
             }
         }
         if (!waitForChange(seen, deadline))
-            return m_interrupted ? false : ended("the server sent no sound for two seconds");
+            return m_interrupted ? Fill::Interrupted : Fill::ServerLost;
     }
 }
 
@@ -253,10 +330,19 @@ std::optional<PulseAudioSource::Clock::time_point> PulseAudioSource::captureTime
     return now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(heldSeconds + chunkSeconds));
 }
 
-bool PulseAudioSource::ended(const std::string& reason) const
+bool PulseAudioSource::fail(const std::string& reason)
 {
-    std::cerr << "QVXCapture: sound source " << m_sourceName << " ended: " << reason << std::endl;
+    const std::string failure = "sound source \"" + m_sourceName + "\": " + reason;
+    std::cerr << "QVXCapture: " << failure << std::endl;
+    std::lock_guard lock(m_mutex);
+    m_failure = failure;
     return false;
+}
+
+std::string PulseAudioSource::failure() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_failure;
 }
 
 void PulseAudioSource::discardHeld()

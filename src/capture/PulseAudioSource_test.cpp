@@ -122,6 +122,7 @@ TEST_F(PulseAudioSourceTest, MicrophoneThatDisappearsEndsTheSource)
     for (int read = 0; read < 500 && !ended; ++read)
         ended = !microphone.read(chunk);
     EXPECT_TRUE(ended);
+    EXPECT_NE(microphone.failure().find(PulseServer::microphone), std::string::npos) << microphone.failure();
     EXPECT_FALSE(PulseAudioDevices().source(PulseServer::microphone));
 }
 
@@ -174,12 +175,19 @@ TEST_F(PulseAudioSourceTest, StoppedServerAnswersNothingWithinTwoSeconds)
 }
 
 // A server stopped by a signal sends nothing more, a killed one closes the connection: either
-// way the reading ends, after the two seconds a silent server gets at most.
+// way the source waits for it to come back, and ends once it has not within the return limit,
+// with a failure that names the microphone.
 class PulseAudioSourceServerLossTest : public PulseAudioSourceTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(PulseAudioSourceServerLossTest, ReadingEnds)
+std::string signalName(const ::testing::TestParamInfo<int>& info)
 {
-    PulseAudioSource microphone(PulseServer::microphone, s_microphoneFormat, 441);
+    return info.param == SIGSTOP ? "Stopped" : "Killed";
+}
+
+TEST_P(PulseAudioSourceServerLossTest, ReadingEndsWhenTheServerIsNotBackInTime)
+{
+    constexpr std::chrono::milliseconds returnLimit{500};
+    PulseAudioSource microphone(PulseServer::microphone, s_microphoneFormat, 441, returnLimit);
     ASSERT_TRUE(microphone.open());
     AudioChunk chunk;
     ASSERT_TRUE(microphone.read(chunk));
@@ -189,24 +197,26 @@ TEST_P(PulseAudioSourceServerLossTest, ReadingEnds)
     // What the stream held before the signal is still read.
     for (int read = 0; read < 1000 && !ended; ++read)
         ended = !microphone.read(chunk);
+    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(ended);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // A silent server is taken as gone after two seconds; the limit runs from then.
+    EXPECT_GE(took, returnLimit);
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_NE(microphone.failure().find(PulseServer::microphone), std::string::npos) << microphone.failure();
+    EXPECT_NE(microphone.failure().find("0.5 s"), std::string::npos) << microphone.failure();
+    EXPECT_FALSE(microphone.read(chunk)) << "a failed source stays ended";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, PulseAudioSourceServerLossTest, ::testing::Values(SIGSTOP, SIGKILL),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGSTOP ? "Stopped" : "Killed");
-                         });
-
-// Stopping a recording interrupts the read that waits for a server that no longer answers;
-// the read ends then, not when the server's time is up.
-TEST_F(PulseAudioSourceTest, InterruptEndsTheReadThatWaitsForAStoppedServer)
+// Stopping a recording interrupts the read that waits for a server that no longer answers or
+// has not come back yet; the read ends then, not when the server's time is up, and an
+// interrupted source has not failed.
+TEST_P(PulseAudioSourceServerLossTest, InterruptEndsTheReadThatWaitsForTheServer)
 {
     PulseAudioSource microphone(PulseServer::microphone, s_microphoneFormat, 441);
     ASSERT_TRUE(microphone.open());
     AudioChunk chunk;
     ASSERT_TRUE(microphone.read(chunk));
-    m_server->signal(SIGSTOP);
+    m_server->signal(GetParam());
     const auto start = std::chrono::steady_clock::now();
     std::thread stopper([&microphone] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -218,4 +228,38 @@ TEST_F(PulseAudioSourceTest, InterruptEndsTheReadThatWaitsForAStoppedServer)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     stopper.join();
     EXPECT_FALSE(microphone.read(chunk)) << "an interrupted source stays ended";
+    EXPECT_EQ(microphone.failure(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, PulseAudioSourceServerLossTest, ::testing::Values(SIGSTOP, SIGKILL), signalName);
+
+// The server crashes and is respawned a second later: the source connects again to the same
+// microphone and reads its speech; the first chunk after the gap is placed that much later.
+TEST_F(PulseAudioSourceTest, RespawnedServerIsReadAgainAfterTheGap)
+{
+    using namespace std::chrono_literals;
+    PulseAudioSource microphone(PulseServer::microphone, s_microphoneFormat, 441);
+    ASSERT_TRUE(microphone.open());
+    AudioChunk chunk;
+    for (int piece = 0; piece < 20; ++piece)
+        ASSERT_TRUE(microphone.read(chunk));
+    ASSERT_TRUE(chunk.captureTime);
+    const auto beforeLoss = *chunk.captureTime;
+    const auto lost = std::chrono::steady_clock::now();
+    m_server->kill();
+    std::thread respawner([this] {
+        std::this_thread::sleep_for(1s);
+        m_server->start();
+    });
+    bool timed = false;
+    for (int read = 0; read < 1000 && !timed; ++read) {
+        ASSERT_TRUE(microphone.read(chunk));
+        timed = chunk.captureTime && *chunk.captureTime > lost;
+    }
+    respawner.join();
+    ASSERT_TRUE(m_server->isRunning());
+    EXPECT_GT(*chunk.captureTime - beforeLoss, 1s) << "the gap is not in the capture times";
+    const auto speech = m_server->play(TAVRIN_MEDIA_DIR "/speech-44100-mono.wav", PulseServer::microphoneSink);
+    EXPECT_GT(levelsOf(microphone, 2).loudest, -40) << "only silence was recorded after the respawn";
+    EXPECT_EQ(microphone.failure(), "");
 }

@@ -46,3 +46,13 @@ QString StringConversions::stringFromNSUInteger(quint64 value)
 {
     return QString::number(value);
 }
+
+bool StringConversions::boolValue(const QString& text)
+{
+    qsizetype position = skipWhiteSpace(text, 0);
+    if (position < text.size() && (text.at(position) == u'+' || text.at(position) == u'-'))
+        ++position;
+    while (position < text.size() && text.at(position) == u'0')
+        ++position;
+    return position < text.size() && QStringLiteral("tTyY123456789").contains(text.at(position));
+}

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Number texts as the model's files store them.
+// Number and Boolean texts as the model's files and the server's answers store them.
 class StringConversions
 {
 public:
@@ -11,4 +11,7 @@ public:
     // with a number.
     static qint64 qvxLongLongValue(const QString& text);
     static QString stringFromNSUInteger(quint64 value);
+    // Text as a Boolean, as the platform reads one: after white space, a sign
+    // and zeros, a leading t, T, y, Y or digit 1 to 9 means true.
+    static bool boolValue(const QString& text);
 };

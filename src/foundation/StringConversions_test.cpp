@@ -36,4 +36,12 @@ TEST(StringConversionsTest, UnsignedTextIsDecimal)
     EXPECT_EQ(StringConversions::stringFromNSUInteger(18446744073709551615ull), "18446744073709551615");
 }
 
+TEST(StringConversionsTest, BooleanTextAsTheBrowserAndServerSendIt)
+{
+    for (const char* yes : {"true", "True", "YES", "y", "1", "7", " +01", "-9"})
+        EXPECT_TRUE(StringConversions::boolValue(QString::fromLatin1(yes))) << yes;
+    for (const char* no : {"false", "False", "no", "0", "", "on", "00", " ", "+", "-0"})
+        EXPECT_FALSE(StringConversions::boolValue(QString::fromLatin1(no))) << no;
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "MediaFileReader.h"
 
 #include "FFmpegHandles.h"
+#include "LocalMediaInput.h"
 #include "MediaError.h"
 
 extern "C" {
@@ -13,10 +14,9 @@ namespace media {
 
 void MediaFileReader::decode(const std::string& path, AVMediaType type, const std::function<bool(const AVFrame*)>& keep)
 {
-    AVFormatContext* opened = nullptr;
-    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0)
+    const InputFormatContextPtr input = LocalMediaInput::open(path);
+    if (!input)
         throw MediaError("cannot open " + path);
-    const InputFormatContextPtr input(opened);
     avformat_find_stream_info(input.get(), nullptr);
     const int stream = av_find_best_stream(input.get(), type, -1, -1, nullptr, 0);
     if (stream < 0)

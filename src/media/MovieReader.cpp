@@ -1,5 +1,6 @@
 #include "MovieReader.h"
 
+#include "LocalMediaInput.h"
 #include "MediaError.h"
 
 #include <algorithm>
@@ -37,9 +38,9 @@ MovieReader::MovieReader(const std::string& path)
     , m_packet(av_packet_alloc())
     , m_frame(av_frame_alloc())
 {
-    AVFormatContext* opened = nullptr;
-    MediaError::throwIfFailed(avformat_open_input(&opened, path.c_str(), nullptr, nullptr), "open " + path);
-    m_input.reset(opened);
+    int opened = 0;
+    m_input = LocalMediaInput::open(path, &opened);
+    MediaError::throwIfFailed(opened, "open " + path);
     MediaError::throwIfFailed(avformat_find_stream_info(m_input.get(), nullptr), "read the tracks of " + path);
     if (!m_packet || !m_frame)
         throw MediaError("allocate a packet and a frame");

@@ -2,6 +2,7 @@
 
 #include "ImageScaler.h"
 #include "MediaError.h"
+#include "MediaFileReader.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,31 @@ TEST_F(MovieReaderTest, WhatIsNoMovieIsAnErrorAndASoundFileHasNoFrameZero)
     EXPECT_EQ(sound.firstTrack(AVMEDIA_TYPE_VIDEO), nullptr);
     EXPECT_EQ(sound.firstVideoFrame(), nullptr);
     EXPECT_THROW(sound.selectTrack(5), MediaError);
+}
+
+// A file that names other files (a concat list, a playlist) or an address
+// would make the readers open what nobody chose: both read only local files
+// of single-file media formats.
+TEST_F(MovieReaderTest, AFileThatNamesOtherFilesOrAnAddressIsNoMovie)
+{
+    const std::string movie = redMovieWithSound();
+    const std::string name = fs::path(movie).filename().string();
+    const auto write = [&](const std::string& file, const std::string& text) {
+        std::ofstream((m_folder / file).string()) << text;
+        return (m_folder / file).string();
+    };
+    const std::string crafted[] = {
+        write("list.mov", "ffconcat version 1.0\nfile '" + name + "'\n"),
+        write("playlist.mov", "#EXTM3U\n#EXT-X-TARGETDURATION:3\n#EXTINF:3,\n" + name + "\n#EXT-X-ENDLIST\n"),
+        "subfile,,start,0,end,0,,:" + movie,
+        "concat:" + movie,
+    };
+    for (const std::string& path : crafted) {
+        EXPECT_THROW(MovieReader{path}, MediaError) << path;
+        EXPECT_THROW(MediaFileReader::videoFrames(path, AV_PIX_FMT_BGRA, 32, 24, 1), MediaError) << path;
+    }
+    EXPECT_EQ(MovieReader(movie).firstTrack(AVMEDIA_TYPE_VIDEO)->width, 320) << "a movie itself is read";
+    EXPECT_EQ(MediaFileReader::videoFrames(movie, AV_PIX_FMT_BGRA, 32, 24, 1).size(), 1u);
 }
 
 TEST_F(MovieReaderTest, ACutMovieReadsWhatItHoldsWithoutCrashing)

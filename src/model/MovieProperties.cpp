@@ -1,5 +1,7 @@
 #include "MovieProperties.h"
 
+#include "LocalMediaInput.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -11,31 +13,15 @@ extern "C" {
 
 namespace {
 
-struct FormatContextCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-using FormatContext = std::unique_ptr<AVFormatContext, FormatContextCloser>;
-
-constexpr char localMediaFormats[] =
-    "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mpeg,mpegts,flv,asf,wav,mp3,aac,ogg,flac,"
-    "image2,png_pipe,jpeg_pipe,bmp_pipe,gif,gif_pipe,tiff_pipe,webp_pipe";
+using FormatContext = media::InputFormatContextPtr;
 
 FormatContext openMedia(const QString& path)
 {
-    // Names come from lists a portable drive brings along: open nothing but a
-    // local file, and only as a single-file media format (no playlists).
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", localMediaFormats, 0);
-    AVFormatContext* context = nullptr;
-    const int opened = avformat_open_input(&context, path.toUtf8().constData(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0)
+    // Names come from lists a portable drive brings along.
+    FormatContext context = media::LocalMediaInput::open(path.toUtf8().toStdString());
+    if (!context || avformat_find_stream_info(context.get(), nullptr) < 0)
         return nullptr;
-    FormatContext owned(context);
-    if (avformat_find_stream_info(context, nullptr) < 0)
-        return nullptr;
-    return owned;
+    return context;
 }
 
 double longestStreamSeconds(const AVFormatContext& context)

@@ -240,7 +240,9 @@ void TavrinPresentation::deleteAllFilesFromDiskIncludingRecordingSession(bool in
         files_.pop_back();
     }
     deleteCurrentBackupFilesFromDisk();
-    if (!includingRecordingSession)
+    // A test recording never writes the session file: the one on disk belongs
+    // to a real recording, perhaps one waiting to be recovered.
+    if (!includingRecordingSession || isTest())
         return;
     if (const std::optional<QUrl> sessionFile = FilePaths::recordingSessionUrl())
         QFile::remove(sessionFile->toLocalFile());

@@ -319,13 +319,22 @@ TEST(TavrinPresentation, CopyKeepsIdentityAndFieldsButNotBackUps)
     EXPECT_EQ(copy->currentScreenRecordingBackUp(), nullptr);
 }
 
+// The session file goes only when asked and only with a real recording: a
+// test recording's files are its own, the session file is not.
 TEST(TavrinPresentation, DeletingEverythingRemovesFilesBackUpsAndOptionallyTheSession)
 {
-    for (const bool includingSession : {false, true}) {
+    const struct {
+        bool includingSession;
+        bool test;
+        bool sessionRemoved;
+    } cases[] = {{false, false, false}, {true, false, true}, {false, true, false}, {true, true, false}};
+    for (const auto& [includingSession, test, sessionRemoved] : cases) {
+        SCOPED_TRACE(testing::Message() << "including session " << includingSession << ", test " << test);
         ScratchFolder scratch;
         const QString session = FilePaths::recordingSessionUrl()->toLocalFile();
         scratch.write(QFileInfo(session).absoluteFilePath().mid(scratch.path().size() + 1), "<plist/>");
         TavrinPresentation presentation;
+        presentation.setIsTest(test);
         const QString movie = scratch.write(QStringLiteral("m.mp4"), "m");
         const QString backUp = scratch.write(QStringLiteral("m.mp4.bif"), "b");
         presentation.addFile(TavrinFile::create(movie, TavrinFileTypeScreen, 0));
@@ -340,7 +349,7 @@ TEST(TavrinPresentation, DeletingEverythingRemovesFilesBackUpsAndOptionallyTheSe
         EXPECT_FALSE(QFileInfo::exists(movie));
         EXPECT_FALSE(QFileInfo::exists(backUp));
         EXPECT_EQ(presentation.currentScreenRecordingBackUp(), nullptr);
-        EXPECT_EQ(QFileInfo::exists(session), !includingSession);
+        EXPECT_EQ(QFileInfo::exists(session), !sessionRemoved);
     }
 }
 

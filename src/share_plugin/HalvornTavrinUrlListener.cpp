@@ -1,8 +1,7 @@
 #include "HalvornTavrinUrlListener.h"
 
-#include "FilePaths.h"
 #include "MainThread.h"
-#include "PropertyList.h"
+#include "ServerResponseFile.h"
 #include "TavrinPluginXmlDataContext.h"
 
 #include <QCoreApplication>
@@ -42,7 +41,7 @@ std::shared_ptr<HalvornTavrinUrlListener> HalvornTavrinUrlListener::initWithPres
 
 QString HalvornTavrinUrlListener::responseFilePath()
 {
-    return FilePaths::controllerDirectory() + QStringLiteral("/serverResponse.plist");
+    return ServerResponseFile::path();
 }
 
 void HalvornTavrinUrlListener::listenForUrl(LinkBlock linkBlock, TimeoutBlock timeoutBlock)
@@ -65,7 +64,7 @@ void HalvornTavrinUrlListener::listenForUrl(LinkBlock linkBlock, TimeoutBlock ti
 
 void HalvornTavrinUrlListener::checkForUrl(const LinkBlock& linkBlock)
 {
-    const std::optional<QVariantMap> response = PropertyList::readDictionary(responseFilePath());
+    const std::optional<QVariantMap> response = ServerResponseFile::read();
     if (!response || response->value(QStringLiteral("presentationStartTime")).toString() != m_startTimeText)
         return;
     if (stopLooking())

@@ -1,3 +1,4 @@
+#include "AnotherUser.h"
 #include "FilePaths.h"
 #include "HalvornTavrinUrlListener.h"
 #include "PropertyList.h"
@@ -10,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
+
+#include <sys/stat.h>
 
 using namespace VorleskTavrin;
 
@@ -33,12 +37,17 @@ protected:
         QDir().mkpath(FilePaths::controllerDirectory());
     }
 
+    static QByteArray answer(const QByteArray& body)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + body + "</dict></plist>\n";
+    }
+
     // The response file exactly as the service writes it: its values as text.
     static void respond(const QByteArray& body)
     {
         QFile file(HalvornTavrinUrlListener::responseFilePath());
         file.open(QIODevice::WriteOnly);
-        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + body + "</dict></plist>\n");
+        file.write(answer(body));
     }
 
     static void listen(Heard& heard)
@@ -106,4 +115,28 @@ TEST_F(HalvornTavrinUrlListenerTest, AnotherPresentationsAnswerIsLeftAloneUntilT
     EXPECT_EQ(heard.links, 0);
     EXPECT_EQ(heard.timeouts, 1);
     EXPECT_TRUE(QFileInfo::exists(HalvornTavrinUrlListener::responseFilePath()));
+}
+
+// A member of the recording group may put files into the Controller folder:
+// an answer another user planted there is passed over, and the service's own,
+// written a little later, gives the link.
+TEST_F(HalvornTavrinUrlListenerTest, AnAnswerAnotherUserPlantedIsPassedOverForTheServicesOwn)
+{
+    SKIP_UNLESS_ANOTHER_USER_CAN_ACT();
+    const QByteArray start = "<key>presentationStartTime</key><string>2026-12-17 05:00:00 +0000</string>";
+    const QString path = HalvornTavrinUrlListener::responseFilePath();
+    // Reachable for the other user, as the group makes the folder for a member.
+    ::chmod(QFile::encodeName(m_scratch.path()).constData(), 0711);
+    ::chmod(QFile::encodeName(FilePaths::controllerDirectory()).constData(), 0777);
+    ASSERT_TRUE(AnotherUser::writeFile(path, answer(start + "<key>presentationUrl</key><string>file:///home</string>")));
+    std::thread service([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 * HalvornTavrinUrlListener::pollMilliseconds));
+        QFile::remove(path);
+        respond(start + "<key>presentationUrl</key><string>https://t.example/p/3</string>");
+    });
+    Heard heard;
+    listen(heard);
+    service.join();
+    EXPECT_EQ(heard.links, 1);
+    EXPECT_EQ(heard.link, QStringLiteral("https://t.example/p/3"));
 }

@@ -5,6 +5,7 @@
 #include "FilePaths.h"
 #include "InstallationSettings.h"
 #include "LoginViewResponderProtocol.h"
+#include "LoopbackPeer.h"
 #include "MainThread.h"
 #include "NSStringCategory.h"
 #include "PluginAlert.h"
@@ -123,10 +124,16 @@ void LaunchBrowserLoginViewController::openBrowser()
 
 void LaunchBrowserLoginViewController::acceptConnections()
 {
-    // Every connection is served until one brings the callback: a browser may
-    // open a spare one first, and a later one must not take the reply away.
+    // Every connection of the presenter's is served until one brings the
+    // callback: a browser may open a spare one first, and a later one must not
+    // take the reply away.
     while (QTcpSocket* socket = m_listenerSocket ? m_listenerSocket->nextPendingConnection() : nullptr) {
         socket->setParent(this);
+        if (!LoopbackPeer::admit(int(socket->socketDescriptor()))) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         socket->write(redirectReplyString());
         QPointer<QTcpSocket> guarded(socket);
         connect(socket, &QTcpSocket::readyRead, this, [this, guarded] {
@@ -157,6 +164,10 @@ void LaunchBrowserLoginViewController::readRequestHead(QTcpSocket* socket)
     if (requestLine.toUtf8() != line)
         return;
     stopListening();
+    // The one callback is in: whatever else came in meanwhile goes with the listener.
+    for (QTcpSocket* other : findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly))
+        if (other != socket)
+            other->disconnectFromHost();
     handleRequestLine(requestLine);
 }
 

@@ -23,8 +23,9 @@ class LoginViewResponderProtocol;
 
 // Logs in through the server's web login in the user's default browser. A
 // one-shot listener on the loopback interface, on a port the system picks,
-// takes the browser's callback, whose request line carries the result; the
-// browser is sent on to the landing page.
+// takes the browser's callback from the presenter's own processes alone,
+// whose request line carries the result; the browser is sent on to the
+// landing page.
 class LaunchBrowserLoginViewController : public QWidget
 {
     Q_OBJECT

@@ -3,7 +3,6 @@
 #include "LaunchBrowserLoginViewController.h"
 
 #include "InstallationSettings.h"
-#include "NSStringCategory.h"
 #include "PropertyList.h"
 #include "ScratchFolder.h"
 #include "TestApplication.h"
@@ -53,14 +52,6 @@ TEST_P(RequestLineTest, GivesTheParametersOfTheTarget)
     const QMap<QString, QString> parameters =
         LaunchBrowserLoginViewController::parametersOfRequestLine(QString::fromUtf8(GetParam().requestLine));
     EXPECT_EQ(parameters.toStdMap(), GetParam().parameters);
-}
-
-TEST(NSStringBoolValue, ReadsTextAsTheBrowserAndServerSendIt)
-{
-    for (const char* yes : {"true", "True", "YES", "y", "1", "7", " +01"})
-        EXPECT_TRUE(VorleskTavrin::NSStringCategory::boolValue(QString::fromLatin1(yes))) << yes;
-    for (const char* no : {"false", "False", "no", "0", "", "on", "00"})
-        EXPECT_FALSE(VorleskTavrin::NSStringCategory::boolValue(QString::fromLatin1(no))) << no;
 }
 
 // An installation whose default landing page is the given address.
@@ -137,6 +128,8 @@ TEST_F(BrowserCallbackTest, ServesEveryConnectionUntilOneBringsTheLine)
     EXPECT_TRUE(reply.contains("window.location.replace")) << reply.constData();
     EXPECT_TRUE(TestApplication::waitFor([&] { return spare.bytesAvailable() > 0; }))
         << "the spare connection had its page too";
+    EXPECT_TRUE(TestApplication::waitFor([&] { return spare.state() == QAbstractSocket::UnconnectedState; }))
+        << "and closes with the callback";
     EXPECT_TRUE(TestApplication::waitFor([&] { return !view.isListening(); }));
     EXPECT_EQ(shownAlert(), nullptr) << "neither success nor error: nothing happens";
     QTcpSocket late;

@@ -1,5 +1,7 @@
 #include "NSStringCategory.h"
 
+#include "StringConversions.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -31,14 +33,7 @@ QString NSStringCategory::urlEscapeString(const QString& text)
 
 bool NSStringCategory::boolValue(const QString& text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
-    while (i < text.size() && text[i] == u'0')
-        ++i;
-    return i < text.size() && QStringLiteral("tTyY123456789").contains(text[i]);
+    return StringConversions::boolValue(text);
 }
 
 } // namespace VorleskTavrin

@@ -13,8 +13,7 @@ public:
     static bool isStringNilOrEmpty(const QString& text);
     // The text with its percent escapes decoded; null when an escape is malformed.
     static QString urlEscapeString(const QString& text);
-    // Text as a Boolean, as the platform reads one: after white space, a sign
-    // and zeros, a leading t, T, y, Y or digit 1 to 9 means true.
+    // Text as a Boolean, as the platform reads one (StringConversions::boolValue).
     static bool boolValue(const QString& text);
 };
 

@@ -81,4 +81,11 @@ TavrinError PresentationError::invalidFilePath()
     return problemSubmitting(8, "You submitted an invalid file path. Make sure you are using a file URL.");
 }
 
+TavrinError PresentationError::documentFileRefused(const QString& file)
+{
+    return errorWithCode(8, PluginBundle::localized("The file \"%1\" cannot be shared.").arg(file),
+                         PluginBundle::localized("Only the movies and the XMP file saved beside the document are shared."),
+                         std::nullopt);
+}
+
 } // namespace VorleskTavrin

@@ -28,6 +28,9 @@ public:
     static TavrinError uploadFilesNotCopiedError();
     static TavrinError uploadAuthInfoMissingError();
     static TavrinError invalidFilePath();
+    // An invalid file path too: a file a plug-in document names that is not
+    // the host's media beside the document.
+    static TavrinError documentFileRefused(const QString& file);
 };
 
 } // namespace VorleskTavrin

@@ -3,6 +3,7 @@
 // headless Chromium against the development server, the help book and the
 // forgotten-password page. The default browser is the test's own, which
 // records each address.
+#include "BrowserCallback.h"
 #include "DefaultApplications.h"
 #include "LaunchBrowserLoginViewController.h"
 #include "LoginViewController.h"
@@ -128,6 +129,38 @@ TEST_F(ChromiumLoginTest, ALoginShowsTheAccountTheBrowserLandsAndLogOutOpensTheL
     EXPECT_FALSE(profile.authInfo());
     ASSERT_TRUE(whileServing([&] { return browser.navigate(logout); }));
     EXPECT_TRUE(whileServing([&] { return browser.pageText(); }).contains(QStringLiteral("logged out")));
+}
+
+// Another local user who finds the port brings the callback of its own
+// account: the connection is closed unanswered, and the callback the
+// presenter's own browser then brings logs the presenter in.
+TEST_F(ChromiumLoginTest, OnlyTheCallbackOfThePresentersOwnProcessesLogsIn)
+{
+    SKIP_UNLESS_ANOTHER_USER_CAN_ACT();
+    TavrinShareProfile profile;
+    TavrinProfileViewController container(&profile);
+    container.show();
+    auto* login = waitForChild<LaunchBrowserLoginViewController>(container);
+    ASSERT_NE(login, nullptr);
+    ASSERT_FALSE(waitForOpenedAddress(1).isEmpty()) << "the login page went to the test's browser";
+    const auto callback = [&](const QString& user, const QString& password) {
+        return BrowserCallback::requestLine(m_fixture.server().address(), m_fixture.server().certificatePath(),
+                                            login->port(), user, password);
+    };
+
+    const QString strangers = callback(QStringLiteral("Vic"), QStringLiteral("Videos-Only-4"));
+    ASSERT_TRUE(strangers.contains(QStringLiteral("authcode="))) << qPrintable(strangers);
+    EXPECT_EQ(BrowserCallback::send(login->port(), strangers, true), QByteArray()) << "closed unanswered";
+    TestApplication::waitFor([] { return false; }, 300);
+    EXPECT_FALSE(profile.authInfo());
+    ASSERT_TRUE(login->isListening()) << "still waiting for the presenter's callback";
+
+    const QByteArray reply =
+        BrowserCallback::send(login->port(), callback(QStringLiteral("Ada"), QStringLiteral("Correct-Horse-7")), false);
+    EXPECT_TRUE(reply.contains("window.location.replace")) << reply.constData();
+    auto* account = waitForChild<ProfileViewController>(container);
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->findChild<QLabel*>(QStringLiteral("accountText"))->text(), QStringLiteral("Ada Lovelace (Ada)"));
 }
 
 TEST_F(ChromiumLoginTest, ARefusedOrCancelledLoginIsToldAndNeverShowsTheAccount)

@@ -1,8 +1,11 @@
 // The share host loads the plug-in and shares through the real uploader
 // service to the development server.
 #include "ShareFixture.h"
+#include "TavrinCopyFilesOperation.h"
 #include "UnprivilegedUser.h"
 #include "UploaderAuthenticationProvider.h"
+#include "UploaderPresentationProvider.h"
+#include "UploaderProxy.h"
 #include "XvfbServer.h"
 
 #include <QDeadlineTimer>
@@ -12,6 +15,10 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <future>
+
+#include <sys/stat.h>
 
 namespace {
 const QString user = QStringLiteral("Ada");
@@ -59,8 +66,14 @@ protected:
             expected.append(contents(file));
         EXPECT_TRUE(m_fixture.waitForReceived(expected)) << qPrintable(files.join(u' '));
         EXPECT_FALSE(QFileInfo::exists(ShareFixture::responseFile()));
-        EXPECT_TRUE(ShareFixture::filesIn(copiesFolder()).isEmpty());
+        expectNoCopiesLeft();
         EXPECT_TRUE(ShareFixture::filesIn(FilePaths::capturingDirectory()).isEmpty()) << "the service took them";
+    }
+
+    // Neither copies nor the shares' own folders for them.
+    void expectNoCopiesLeft() const
+    {
+        EXPECT_TRUE(QDir(copiesFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     }
 
     ShareFixture m_fixture;
@@ -135,6 +148,88 @@ TEST_F(ShareHostTest, SharesADocumentOfTwoMoviesAndItsXmp)
     EXPECT_TRUE(QFileInfo::exists(first));
 }
 
+namespace {
+QString write(const ScratchFolder& scratch, const QString& name, const QByteArray& bytes, mode_t mode = 0644)
+{
+    const QString path = scratch.write(name, bytes);
+    ::chmod(QFile::encodeName(path).constData(), mode);
+    return path;
+}
+
+// A document as the host's document command writes it: its trims make it
+// valid whatever the files it names are.
+void writeDocument(const QString& document, const QString& movie, const QString& xmp)
+{
+    const ShareFixture::Run written = ShareFixture::runHost(
+        {QStringLiteral("document"), QStringLiteral("--media"), movie, QStringLiteral("--xmp"), xmp, QStringLiteral("--title"),
+         QStringLiteral("Received"), QStringLiteral("--trim-end"), QStringLiteral("1000"), document});
+    ASSERT_EQ(written.exitCode, 0);
+}
+} // namespace
+
+// Documents as whoever sent them may craft them, naming files the presenter
+// can read but that are not the host's media beside the document: each share
+// is refused with an error that names the file, and nothing is copied or
+// sent. The same document with the host's own movie and side file shares.
+TEST_F(ShareHostTest, ADocumentSharesOnlyTheHostsMediaBesideIt)
+{
+    ShareFixture::storeProfile(user, password, QStringLiteral("201"));
+    const ScratchFolder& scratch = m_fixture.scratch();
+    const QString folder = scratch.filePath(QStringLiteral("received"));
+    const QString movie = folder + QStringLiteral("/talk.mp4");
+    const QString outside = scratch.filePath(QStringLiteral("home/private.mp4"));
+    ASSERT_TRUE(ScratchFolder::makeMovie(movie, 320, 240, 1) && ScratchFolder::makeMovie(outside, 320, 240, 2));
+    const QString xmp = write(scratch, QStringLiteral("received/meta.xmp"), "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+    const QString key = write(scratch, QStringLiteral("home/.ssh/id_rsa"), "-----BEGIN OPENSSH PRIVATE KEY-----\n", 0600);
+    const QString link = folder + QStringLiteral("/linked.mp4");
+    ASSERT_TRUE(QFile::link(outside, link));
+    const QString fifo = folder + QStringLiteral("/pipe.mp4");
+    const QString words = write(scratch, QStringLiteral("received/notes.mp4"), "only words");
+    const QString broken = write(scratch, QStringLiteral("received/broken.xmp"), "<x:xmpmeta xmlns:x=");
+    const struct {
+        const char* name;
+        QString movie;
+        QString xmp;
+        QString refused;
+    } cases[] = {
+        {"a key outside the document's folder", key, xmp, key},
+        {"a key as the side file", movie, key, key},
+        {"a link beside the document to a movie outside", link, xmp, link},
+        {"a fifo as the movie", fifo, xmp, fifo},
+        {"words as the movie", words, xmp, words},
+        {"a broken side file", movie, broken, broken},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        const QString document = folder + QStringLiteral("/%1.vtshare").arg(++number);
+        // The document command reads the media it names: the fifo comes after.
+        writeDocument(document, c.movie == fifo ? words : c.movie, c.xmp);
+        if (c.movie == fifo) {
+            const QByteArray written = contents(document);
+            QFile out(document);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(QByteArray(written).replace(QFile::encodeName(QUrl::fromLocalFile(words).toString(QUrl::FullyEncoded)),
+                                                  QFile::encodeName(QUrl::fromLocalFile(fifo).toString(QUrl::FullyEncoded))));
+            out.close();
+            QFile::remove(fifo);
+            ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        }
+        const ShareFixture::Run run = ShareFixture::runHost(share(document));
+        EXPECT_NE(run.exitCode, 0) << c.name;
+        EXPECT_EQ(run.output.count(QStringLiteral("failed:")), 1) << c.name << qPrintable(run.output);
+        EXPECT_TRUE(run.output.contains(QStringLiteral("failed: com.halvorn.vorlesk.tavrin.presentation 8 The file \"%1\" cannot be shared.\n")
+                                            .arg(c.refused)))
+            << c.name << qPrintable(run.output);
+    }
+    EXPECT_TRUE(m_fixture.receivedFiles().isEmpty());
+    EXPECT_TRUE(ShareFixture::filesIn(FilePaths::capturingDirectory()).isEmpty());
+    expectNoCopiesLeft();
+
+    const QString document = folder + QStringLiteral("/lecture.vtshare");
+    writeDocument(document, movie, xmp);
+    expectShared(ShareFixture::runHost(share(document)), {movie, xmp});
+}
+
 TEST_F(ShareHostTest, FailuresTellTheHostOnceAndSendNothing)
 {
     ShareFixture::storeProfile(user, password, QStringLiteral("201"));
@@ -168,7 +263,7 @@ TEST_F(ShareHostTest, FailuresTellTheHostOnceAndSendNothing)
     }
     EXPECT_TRUE(m_fixture.receivedFiles().isEmpty());
     EXPECT_TRUE(ShareFixture::filesIn(FilePaths::capturingDirectory()).isEmpty());
-    EXPECT_TRUE(ShareFixture::filesIn(copiesFolder()).isEmpty());
+    expectNoCopiesLeft();
 }
 
 TEST_F(ShareHostTest, WithoutTheServiceTheShareIsCancelled)
@@ -305,6 +400,60 @@ TEST(ShareHostAsAnotherUser, ANonMembersHandOffIsToldTheUploaderIsUnavailable)
     EXPECT_TRUE(fixture.waitForReceived({movies.first()}));
     EXPECT_FALSE(fixture.receivedFiles().contains(movies.last())) << "the stranger's movie never reached the server";
     EXPECT_TRUE(ShareFixture::filesIn(FilePaths::capturingDirectory()).isEmpty());
+}
+
+// The plug-in's copies wait in the shared Capturing folder until the service
+// takes them. Another user reaches that folder (a file made readable there
+// shows it) but cannot read the copies, although the movie they were made
+// from is readable by all; the service still takes them from there.
+TEST(ShareHostAsAnotherUser, ThePluginsCopiesInCapturingAreUnreadableToOthers)
+{
+    ShareFixture fixture;
+    UploaderProxy proxy(FilePaths::uploaderSocketPath());
+    VorleskTavrin::TavrinAuthenticationInfoPtr login;
+    VorleskTavrin::UploaderAuthenticationProvider(proxy).authenticateUserSynchronous(
+        user, password,
+        [&](const VorleskTavrin::TavrinAuthenticationInfoPtr& answer, const std::optional<TavrinError>&) { login = answer; });
+    ASSERT_TRUE(login);
+    const QString movie = fixture.scratch().filePath(QStringLiteral("media/talk.mp4"));
+    ASSERT_TRUE(ScratchFolder::makeMovie(movie, 320, 240, 1));
+    ::chmod(QFile::encodeName(movie).constData(), 0644);
+    auto presentation = std::make_shared<VorleskTavrin::TavrinPresentation>();
+    presentation->addScreenRecordingFile(QUrl::fromLocalFile(movie), 1000, 320, 240);
+    presentation->setTitle(QStringLiteral("Talk"));
+    presentation->setStartTime(QDateTime::currentDateTimeUtc());
+    presentation->setEndTrimTime(1000);
+
+    const std::optional<QString> directory = VorleskTavrin::TavrinCopyFilesOperation::shareCopyDirectory();
+    ASSERT_TRUE(directory);
+    bool copied = false;
+    VorleskTavrin::TavrinCopyFilesOperation().copyFiles(
+        {QUrl::fromLocalFile(movie)}, *directory, [](qint64, qint64, double) {}, [&](bool done) { copied = done; });
+    ASSERT_TRUE(copied);
+    const VorleskTavrin::TavrinFilePtr file = presentation->allFiles().first();
+    file->setPath(QUrl::fromLocalFile(*directory + u'/' + VorleskTavrin::TavrinCopyFileOperation::copiedFilenameForFile(file->path())));
+    ASSERT_TRUE(VorleskTavrin::UploaderPresentationProvider::moveFilesForPresentation(*presentation));
+    const QString copy = file->path().toLocalFile();
+    ASSERT_TRUE(copy.startsWith(FilePaths::capturingDirectory())) << qPrintable(copy);
+
+    const UnprivilegedUser stranger(QStringLiteral("stranger"), false, fixture.scratch().path());
+    const QString readable = FilePaths::capturingDirectory() + QStringLiteral("/readable.txt");
+    write(fixture.scratch(), QDir(fixture.scratch().path()).relativeFilePath(readable), "anyone");
+    EXPECT_EQ(stranger.run(QStringLiteral("cat"), {readable}).output, QStringLiteral("anyone")) << "the stranger reaches the folder";
+    QFile::remove(readable);
+    const UnprivilegedUser::Run read = stranger.run(QStringLiteral("cat"), {copy});
+    EXPECT_NE(read.exitCode, 0);
+    EXPECT_TRUE(read.output.isEmpty());
+
+    auto profile = std::make_shared<VorleskTavrin::TavrinProfile>();
+    profile->profileId = QStringLiteral("201");
+    std::promise<bool> accepted;
+    VorleskTavrin::UploaderPresentationProvider(proxy).uploadPresentation(
+        presentation, profile, login, [&](bool done, const std::optional<TavrinError>&) { accepted.set_value(done); });
+    EXPECT_TRUE(accepted.get_future().get());
+    EXPECT_TRUE(fixture.waitForReceived({contents(movie)}));
+    EXPECT_TRUE(ShareFixture::filesIn(FilePaths::capturingDirectory()).isEmpty());
+    QDir(*directory).removeRecursively();
 }
 
 namespace {

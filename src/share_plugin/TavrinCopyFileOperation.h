@@ -16,12 +16,18 @@ public:
 
     static QString copiedFilenameForFile(const QUrl& file);
 
-    // Runs to its end before it returns.
+    // Runs to its end before it returns. Reads the file through the given
+    // descriptor when it was opened already, else opens it by its name. The
+    // copy is a new file, the user's alone from its first byte; whatever
+    // stands at its name is left as it is and the copy fails.
     void copyFileAtURL(const QUrl& file, const QString& directory, ProgressHandler progressHandler,
-                       CompletionHandler completionHandler);
+                       CompletionHandler completionHandler, int openedFile = -1);
     void cancel() {}
 
     qint64 totalBytes() const { return m_totalBytes; }
+
+    // The size of a regular file, through its open descriptor when there is one; 0 otherwise.
+    static qint64 sizeOfFile(const QUrl& file, int openedFile = -1);
 
 private:
     ProgressHandler m_progressHandler;

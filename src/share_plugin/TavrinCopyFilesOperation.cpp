@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,12 +13,13 @@ namespace VorleskTavrin {
 
 void TavrinCopyFilesOperation::copyFiles(const QList<QUrl>& files, const QString& directory,
                                          TavrinCopyFileOperation::ProgressHandler progressHandler,
-                                         TavrinCopyFileOperation::CompletionHandler completionHandler)
+                                         TavrinCopyFileOperation::CompletionHandler completionHandler,
+                                         const QHash<QUrl, int>& openedFiles)
 {
     m_progressHandler = std::move(progressHandler);
     m_completionHandler = std::move(completionHandler);
     for (const QUrl& file : files)
-        m_totalBytes += QFileInfo(file.toLocalFile()).size();
+        m_totalBytes += TavrinCopyFileOperation::sizeOfFile(file, openedFiles.value(file, -1));
     for (const QUrl& file : files) {
         auto operation = std::make_shared<TavrinCopyFileOperation>();
         m_fileCopyOperations.append(operation);
@@ -29,7 +31,7 @@ void TavrinCopyFilesOperation::copyFiles(const QList<QUrl>& files, const QString
                     m_bytesCompleted += bytesDone;
                 m_progressHandler(m_totalBytes, m_bytesCompleted, double(m_bytesCompleted) / double(m_totalBytes));
             },
-            [&copied](bool success) { copied = success; });
+            [&copied](bool success) { copied = success; }, openedFiles.value(file, -1));
         if (!copied) {
             for (const auto& started : m_fileCopyOperations)
                 started->cancel();
@@ -55,6 +57,17 @@ std::optional<QString> TavrinCopyFilesOperation::privateCopyDirectory()
     if ((status.st_mode & 07777) != 0700 && ::chmod(QFile::encodeName(folder).constData(), 0700) != 0)
         return std::nullopt;
     return folder;
+}
+
+std::optional<QString> TavrinCopyFilesOperation::shareCopyDirectory()
+{
+    const std::optional<QString> copies = privateCopyDirectory();
+    if (!copies)
+        return std::nullopt;
+    QByteArray folder = QFile::encodeName(*copies + QStringLiteral("/share-XXXXXX"));
+    if (!::mkdtemp(folder.data()))
+        return std::nullopt;
+    return QFile::decodeName(folder);
 }
 
 } // namespace VorleskTavrin

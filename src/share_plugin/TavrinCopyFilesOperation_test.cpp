@@ -68,3 +68,30 @@ TEST(TavrinCopyFilesOperation, CopiesGoToTheUsersOwnPrivateFolder)
     ASSERT_TRUE(QFile::link(scratch.path(), *folder));
     EXPECT_FALSE(TavrinCopyFilesOperation::privateCopyDirectory());
 }
+
+// A copy is a new file of the user's alone, whatever the source's mode; a
+// name already taken is neither removed nor written through, link or not.
+TEST(TavrinCopyFilesOperation, ACopyIsANewFileOfTheUsersAlone)
+{
+    ScratchFolder scratch;
+    const QString movie = scratch.write(QStringLiteral("in/talk.mp4"), "movie");
+    ::chmod(QFile::encodeName(movie).constData(), 0644);
+    const std::optional<QString> first = TavrinCopyFilesOperation::shareCopyDirectory();
+    const std::optional<QString> second = TavrinCopyFilesOperation::shareCopyDirectory();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    EXPECT_EQ(copy({QUrl::fromLocalFile(movie)}, *first).completions, QList<bool>{true});
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(*first + QStringLiteral("/talk-copy.mp4")).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(*second).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+
+    const QString planted = scratch.write(QStringLiteral("elsewhere/planted"), "planted");
+    ASSERT_TRUE(QFile::link(planted, *second + QStringLiteral("/talk-copy.mp4")));
+    EXPECT_EQ(copy({QUrl::fromLocalFile(movie)}, *second).completions, QList<bool>{false});
+    QFile file(planted);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "planted");
+    EXPECT_EQ(QFileInfo(*second + QStringLiteral("/talk-copy.mp4")).symLinkTarget(), planted);
+}

@@ -30,6 +30,11 @@ namespace VorleskTavrin {
 namespace {
 const char documentType[] = "application/x-vorlesk-tavrin-document";
 
+bool isPluginDocument(const QUrl& url)
+{
+    return QMimeDatabase().mimeTypeForFile(url.toLocalFile(), QMimeDatabase::MatchExtension).inherits(QLatin1String(documentType));
+}
+
 bool isOfType(const QMimeType& type, std::initializer_list<const char*> names)
 {
     for (const char* name : names)
@@ -70,6 +75,9 @@ void TavrinShareHandler::store(QVXSharingCaptureInfo* captureInfo, QVXSharingPro
     if (m_profile)
         m_profile->setProduct(product);
     m_presentation = captureInfo ? presentationForCaptureInfo(*captureInfo) : nullptr;
+    m_documentFiles = m_presentation && isPluginDocument(captureInfo->fileURL())
+                          ? std::make_shared<const PluginDocumentFiles>(captureInfo->fileURL(), *m_presentation)
+                          : nullptr;
 }
 
 void TavrinShareHandler::shareCapture(QVXSharingCaptureInfo* captureInfo,
@@ -143,9 +151,9 @@ TavrinPresentationPtr TavrinShareHandler::presentationForCaptureInfo(const QVXSh
 {
     const QUrl url = captureInfo.fileURL();
     const QString path = url.toLocalFile();
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
-    if (type.inherits(QLatin1String(documentType)))
+    if (isPluginDocument(url))
         return presentationStoredAtFileURL(url);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
     auto presentation = std::make_shared<TavrinPresentation>();
     if (isOfType(type, {"video/mp4", "video/quicktime"})) {
         const MovieProperties movie(path);
@@ -174,7 +182,7 @@ TavrinPresentationPtr TavrinShareHandler::presentationStoredAtFileURL(const QUrl
 void TavrinShareHandler::showPluginUImodally()
 {
     std::optional<TavrinError> error;
-    if (!m_presentation || !m_presentation->isValidWithError(&error)) {
+    if (!presentationIsShareable(&error)) {
         reportFailure(error);
         return;
     }
@@ -225,7 +233,7 @@ void TavrinShareHandler::handleUploadRequest(int status)
         return;
     }
     std::optional<TavrinError> error;
-    if (!m_presentation || !m_presentation->isValidWithError(&error)) {
+    if (!presentationIsShareable(&error)) {
         reportFailure(error);
         return;
     }
@@ -234,7 +242,7 @@ void TavrinShareHandler::handleUploadRequest(int status)
 
 void TavrinShareHandler::uploadPresentation()
 {
-    const std::optional<QString> directory = TavrinCopyFilesOperation::privateCopyDirectory();
+    const std::optional<QString> directory = TavrinCopyFilesOperation::shareCopyDirectory();
     if (!directory) {
         presentationPassedOffToUploader(false, std::nullopt);
         return;
@@ -243,7 +251,8 @@ void TavrinShareHandler::uploadPresentation()
     for (const TavrinFilePtr& file : m_presentation->allFiles())
         files.append(file->path());
     m_fileCopyOperation = std::make_shared<TavrinCopyFilesOperation>();
-    MainThread::runInBackground([self = m_self, operation = m_fileCopyOperation, files, directory = *directory] {
+    MainThread::runInBackground([self = m_self, operation = m_fileCopyOperation, files, directory = *directory,
+                                 documentFiles = m_documentFiles] {
         operation->copyFiles(
             files, directory,
             [self](qint64 totalBytes, qint64 bytesDone, double fraction) {
@@ -259,7 +268,8 @@ void TavrinShareHandler::uploadPresentation()
                     if (*self)
                         (*self)->copyFinished(copied, directory);
                 });
-            });
+            },
+            documentFiles ? documentFiles->openedFiles() : QHash<QUrl, int>());
     });
 }
 
@@ -267,8 +277,7 @@ void TavrinShareHandler::copyFinished(bool copied, const QString& directory)
 {
     const QList<TavrinFilePtr> files = m_presentation->allFiles();
     if (!copied) {
-        for (const TavrinFilePtr& file : files)
-            QFile::remove(QDir(directory).filePath(TavrinCopyFileOperation::copiedFilenameForFile(file->path())));
+        QDir(directory).removeRecursively();
         presentationPassedOffToUploader(false, std::nullopt);
         return;
     }
@@ -276,8 +285,11 @@ void TavrinShareHandler::copyFinished(bool copied, const QString& directory)
         file->setPath(QUrl::fromLocalFile(QDir(directory).filePath(TavrinCopyFileOperation::copiedFilenameForFile(file->path()))));
     UploaderPresentationProvider(*m_proxy).uploadPresentation(
         m_presentation, m_profile ? m_profile->profile() : nullptr, m_profile ? m_profile->authInfo() : nullptr,
-        [self = m_self](bool accepted, const std::optional<TavrinError>& error) {
-            MainThread::post([self, accepted, error] {
+        [self = m_self, directory](bool accepted, const std::optional<TavrinError>& error) {
+            MainThread::post([self, accepted, error, directory] {
+                // The service owns the files it took, and refused ones were
+                // removed: the share's own folder is done with.
+                QDir(directory).removeRecursively();
                 if (*self)
                     (*self)->presentationPassedOffToUploader(accepted, error);
             });
@@ -342,6 +354,16 @@ QString TavrinShareHandler::presentationSubmittedMessageWithUrl(const QString& l
         return message;
     return message + NSAttributedStringHyperlink::hyperlinkFromString(PluginBundle::localized(" Log in to the server"), target) +
            NSAttributedStringHyperlink::plainText(PluginBundle::localized(" to check the status of the presentation."));
+}
+
+bool TavrinShareHandler::presentationIsShareable(std::optional<TavrinError>* error) const
+{
+    if (!m_presentation || !m_presentation->isValidWithError(error))
+        return false;
+    // A document's files were opened and checked when it was read.
+    if (m_documentFiles)
+        *error = m_documentFiles->refusal();
+    return !*error;
 }
 
 void TavrinShareHandler::reportFailure(const std::optional<TavrinError>& error)

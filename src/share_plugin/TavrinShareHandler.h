@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HalvornTavrinUrlListener.h"
+#include "PluginDocumentFiles.h"
 #include "QVXSharingShareHandlerProtocol.h"
 #include "TavrinCopyFilesOperation.h"
 #include "TavrinError.h"
@@ -63,6 +64,7 @@ public:
 private:
     void store(QVXSharingCaptureInfo* captureInfo, QVXSharingProgressDelegateProtocol* progressDelegate,
                QVXSharingProfileProtocol* profile, int product);
+    bool presentationIsShareable(std::optional<TavrinError>* error) const;
     void reportFailure(const std::optional<TavrinError>& error);
     void reportCancelled();
     void copyFinished(bool copied, const QString& directory);
@@ -78,6 +80,8 @@ private:
     QVXSharingAuthenticationFlowSessionDelegateProtocol* m_authDelegate = nullptr;
     std::shared_ptr<TavrinCopyFilesOperation> m_fileCopyOperation;
     TavrinPresentationPtr m_presentation;
+    // The files of a plug-in document, held open from reading to copying.
+    std::shared_ptr<const PluginDocumentFiles> m_documentFiles;
     QPointer<QWidget> m_parentWindow;
     QPointer<TavrinShareEditorWindowController> m_editor;
     std::shared_ptr<HalvornTavrinUrlListener> m_listener;

@@ -1,3 +1,5 @@
+#include "FilePaths.h"
+#include "HalvornTavrinUploaderProtocol.h"
 #include "NSAttributedStringHyperlink.h"
 #include "PluginHost.h"
 #include "QVXSharingCaptureInfo.h"
@@ -24,7 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <list>
+#include <sys/stat.h>
 
 using namespace VorleskTavrin;
 
@@ -319,4 +324,79 @@ TEST_F(TavrinShareHandlerTest, TheEditorsHelpReachesTheHostsHelpDelegate)
     ASSERT_TRUE(user.shown());
     EXPECT_EQ(help.anchors, QStringList{QString()}) << "the help book's start, no anchor";
     EXPECT_EQ(delegate.calls, QStringList{QStringLiteral("cancelled")});
+}
+
+namespace {
+namespace Op = HalvornTavrinUploaderProtocol;
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// One share of a movie without the editor, through its own handler.
+struct ShareOfMovie {
+    ShareOfMovie(const QString& movie, UploaderProxy& proxy, UploaderStatusProvider& status)
+        : capture(movie), profile(&proxy), handler(&proxy, &status)
+    {
+        readyToShare(profile);
+    }
+    Capture capture;
+    Delegate delegate;
+    TavrinShareProfile profile;
+    TavrinShareHandler handler;
+};
+} // namespace
+
+// Two shares of different movies both named talk.mp4 copy while the service
+// holds its answers, so both copies exist at once: each share still hands
+// over its own movie, as a file only its user may read, and leaves no copy.
+TEST_F(TavrinShareHandlerTest, SameNamedFilesOfSharesAtOnceNeverMeet)
+{
+    ScriptedUploaderService service;
+    service.setReply(QLatin1String(Op::flexibleAPIVersion), {QStringLiteral("A")});
+    service.setReply(QLatin1String(Op::newTavrinUploadFiles), {true});
+    service.start();
+    UploaderProxy proxy(service.socketPath());
+    ASSERT_TRUE(QDir().mkpath(FilePaths::capturingDirectory()));
+    const QStringList movies{m_scratch.filePath(QStringLiteral("first/talk.mp4")),
+                             m_scratch.filePath(QStringLiteral("second/talk.mp4"))};
+    ASSERT_TRUE(ScratchFolder::makeMovie(movies[0], 160, 120, 1) && ScratchFolder::makeMovie(movies[1], 320, 240, 1));
+    service.holdReplies();
+    std::list<ShareOfMovie> shares;
+    for (const QString& movie : movies) {
+        ShareOfMovie& share = shares.emplace_back(movie, proxy, m_status);
+        share.handler.shareCaptureWithoutUI(&share.capture, &share.delegate, &share.profile);
+        // The service is there: no need to wait for the status.
+        share.handler.handleUploadRequest(UploaderStatusProvider::Connected);
+    }
+    const QString version = QLatin1String(Op::flexibleAPIVersion);
+    ASSERT_TRUE(TestApplication::waitFor([&] { return service.operations().count(version) == 2; }, 15000))
+        << "both shares copied and wait for the service";
+    service.release();
+    const QString upload = QLatin1String(Op::newTavrinUploadFiles);
+    const auto failed = [&] {
+        return std::any_of(shares.begin(), shares.end(), [](const ShareOfMovie& share) { return !share.delegate.calls.isEmpty(); });
+    };
+    TestApplication::waitFor([&] { return service.operations().count(upload) == 2 || failed(); }, 15000);
+    ASSERT_FALSE(failed()) << qPrintable(shares.front().delegate.calls.join(u' ') + u' ' + shares.back().delegate.calls.join(u' '));
+
+    QList<QByteArray> handedOver;
+    for (const ScriptedUploaderService::Call& call : service.calls()) {
+        if (call.operation != upload)
+            continue;
+        const QString path = call.arguments.value(0).toList().value(0).toMap().value(QStringLiteral("path")).toString();
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << qPrintable(path);
+        EXPECT_EQ(status.st_mode & 07777, 0600u) << qPrintable(path);
+        handedOver.append(contents(path));
+    }
+    EXPECT_EQ(handedOver.size(), 2);
+    EXPECT_TRUE(handedOver.contains(contents(movies[0])) && handedOver.contains(contents(movies[1])));
+    const QString copies = *TavrinCopyFilesOperation::privateCopyDirectory();
+    EXPECT_TRUE(TestApplication::waitFor(
+        [&] { return QDir(copies).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty(); }, 5000))
+        << "each share's folder goes with its hand-off";
 }

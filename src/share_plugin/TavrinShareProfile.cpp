@@ -91,20 +91,25 @@ void TavrinShareProfile::authenticateUser()
     const QString password = login ? login->password() : QString();
     UploaderAuthenticationProvider(*m_proxy).authenticateUser(
         userName, password,
-        [lifetime = m_lifetime](const TavrinAuthenticationInfoPtr& answer, const std::optional<TavrinError>& error) {
+        [lifetime = m_lifetime, login](const TavrinAuthenticationInfoPtr& answer, const std::optional<TavrinError>& error) {
             std::scoped_lock lock(lifetime->mutex);
             if (lifetime->profile)
-                lifetime->profile->authenticateUserResultsCallbackWithAuthInfo(answer, error);
+                lifetime->profile->authenticateUserResultsCallbackWithAuthInfo(login, answer, error);
         });
 }
 
-void TavrinShareProfile::authenticateUserResultsCallbackWithAuthInfo(const TavrinAuthenticationInfoPtr& answer,
+void TavrinShareProfile::authenticateUserResultsCallbackWithAuthInfo(const TavrinAuthenticationInfoPtr& checked,
+                                                                     const TavrinAuthenticationInfoPtr& answer,
                                                                      const std::optional<TavrinError>& error)
 {
-    const TavrinAuthenticationInfoPtr login = authInfo();
-    if (!error && answer && login)
-        login->setAuthCode(answer->authCode());
-    setAuthenticationStatus(!error && answer && login ? Authenticated : NotAuthenticated);
+    std::scoped_lock lock(m_mutex);
+    // A login made meanwhile has a status of its own; the answer speaks only
+    // for the login that was checked.
+    if (m_authInfo != checked)
+        return;
+    if (!error && answer && checked)
+        checked->setAuthCode(answer->authCode());
+    m_authenticationStatus = !error && answer && checked ? Authenticated : NotAuthenticated;
 }
 
 QString TavrinShareProfile::guid() const

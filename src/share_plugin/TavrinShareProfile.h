@@ -61,7 +61,9 @@ public:
 
     // Checks the remembered login with the service; the status tells the outcome.
     void authenticateUser();
-    void authenticateUserResultsCallbackWithAuthInfo(const TavrinAuthenticationInfoPtr& authInfo,
+    // The answer of the check of one login; ignored once another login took its place.
+    void authenticateUserResultsCallbackWithAuthInfo(const TavrinAuthenticationInfoPtr& checked,
+                                                     const TavrinAuthenticationInfoPtr& authInfo,
                                                      const std::optional<TavrinError>& error);
 
 private:

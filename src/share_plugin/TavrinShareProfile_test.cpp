@@ -1,9 +1,13 @@
+#include "HalvornTavrinUploaderProtocol.h"
 #include "NSStringCategory.h"
 #include "PropertyList.h"
 #include "ScratchFolder.h"
+#include "ScriptedUploaderService.h"
 #include "TavrinDestination.h"
 #include "TavrinShareProfile.h"
 #include "UploaderProxy.h"
+
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +78,57 @@ TEST_F(TavrinShareProfileTest, DefaultsOfStoredAndNewProfiles)
     fresh.setAuthInfo(std::make_shared<TavrinAuthenticationInfo>());
     EXPECT_FALSE(fresh.isValid());
     EXPECT_FALSE(fresh.serializeToDictionary().contains(QStringLiteral("tavrinProfile")));
+}
+
+namespace {
+namespace Op = HalvornTavrinUploaderProtocol;
+
+TavrinAuthenticationInfoPtr loginOf(const QString& userName, const QString& password, const QString& authCode)
+{
+    auto login = std::make_shared<TavrinAuthenticationInfo>();
+    login->setUserName(userName);
+    login->setPassword(password);
+    login->setAuthCode(authCode);
+    return login;
+}
+} // namespace
+
+// The service answers the check of Ada's remembered login; in one case Bo
+// has logged in before the answer arrives. Ada's code belongs to Ada's login
+// only, and Bo's login keeps its own code and status.
+TEST_F(TavrinShareProfileTest, ALoginChecksAnswerLandsOnlyInTheLoginItChecked)
+{
+    ScriptedUploaderService service;
+    service.setReply(QLatin1String(Op::flexibleAPIVersion), {QStringLiteral("A")});
+    service.setReply(QLatin1String(Op::newTavrinAuthenticateUser), {QVariantMap{{QStringLiteral("authCode"), QStringLiteral("code-Ada")}}});
+    service.start();
+    UploaderProxy proxy(service.socketPath());
+    const struct {
+        const char* name;
+        bool boLogsInMeanwhile;
+    } cases[] = {{"answered in time", false}, {"answered after another login", true}};
+    for (const auto& c : cases) {
+        TavrinShareProfile profile(&proxy);
+        const TavrinAuthenticationInfoPtr ada = loginOf(QStringLiteral("Ada"), QStringLiteral("pw-Ada"), QString());
+        profile.setAuthInfo(ada);
+        service.holdReplies();
+        const qsizetype callsBefore = service.calls().size();
+        profile.authenticateUser();
+        ASSERT_TRUE(service.waitForCalls(callsBefore + 1)) << c.name;
+        EXPECT_EQ(profile.authenticationStatus(), TavrinShareProfile::Authenticating) << c.name;
+        const TavrinAuthenticationInfoPtr bo = loginOf(QStringLiteral("Bo"), QString(), QStringLiteral("code-Bo"));
+        if (c.boLogsInMeanwhile)
+            profile.setAuthInfo(bo);
+        service.release();
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000)) << c.name << ": the check has answered";
+
+        EXPECT_EQ(profile.authenticationStatus(), TavrinShareProfile::Authenticated) << c.name;
+        EXPECT_EQ(profile.authInfo(), c.boLogsInMeanwhile ? bo : ada) << c.name;
+        EXPECT_EQ(profile.authInfo()->authCode(), c.boLogsInMeanwhile ? QStringLiteral("code-Bo") : QStringLiteral("code-Ada"))
+            << c.name;
+        EXPECT_EQ(bo->authCode(), QStringLiteral("code-Bo")) << c.name;
+    }
+    EXPECT_EQ(service.operations().count(QLatin1String(Op::newTavrinAuthenticateUser)), 2);
 }
 
 TEST(AccountRecords, ProfilesDestinationsAndStrings)

@@ -1,5 +1,6 @@
 #include "UploaderPresentationProvider.h"
 
+#include "FileDescriptor.h"
 #include "FileManager.h"
 #include "FilePaths.h"
 #include "MainThread.h"
@@ -20,43 +21,13 @@
 
 namespace VorleskTavrin {
 namespace {
-bool writeAll(int descriptor, const char* data, ssize_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(descriptor, data, size_t(size));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
 // Copies into the reserved (and so our own) file, for a source on another
 // file system.
-bool copyInto(const QString& source, const QString& destination)
+bool copyInto(const FileDescriptor& source, const QString& destination)
 {
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    const int out = ::open(QFile::encodeName(destination).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-    bool copied = in >= 0 && out >= 0;
-    char buffer[1 << 16];
-    while (copied) {
-        const ssize_t count = ::read(in, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            copied = count == 0 && ::fsync(out) == 0;
-            break;
-        }
-        copied = writeAll(out, buffer, count);
-    }
-    if (in >= 0)
-        ::close(in);
-    if (out >= 0 && ::close(out) != 0)
-        copied = false;
-    return copied;
+    FileDescriptor copy(::open(QFile::encodeName(destination).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
+    return copy.isOpen() && ::fchmod(copy.get(), 0600) == 0 && source.copyContentsTo(copy.get()) &&
+           ::fsync(copy.get()) == 0 && copy.close();
 }
 } // namespace
 
@@ -160,9 +131,15 @@ bool UploaderPresentationProvider::moveFile(const QString& source, const QString
     if (::lstat(QFile::encodeName(destination).constData(), &reserved) != 0 || !S_ISREG(reserved.st_mode) ||
         reserved.st_uid != ::geteuid())
         return false;
+    // In the shared folder the copy is the user's alone, whatever mode it was
+    // made with.
+    const FileDescriptor copy(::open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!copy.isOpen() || ::fstat(copy.get(), &status) != 0 || !S_ISREG(status.st_mode) || ::fchmod(copy.get(), 0600) != 0)
+        return false;
     if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(destination).constData()) == 0)
         return true;
-    if (errno != EXDEV || !copyInto(source, destination))
+    if (errno != EXDEV || !copyInto(copy, destination))
         return false;
     QFile::remove(source);
     return true;

@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr mode_t kGroupReadableFile = 0664;
+// Readers open the link the response holds, so no one but the service may change it.
+constexpr mode_t kServiceOnlyWritableFile = 0644;
 
 // Empty answer elements are null values, which a property list cannot hold.
 QVariant withoutNulls(const QVariant& value)
@@ -49,14 +50,14 @@ std::optional<QVariantMap> ControllerFiles::readDictionary(const QString& path)
     return value->toMap();
 }
 
-bool ControllerFiles::write(const QString& path, const QVariant& value)
+bool ControllerFiles::write(const QString& path, const QVariant& value, mode_t mode)
 {
     const QFileInfo info(path);
     QDir().mkpath(info.path());
     QString error;
     const std::optional<QByteArray> content = PropertyList::toXml(value, &error);
     std::optional<FolderDescriptor> folder = FolderDescriptor::open(info.path(), &error);
-    if (!content || !folder || !folder->replaceFile(info.fileName(), *content, kGroupReadableFile, &error)) {
+    if (!content || !folder || !folder->replaceFile(info.fileName(), *content, mode, &error)) {
         qWarning().noquote() << "Cannot write" << path << error;
         return false;
     }
@@ -84,5 +85,5 @@ bool ControllerFiles::writeServerResponse(const QVariantMap& results,
     QVariantMap contents = withoutNulls(results).toMap();
     if (presentationStartTime)
         contents.insert(QStringLiteral("presentationStartTime"), *presentationStartTime);
-    return write(serverResponsePath(), contents);
+    return write(serverResponsePath(), contents, kServiceOnlyWritableFile);
 }

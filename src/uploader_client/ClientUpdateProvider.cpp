@@ -55,10 +55,14 @@ ClientUpdateStatus ClientUpdateProvider::updateStatusSynchronous(UploaderProxy& 
 {
     if (cachedUpdateStatus() == ClientUpdateStatusUpdateAvailable)
         return ClientUpdateStatusUpdateAvailable;
-    setCachedUpdateStatus(ClientUpdateStatusNoUpdate);
     const QString action =
         proxy.updateActionForClientWithVersion(BundleVersion::fullBundleVersion(), portableMode.USBMode());
-    if (!action.isEmpty() && action != noUpdateAction) {
+    // No answer is not "up to date": the user is told to try again later.
+    if (action.isEmpty())
+        setCachedUpdateStatus(ClientUpdateStatusNotAsked);
+    else if (action == noUpdateAction)
+        setCachedUpdateStatus(ClientUpdateStatusNoUpdate);
+    else {
         Preferences::sharedPreferences().setClientDownloadUrl(action);
         setCachedUpdateStatus(ClientUpdateStatusUpdateAvailable);
     }

@@ -49,12 +49,20 @@ TEST_F(ClientUpdateProviderTest, AsksUntilAnUpdateIsFoundThenKeepsTheAnswer)
     EXPECT_EQ(check(), ClientUpdateStatusNoUpdate);
     EXPECT_EQ(callsOf(updateOperation), 2);
 
+    // No answer is not "up to date": the user is asked to try again later.
+    m_service.setReply(updateOperation, {QVariant()});
+    EXPECT_EQ(check(), ClientUpdateStatusNotAsked) << "a server that could not be asked";
+    m_service.stop();
+    EXPECT_EQ(check(), ClientUpdateStatusNotAsked) << "a service that does not answer";
+    m_service.start();
+    EXPECT_EQ(callsOf(updateOperation), 3);
+
     m_service.setReply(updateOperation, {QStringLiteral("https://server.example/downloads/HalvornRecorder.zip")});
     EXPECT_EQ(check(), ClientUpdateStatusUpdateAvailable);
     EXPECT_EQ(Preferences::sharedPreferences().clientDownloadUrl(),
               QStringLiteral("https://server.example/downloads/HalvornRecorder.zip"));
     EXPECT_EQ(check(), ClientUpdateStatusUpdateAvailable);
-    EXPECT_EQ(callsOf(updateOperation), 3) << "a found update is not asked again";
+    EXPECT_EQ(callsOf(updateOperation), 4) << "a found update is not asked again";
     EXPECT_LE(callsOf(versionOperation), 1) << "the version is cached once known";
     EXPECT_EQ(m_service.calls().last().arguments.last(), false) << "not portable";
 }

@@ -9,12 +9,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 const QString ServerPresentationSubmitter::supportedServerAPIVersion = QStringLiteral("2.0.0");
@@ -106,16 +106,53 @@ QVariantList ServerPresentationSubmitter::fileDictionaries(const TavrinPresentat
     return dictionaries;
 }
 
-bool ServerPresentationSubmitter::moveFilesToImporting(const TavrinPresentation& presentation)
+bool ServerPresentationSubmitter::moveFilesToImporting(const TavrinPresentation& presentation, Origins& moved)
 {
     const QString importing = FilePaths::importingDirectory();
     for (const TavrinFilePtr& file : presentation.filesToUpload()) {
         const std::optional<QString> destination = moveFile(file->path(), importing);
         if (!destination)
             return false;
+        moved.emplace_back(file, file->path());
         file->setPath(*destination);
     }
     return true;
+}
+
+// A file the service took is gone from Importing and stays the service's.
+void ServerPresentationSubmitter::returnFiles(const Origins& moved)
+{
+    for (const auto& [file, origin] : moved) {
+        if (moveBack(file->path(), origin))
+            file->setPath(origin);
+    }
+}
+
+bool ServerPresentationSubmitter::moveBack(const QString& source, const QString& origin)
+{
+    const QByteArray from = QFile::encodeName(source);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(origin).constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    return errno == EXDEV && copyThenRemove(source, origin);
+}
+
+// Into a file made new at the destination: whatever stands at that name on
+// the drive meanwhile, a link included, is never written through.
+bool ServerPresentationSubmitter::copyThenRemove(const QString& source, const QString& destination)
+{
+    QFile from;
+    if (!openRegularFile(source, from))
+        return false;
+    const int to = ::open(QFile::encodeName(destination).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (to < 0)
+        return false;
+    const bool copied = DescriptorCopy::copy(from.handle(), to);
+    ::close(to);
+    if (copied && QFile::remove(source))
+        return true;
+    QFile::remove(destination);
+    return false;
 }
 
 // Under the file's own name when that is free in the folder, else under a
@@ -166,12 +203,26 @@ void ServerPresentationSubmitter::uploadPresentation(TavrinPresentation& present
                                                      bool needsMove, Completion completion)
 {
     const QVariantMap attributes = uploadAttributes(presentation, presenter);
-    if (needsMove && !moveFilesToImporting(presentation)) {
-        // Like the service's answers, the refusal arrives on another thread.
-        QThreadPool::globalInstance()->start([completion = std::move(completion)] {
+    if (!needsMove)
+        return m_proxy.uploadFiles(fileDictionaries(presentation), attributes, std::move(completion));
+    // Until the service has taken them, the files are still the drive's: a
+    // refusal puts them back.
+    Origins moved;
+    if (!moveFilesToImporting(presentation, moved)) {
+        returnFiles(moved);
+        // Like the service's answers, the refusal arrives on another thread:
+        // one of its own, never a pool's, whose every thread may be a caller
+        // waiting for it.
+        std::thread([completion = std::move(completion)] {
             completion(false, UploaderErrors::presentationCopyFailedError());
-        });
+        }).detach();
         return;
     }
-    m_proxy.uploadFiles(fileDictionaries(presentation), attributes, std::move(completion));
+    m_proxy.uploadFiles(fileDictionaries(presentation), attributes,
+                        [moved, completion = std::move(completion)](bool accepted,
+                                                                    const std::optional<TavrinError>& error) {
+                            if (!accepted)
+                                returnFiles(moved);
+                            completion(accepted, error);
+                        });
 }

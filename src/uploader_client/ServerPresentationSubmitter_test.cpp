@@ -176,3 +176,32 @@ TEST(ServerPresentationSubmitter, AFileThatCannotBeMovedRefusesTheSubmissionBefo
     EXPECT_EQ(submission.error->code(), UploaderErrors::PresentationCopyFailed);
     EXPECT_TRUE(service.calls().isEmpty()) << "nothing is listed that the service could confuse with another file";
 }
+
+// Refused by the service, or before it when a later file cannot move: every
+// file moved for the submission is back where it was, byte for byte, the
+// presentation names it there, and Importing keeps nothing of it.
+TEST(ServerPresentationSubmitter, ARefusedSubmissionPutsEveryMovedFileBack)
+{
+    for (const bool refusedByTheService : {true, false}) {
+        SCOPED_TRACE(refusedByTheService ? "by the service" : "before the service");
+        ScratchFolder scratch;
+        QDir().mkpath(FilePaths::importingDirectory());
+        const TavrinPresentationPtr presentation = presentationWithFiles(scratch);
+        ScriptedUploaderService service;
+        service.start();
+        service.setReply(QStringLiteral("newTavrinUploadFiles"), {false, QVariant()});
+        if (!refusedByTheService)
+            QFile::remove(presentation->filesToUpload().back()->path());
+        QMap<QString, QByteArray> before;
+        for (const TavrinFilePtr& file : presentation->filesToUpload())
+            before.insert(file->path(), contents(file->path()));
+
+        EXPECT_FALSE(submitMoving(service, *presentation).accepted);
+        EXPECT_EQ(service.calls().size(), refusedByTheService ? 1 : 0);
+        QMap<QString, QByteArray> after;
+        for (const TavrinFilePtr& file : presentation->filesToUpload())
+            after.insert(file->path(), contents(file->path()));
+        EXPECT_EQ(after, before);
+        EXPECT_TRUE(QDir(FilePaths::importingDirectory()).isEmpty());
+    }
+}

@@ -144,18 +144,21 @@ int ShareHost::shareAsVideoEditor(const QString& file, const QString& title)
     return runShare(*plugin, *profile, document, (*answer)->title, false);
 }
 
-// The host renders nothing: the file stands for the rendered movie, with the
-// side file a video editor writes beside it.
+// The host renders nothing: a copy of the file stands for the rendered
+// movie, written beside the document with the side file, as a video editor
+// writes them.
 bool ShareHost::writeRenderedDocument(const QString& file, const HostCompletionDelegate::Submission& submission,
                                       const QString& folder, const QString& document)
 {
+    const QString movie = folder + QStringLiteral("/rendered.") + QFileInfo(file).suffix();
     const QString xmp = folder + QStringLiteral("/rendered.xmp");
     QFile side(xmp);
-    if (!side.open(QIODevice::WriteOnly) || side.write("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>") <= 0)
+    if (!QFile::copy(file, movie) || !side.open(QIODevice::WriteOnly) ||
+        side.write("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>") <= 0)
         return false;
     side.close();
-    QStringList arguments{QStringLiteral("--media"), QFileInfo(file).absoluteFilePath(), QStringLiteral("--xmp"), xmp,
-                          QStringLiteral("--title"), submission.title};
+    QStringList arguments{QStringLiteral("--media"), movie, QStringLiteral("--xmp"), xmp, QStringLiteral("--title"),
+                          submission.title};
     if (!submission.description.isEmpty())
         arguments << QStringLiteral("--description") << submission.description;
     return DocumentCommand::run(arguments << document) == 0;

@@ -3,7 +3,6 @@
 #include "FileManager.h"
 #include "FilePaths.h"
 #include "ImageScaler.h"
-#include "LoginManager.h"
 #include "MediaError.h"
 #include "MovieProperties.h"
 #include "MovieReader.h"
@@ -11,12 +10,10 @@
 #include "TavrinVideoFile.h"
 #include "VideoCodecProbe.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QThread>
 
 #include <cmath>
 #include <future>
@@ -24,21 +21,6 @@
 namespace {
 
 const QStringList acceptedCodecs { "avc1", "qvx2", "qvxc", "wmv3" };
-
-QString loggedInPresenterName()
-{
-    // The login manager belongs to the main thread.
-    const auto read = [] {
-        const PresenterPtr presenter = LoginManager::shared().loggedInPresenter();
-        return presenter ? presenter->fullName() : QString();
-    };
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() == application->thread())
-        return read();
-    QString name;
-    QMetaObject::invokeMethod(application, [&] { name = read(); }, Qt::BlockingQueuedConnection);
-    return name;
-}
 
 } // namespace
 
@@ -165,7 +147,7 @@ bool MediaImporter::isImageFile(const QString& path)
 TavrinPresentationPtr MediaImporter::newPresentation(const QString& path)
 {
     const TavrinPresentationPtr presentation = TavrinPresentation::tavrinPresentationWithTitle(
-        QFileInfo(path).completeBaseName(), QString(), QStringLiteral("-1"), loggedInPresenterName());
+        QFileInfo(path).completeBaseName(), QString(), QStringLiteral("-1"), QString());
     presentation->setFileName(path);
     presentation->setIsTest(false);
     presentation->setIsBatchUpload(true);

@@ -14,7 +14,9 @@ class MovieProperties;
 
 // Turns a video or image a presenter picked into a batch presentation: the
 // file checked, copied into the Importing folder and thumbnailed beside it.
-// Called on worker threads only; it keeps no state.
+// Called on worker threads only; it keeps no state. The presentation names
+// no presenter: the login lives on the main thread, and a worker that waited
+// for it there could wait forever, so the caller names the presenter there.
 class MediaImporter {
 public:
     // Each takes an error slot that is empty on entry and fills it on failure.

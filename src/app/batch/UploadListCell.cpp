@@ -254,7 +254,7 @@ void UploadListCell::removePresentation()
 
 void UploadListCell::editTitleAndDescription()
 {
-    RevulyticsHelper::shared().trackEvent(RevulyticsHelper::Category::BatchUpload, "Batch upload edit clicked", {});
+    RevulyticsHelper::shared().trackEvent(RevulyticsHelper::Category::BatchUpload, "Edit Pressed", {});
     if (m_delegate)
         m_delegate->editTitleAndDescription(m_uploadListItem);
 }

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +26,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <functional>
+
+#include <sched.h>
 #include <sys/stat.h>
 
 namespace {
@@ -232,6 +236,66 @@ TEST_F(UploadListServiceTest, AFileGoneFromImportingIsRefusedAndOnlyTheAcceptedO
     EXPECT_EQ(m_browser.opened().join(' ').toStdString(), all.front().url.toStdString());
 }
 
+// Every file below the folder with the digest of its bytes.
+QMap<QString, QByteArray> digestsBelow(const QString& folder)
+{
+    QMap<QString, QByteArray> digests;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        digests.insert(path, ReceivedPresentation::md5Of(path));
+    }
+    return digests;
+}
+
+// Stands a file where the folder was, until it is put back.
+bool replaceByAFile(const QString& folder)
+{
+    QFile standIn(folder);
+    return QFile::rename(folder, folder + ".away") && standIn.open(QIODevice::WriteOnly);
+}
+
+bool putBack(const QString& folder)
+{
+    return QFile::remove(folder) && QFile::rename(folder + ".away", folder);
+}
+
+// A submission of the drive's recording refused before the service (the
+// spool has no Importing folder to take it) or by it (it is gone): the drive
+// keeps every file as it was, and the presenter is told.
+void expectRefusalsToKeepTheDrive()
+{
+    const QString importing = FilePaths::importingDirectory();
+    const QString socket = FilePaths::uploaderSocketPath();
+    ASSERT_TRUE(QDir().mkpath(importing));
+    const struct {
+        const char* name;
+        std::function<bool()> refuse;
+        std::function<bool()> restore;
+    } refusals[] = {
+        { "before the service", [&] { return replaceByAFile(importing); }, [&] { return putBack(importing); } },
+        { "by the service", [&] { return QFile::rename(socket, socket + ".away"); },
+          [&] { return QFile::rename(socket + ".away", socket); } },
+    };
+    const QMap<QString, QByteArray> drive = digestsBelow(FilePaths::usbRecordingsDirectory());
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        ASSERT_TRUE(refusal.refuse());
+        {
+            UploadListViewController list;
+            list.show();
+            ASSERT_EQ(list.uploadListItems().size(), 1u);
+            list.findChild<QPushButton*>("submitAllButton")->click();
+            EXPECT_TRUE(processEventsUntil([&] { return !list.findChildren<TavrinAlert*>().isEmpty(); }, 30000));
+            EXPECT_EQ(list.uploadListItems().size(), 1u);
+            list.closeDialog();
+        }
+        ASSERT_TRUE(refusal.restore());
+        EXPECT_EQ(digestsBelow(FilePaths::usbRecordingsDirectory()), drive);
+        EXPECT_EQ(PresentationManager().presentationsArray().size(), 1u);
+    }
+}
+
 // In the copy on the drive: the recording saved there is listed, kept when
 // it cannot be sent, then sent and taken off the drive.
 void submitTheDrivesRecording()
@@ -266,6 +330,9 @@ void submitTheDrivesRecording()
     EXPECT_EQ(PresentationManager().presentationsArray().size(), 1u);
     EXPECT_EQ(saved.entryList({ "*.mp4" }, QDir::Files).size(), 1);
     ASSERT_TRUE(QFile::rename(unit + ".away", unit));
+    expectRefusalsToKeepTheDrive();
+    if (::testing::Test::HasFatalFailure())
+        return;
 
     UploadListViewController list;
     list.show();
@@ -279,6 +346,18 @@ void submitTheDrivesRecording()
     EXPECT_TRUE(PresentationManager().presentationsArray().empty());
     EXPECT_TRUE(saved.entryList({ "*.mp4" }, QDir::Files).isEmpty());
     LoginManager::shared().setLoggedInPresenter(nullptr);
+}
+
+int firstProcessorOfOurs()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ::sched_getaffinity(0, sizeof allowed, &allowed);
+    for (int processor = 0; processor < CPU_SETSIZE; ++processor) {
+        if (CPU_ISSET(processor, &allowed))
+            return processor;
+    }
+    return 0;
 }
 
 // Portable mode is read from a folder beside the running program: a copy of
@@ -316,13 +395,15 @@ TEST(UploadListPortableTest, ASavedRecordingOnAnotherFileSystemLeavesTheDriveFor
                                             "-c:v", "libx264", "-preset", "ultrafast", movie }),
               0);
 
+    // On one processor, where the global pool has one thread: a hand-over
+    // waiting there for work queued behind it would never end.
     QProcess run;
     run.setProcessChannelMode(QProcess::ForwardedChannels);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TAVRIN_TEST_MOVIE", movie);
     run.setProcessEnvironment(environment);
-    run.start(copy, { "--gtest_filter=UploadListPortableTest.*" });
-    ASSERT_TRUE(run.waitForFinished(120000));
+    run.start("taskset", { "-c", QString::number(firstProcessorOfOurs()), copy, "--gtest_filter=UploadListPortableTest.*" });
+    ASSERT_TRUE(run.waitForFinished(120000)) << "deadlocked";
     ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(run.exitCode(), 0);
 

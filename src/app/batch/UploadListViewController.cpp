@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -399,6 +400,8 @@ void UploadListViewController::finishPreparation(const UploadListItemPtr& item,
         return;
     }
     if (presentation) {
+        if (const PresenterPtr presenter = LoginManager::shared().loggedInPresenter())
+            presentation->setPresenterName(presenter->fullName());
         item->setPresentation(presentation);
         item->setState(UploadListItemState::completed);
         item->attributeChanged();
@@ -601,10 +604,13 @@ void UploadListViewController::submitPresentations(const Profile& profile)
     handOver(std::move(presentations), presenter);
 }
 
+// On a thread of its own: it waits for the main thread, whose painting may
+// itself wait for the global pool, the only thread of which it would hold on
+// a machine with one processor.
 void UploadListViewController::handOver(std::vector<TavrinPresentationPtr> presentations, const PresenterPtr& presenter)
 {
     const QPointer<UploadListViewController> self(this);
-    QThreadPool::globalInstance()->start([self, presentations, presenter, factory = m_submissionFactory] {
+    std::thread([self, presentations, presenter, factory = m_submissionFactory] {
         const int total = int(presentations.size());
         int answered = 0;
         for (const TavrinPresentationPtr& presentation : presentations) {
@@ -626,7 +632,7 @@ void UploadListViewController::handOver(std::vector<TavrinPresentationPtr> prese
                 provider->uploadPresentation(*presentation, *presenter, !presentation->isBatchUpload(), answer);
             handled.acquire();
         }
-    });
+    }).detach();
 }
 
 void UploadListViewController::presentationAnswered(const TavrinPresentationPtr& presentation, bool accepted,

@@ -285,6 +285,8 @@ TEST_F(UploadListViewControllerTest, BatchWithOneRefusedPresentation)
 {
     LoginManager::shared().setLoggedInPresenter(presenterWith({ profile("7", "True", "False") }));
     importAndWait({ url("one.mp4"), url("two.mp4"), url("three.MOV") }, 3);
+    for (const UploadListItemPtr& item : m_list.uploadListItems())
+        EXPECT_EQ(item->presentation()->presenterName(), QStringLiteral("Ada Lovelace"));
     m_refused = { "two" };
     QStringList refusedFiles;
     for (const TavrinFilePtr& file : m_list.uploadListItems()[1]->presentation()->files())

@@ -21,6 +21,12 @@ size_t discardReply(char*, size_t size, size_t count, void*)
 {
     return size * count;
 }
+
+// Anything but 0 makes the transfer end at once with CURLE_ABORTED_BY_CALLBACK.
+int abandonWhenGivingUp(void* givingUp, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool>*>(givingUp)->load() ? 1 : 0;
+}
 } // namespace
 
 AnalyticsKit::AnalyticsKit() = default;
@@ -80,15 +86,19 @@ int AnalyticsKit::startWithSync(bool)
     return kOK;
 }
 
-int AnalyticsKit::stopWithSync(bool)
+int AnalyticsKit::stopWithSync(bool sync)
 {
     {
         std::scoped_lock lock(m_mutex);
         m_running = false;
     }
+    // Without a sync nothing waits for the network: a post under way is
+    // given up, and its event stays queued for the next run.
+    m_givingUp = !sync;
     m_wake.notify_all();
     if (m_worker.joinable())
         m_worker.join();
+    m_givingUp = false;
     return kOK;
 }
 
@@ -200,6 +210,9 @@ bool AnalyticsKit::post(const QString& url, const QByteArray& body) const
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 10L);
     curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, discardReply);
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, abandonWhenGivingUp);
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &m_givingUp);
+    curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
     if (!authority.isEmpty())
         curl_easy_setopt(curl.get(), CURLOPT_CAINFO, authority.constData());
     if (curl_easy_perform(curl.get()) != CURLE_OK)

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,8 @@ public:
                             const QString& productBuildNumber, bool multiSessionEnabled);
     int setProductEdition(const QString& edition);
     int startWithSync(bool sync);
+    // With sync, lets a post under way finish; without, gives it up at once,
+    // its event left queued for the next start.
     int stopWithSync(bool sync);
 
     int trackEventWithCategory(const std::optional<QString>& category, const QString& eventName,
@@ -67,6 +70,8 @@ private:
     quint64 m_eventCounter = 0;
     bool m_running = false;
     bool m_pending = false;
+    // Set while a stop without a sync waits for the worker.
+    std::atomic<bool> m_givingUp = false;
     std::chrono::milliseconds m_retryInterval{30'000};
     std::thread m_worker;
 };

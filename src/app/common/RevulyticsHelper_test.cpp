@@ -4,9 +4,11 @@
 #include "LoginTestServers.h"
 #include "PropertyList.h"
 #include "PulseServer.h"
+#include "SilentEndpoint.h"
 #include "TestApplication.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -93,7 +95,10 @@ TEST_F(AnalyticsTest, EventsReachTheCallHomeAddressWhileTheKitRuns)
     kit.startWithSync(false);
     helper.trackPauseEvent();
     kit.trackEventWithCategory(std::nullopt, QStringLiteral("Accessed help"), std::nullopt, false);
-    ASSERT_TRUE(processEventsUntil([&] { return receivedEvents(m_servers.server()).size() == 3; }, 20000));
+    // A stop gives up a post under way, so it waits until the kit has had every answer.
+    ASSERT_TRUE(processEventsUntil([&] {
+        return receivedEvents(m_servers.server()).size() == 3 && QDir(kit.queueDirectory()).isEmpty();
+    }, 20000));
     kit.stopWithSync(false);
     const QList<QJsonObject> events = receivedEvents(m_servers.server());
     EXPECT_EQ(events[0].value("category").toString(), QStringLiteral("Hardware"));
@@ -141,10 +146,36 @@ TEST_F(AnalyticsTest, MicrophonesAreCountedOncePerRunWithoutMonitors)
     helper.trackNumberOfMics();
     helper.trackNumberOfMics();
     EXPECT_TRUE(helper.micsTracked);
-    ASSERT_TRUE(processEventsUntil([&] { return !receivedEvents(m_servers.server()).isEmpty(); }, 20000));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !receivedEvents(m_servers.server()).isEmpty() && QDir(helper.revulyticsInstance()->queueDirectory()).isEmpty();
+    }, 20000));
     helper.revulyticsInstance()->stopWithSync(false);
     const QList<QJsonObject> events = receivedEvents(m_servers.server());
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0].value("event").toString(), QStringLiteral("Microphone count"));
     EXPECT_EQ(events[0].value("number").toDouble(), 1.0) << "the virtual microphone; the speakers' monitors do not count";
+}
+
+// A stop at the end of the program never waits for the network: the post to
+// a server that took the connection and never answers is given up at once
+// (well inside the post's own 10-s limit), and its event waits for the next run.
+TEST_F(AnalyticsTest, StopWithoutSyncGivesUpAPostToAServerThatNeverAnswers)
+{
+    SilentEndpoint endpoint;
+    ASSERT_TRUE(endpoint.isListening());
+    AnalyticsKit kit;
+    ASSERT_EQ(kit.setFilePath(processScratch().filePath(QStringLiteral("silent"))), AnalyticsKit::kOK);
+    kit.createConfigWithURL(endpoint.url(QStringLiteral("/analytics")), QStringLiteral("0123456789"),
+                            QStringLiteral("1.0"), QStringLiteral("1"), false);
+    kit.trackEventWithCategory(std::nullopt, QStringLiteral("Accessed help"), std::nullopt, false);
+    kit.startWithSync(false);
+    ASSERT_TRUE(endpoint.takeConnection(10000));
+    EXPECT_FALSE(endpoint.clientHasClosed(300)) << "the post waits for an answer";
+
+    QElapsedTimer stopping;
+    stopping.start();
+    kit.stopWithSync(false);
+    EXPECT_LT(stopping.elapsed(), 5000);
+    EXPECT_TRUE(endpoint.clientHasClosed(0)) << "the kit let go of the connection";
+    EXPECT_EQ(QDir(kit.queueDirectory()).entryList(QDir::Files).size(), 1);
 }

@@ -10,6 +10,8 @@
 TavrinAlert::TavrinAlert(QWidget* parent) : QMessageBox(parent)
 {
     setObjectName(QStringLiteral("alert"));
+    // Window managers show the title; Qt would otherwise show the program's file name.
+    setWindowTitle(QStringLiteral("Halvorn Tavrin Recorder"));
     setIcon(QMessageBox::Warning);
 }
 

@@ -108,6 +108,7 @@ TEST_P(AlertCatalogue, HasItsStyleTextsButtonsAndResponseCodes)
     std::unique_ptr<TavrinAlert> alert = expected.build();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->icon(), expected.style);
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Halvorn Tavrin Recorder"));
     EXPECT_EQ(alert->text(), QString::fromUtf8(expected.message));
     EXPECT_EQ(alert->informativeText(), QString::fromUtf8(expected.informative));
     QStringList titles;

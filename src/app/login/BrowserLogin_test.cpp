@@ -1,5 +1,6 @@
 #include "LaunchBrowserLoginViewController.h"
 
+#include "BrowserCallback.h"
 #include "DefaultApplications.h"
 #include "LoginManager.h"
 #include "LoginTestServers.h"
@@ -114,6 +115,41 @@ TEST_F(BrowserLoginTest, TheWebLoginLogsTheDemoUserInAndTheBrowserLandsOnTheLand
     EXPECT_TRUE(processEventsUntil([&] { return !m_driver.sheetIsOpen(); }));
     EXPECT_EQ(LoginManager::shared().loggedInPresenter(), nullptr);
     ASSERT_TRUE(whileServing([&] { return browser.navigate(logout); }));
+}
+
+// Another local user who finds the port brings a callback (the development
+// server's one account stands for the other user's own): the connection is
+// closed unanswered, and the same callback from the presenter's own process
+// logs the presenter in.
+TEST_F(BrowserLoginTest, OnlyTheCallbackOfThePresentersOwnProcessesLogsIn)
+{
+    SKIP_UNLESS_ANOTHER_USER_CAN_ACT();
+    LaunchBrowserLoginViewController* login = openBrowserLogin();
+    ASSERT_NE(login, nullptr);
+    ASSERT_FALSE(waitForOpenedAddress(1).isEmpty()) << "the login page went to the test's browser";
+    ASSERT_TRUE(login->listenSocket() && login->listenSocket()->isListening());
+    const quint16 port = login->listeningPort();
+    const QString callback = BrowserCallback::requestLine(m_servers.server().address(),
+                                                          m_servers.server().certificatePath(), port,
+                                                          QStringLiteral("demo"), QStringLiteral("demo"));
+    ASSERT_TRUE(callback.contains(QStringLiteral("authcode="))) << qPrintable(callback);
+
+    EXPECT_EQ(BrowserCallback::send(port, callback, true), QByteArray()) << "closed unanswered";
+    processEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(LoginManager::shared().loggedInPresenter(), nullptr);
+    ASSERT_TRUE(login->listenSocket() && login->listenSocket()->isListening()) << "still waiting for the presenter";
+
+    QTcpSocket spare;
+    spare.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(processEventsUntil([&] { return spare.state() == QAbstractSocket::ConnectedState; }));
+    const QByteArray reply = BrowserCallback::send(port, callback, false);
+    EXPECT_TRUE(reply.contains("window.location.replace")) << reply.constData();
+    EXPECT_TRUE(processEventsUntil([&] { return spare.state() == QAbstractSocket::UnconnectedState; }))
+        << "every other connection closes with the callback";
+    ASSERT_TRUE(processEventsUntil([&] { return !m_driver.sheetIsOpen(); }, 30000));
+    const PresenterPtr presenter = LoginManager::shared().loggedInPresenter();
+    ASSERT_NE(presenter, nullptr);
+    EXPECT_EQ(presenter->userName(), QStringLiteral("demo"));
 }
 
 TEST_F(BrowserLoginTest, AFailedWebLoginClosesTheSheetWithoutALogin)

@@ -4,6 +4,9 @@
 #include "LocalizedString.h"
 #include "LoginAddresses.h"
 #include "LoginManager.h"
+#include "LoopbackPeer.h"
+#include "StringConversions.h"
+#include "WebAddress.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -32,27 +35,6 @@ QString scriptString(const QString& text)
             escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
     }
     return escaped;
-}
-
-bool isWebAddress(const QString& address)
-{
-    const QUrl url(address, QUrl::StrictMode);
-    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
-           !url.host().isEmpty();
-}
-
-// Text as a Boolean, the way the recorder's platform reads one: after white
-// space, a sign and zeros, a leading t, T, y, Y or digit 1 to 9 means true.
-bool boolValue(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
-    while (i < text.size() && text[i] == u'0')
-        ++i;
-    return i < text.size() && QStringLiteral("tTyY123456789").contains(text[i]);
 }
 } // namespace
 
@@ -139,8 +121,14 @@ void LaunchBrowserLoginViewController::launchBrowser()
 void LaunchBrowserLoginViewController::acceptConnection()
 {
     while (QTcpSocket* socket = m_listenSocket ? m_listenSocket->nextPendingConnection() : nullptr) {
-        // The listener goes once a request is read; its connections stay until answered.
+        // Only the presenter's own processes are served; the listener goes once
+        // a request is read, and every other connection with it.
         socket->setParent(this);
+        if (!LoopbackPeer::admit(int(socket->socketDescriptor()))) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         QPointer<QTcpSocket> guarded(socket);
         connect(socket, &QTcpSocket::readyRead, this, [this, guarded] {
             if (guarded)
@@ -173,6 +161,9 @@ void LaunchBrowserLoginViewController::readRequest(QTcpSocket* socket)
     socket->write(redirectReplyMessage());
     socket->disconnectFromHost();
     stopListening();
+    for (QTcpSocket* other : findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly))
+        if (other != socket)
+            other->abort();
     attemptLogin(requestLine);
 }
 
@@ -188,7 +179,7 @@ void LaunchBrowserLoginViewController::attemptLogin(const QString& requestLine)
     const QMap<QString, QString> results = LoginManager::parsedResultsFromSocketServerMessage(requestLine);
     if (!results.contains(QStringLiteral("success")))
         return;
-    if (!boolValue(results.value(QStringLiteral("success")))) {
+    if (!StringConversions::boolValue(results.value(QStringLiteral("success")))) {
         if (results.contains(QStringLiteral("error")))
             loginCompleted(false, results.value(QStringLiteral("error")));
         return;
@@ -208,9 +199,9 @@ void LaunchBrowserLoginViewController::attemptLogin(const QString& requestLine)
 QByteArray LaunchBrowserLoginViewController::redirectReplyMessage() const
 {
     const QString defaultPage = InstallationSettings::value(QStringLiteral("DefaultLandingPageUrl")).toString();
-    const QString landing = isWebAddress(m_landingPageUrl) ? m_landingPageUrl
-                            : isWebAddress(defaultPage)     ? defaultPage
-                                                            : QString();
+    const QString landing = WebAddress::isWebAddress(QUrl(m_landingPageUrl, QUrl::StrictMode)) ? m_landingPageUrl
+                            : WebAddress::isWebAddress(QUrl(defaultPage, QUrl::StrictMode))    ? defaultPage
+                                                                                                 : QString();
     QByteArray body = "<html><body>";
     if (!landing.isEmpty())
         body += "<script type=\"text/javascript\">window.location.replace(\"" + scriptString(landing).toUtf8() +

@@ -11,9 +11,10 @@ class QTcpSocket;
 
 // Logs in through the server's web login in the default browser. A listener
 // on the loopback interface, on a port the system picks, waits for the
-// browser's callback; its request line carries the result. The browser gets a
-// page that sends it on to the landing page. When somebody is logged in the
-// sheet logs out, in the browser as well, and closes itself.
+// browser's callback, served only to the presenter's own processes; its
+// request line carries the result. The browser gets a page that sends it on
+// to the landing page. When somebody is logged in the sheet logs out, in the
+// browser as well, and closes itself.
 class LaunchBrowserLoginViewController : public BaseLoginViewController
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "FederatedLoginCache.h"
 #include "LoginAddresses.h"
+#include "LoginCallbackParser.h"
 #include "NotificationCenter.h"
 #include "PropertyList.h"
 #include "ServerLoginProviderProtocol.h"
@@ -68,31 +69,12 @@ void LoginManager::logout()
 
 QMap<QString, QString> LoginManager::parsedResultsFromURL(const QUrl& url)
 {
-    QMap<QString, QString> results;
-    const QString query = url.query(QUrl::FullyEncoded);
-    if (query.isEmpty())
-        return results;
-    for (const QString& piece : query.split(u'&')) {
-        const QStringList parts = piece.split(u'=');
-        if (parts.size() != 2)
-            continue;
-        // The development server and the web login encode every value; a
-        // plus is kept as it is, since the callback is not a form post.
-        results.insert(QUrl::fromPercentEncoding(parts[0].toUtf8()), QUrl::fromPercentEncoding(parts[1].toUtf8()));
-    }
-    return results;
+    return LoginCallbackParser::resultsOfUrl(url);
 }
 
 QMap<QString, QString> LoginManager::parsedResultsFromSocketServerMessage(const QString& message)
 {
-    for (const QString& word : message.split(u' ')) {
-        if (!word.contains(QLatin1String("success")))
-            continue;
-        const QUrl url(QStringLiteral("http://placeholder.invalid") + word, QUrl::StrictMode);
-        if (url.isValid())
-            return parsedResultsFromURL(url);
-    }
-    return {};
+    return LoginCallbackParser::resultsOfRequestLine(message);
 }
 
 void LoginManager::performWebLogout()

@@ -33,11 +33,9 @@ public:
     void guestLogin(const QString& guestName, const QString& guestEmail, bool rememberMe);
     void logout();
 
-    // The query's entries: split at "&", then at "="; a piece that does not
-    // give exactly a key and a value is skipped; a repeated key keeps its last
-    // value. Values are percent-decoded after the split.
+    // The query's entries and those of the browser's callback request line,
+    // as LoginCallbackParser reads them.
     static QMap<QString, QString> parsedResultsFromURL(const QUrl& url);
-    // The entries of the browser's callback request line.
     static QMap<QString, QString> parsedResultsFromSocketServerMessage(const QString& message);
     static void performWebLogout();
 

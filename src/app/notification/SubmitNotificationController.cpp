@@ -2,6 +2,7 @@
 
 #include "SubmitUrlListener.h"
 #include "UserNotificationController.h"
+#include "WebAddress.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -42,7 +43,8 @@ void SubmitNotificationController::presentationsWereSubmitted(const QList<Tavrin
 void SubmitNotificationController::showPresentationNotification(const QString& presentationUrl)
 {
     const QUrl url(presentationUrl, QUrl::StrictMode);
-    const std::optional<QUrl> clickUrl = url.isValid() && !url.isRelative() ? std::optional(url) : std::nullopt;
+    // The address comes from a file; only a web address is opened.
+    const std::optional<QUrl> clickUrl = WebAddress::isWebAddress(url) ? std::optional(url) : std::nullopt;
     UserNotificationController::shared().send(
         title(),
         QCoreApplication::translate("SubmitNotificationController",

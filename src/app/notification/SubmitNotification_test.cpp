@@ -1,3 +1,4 @@
+#include "AnotherUser.h"
 #include "DefaultApplications.h"
 #include "FilePaths.h"
 #include "LoggedWarnings.h"
@@ -19,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <ctime>
+#include <functional>
 #include <future>
 
 using QVXCapture::testing::XvfbServer;
@@ -29,13 +33,13 @@ namespace {
 // The presentation's start time, in UTC with milliseconds, as the recorder keeps it.
 const QDateTime startTime(QDate(2026, 12, 17), QTime(15, 0, 0), Qt::UTC);
 
-// The response file as the uploader service writes it.
-void writeAnswer(const char* startText, const char* url = "https://media.example.org/watch/1",
-                 const char* cloud = "false")
+QString answerPath()
 {
-    QDir().mkpath(FilePaths::controllerDirectory());
-    QFile file(FilePaths::controllerDirectory() + QStringLiteral("/serverResponse.plist"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    return FilePaths::controllerDirectory() + QStringLiteral("/serverResponse.plist");
+}
+
+QByteArray answerText(const char* startText, const char* url, const char* cloud)
+{
     QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
                       "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
@@ -44,8 +48,17 @@ void writeAnswer(const char* startText, const char* url = "https://media.example
         text += QByteArray("\t<key>presentationStartTime</key>\n\t<string>") + startText + "</string>\n";
     if (url)
         text += QByteArray("\t<key>presentationUrl</key>\n\t<string>") + url + "</string>\n";
-    text += QByteArray("\t<key>isHalvornCloud</key>\n\t<string>") + cloud + "</string>\n</dict>\n</plist>\n";
-    file.write(text);
+    return text + QByteArray("\t<key>isHalvornCloud</key>\n\t<string>") + cloud + "</string>\n</dict>\n</plist>\n";
+}
+
+// The response file as the uploader service writes it.
+void writeAnswer(const char* startText, const char* url = "https://media.example.org/watch/1",
+                 const char* cloud = "false")
+{
+    QDir().mkpath(FilePaths::controllerDirectory());
+    QFile file(answerPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(answerText(startText, url, cloud));
 }
 
 class SubmitUrlListenerTest : public ::testing::Test {
@@ -104,8 +117,61 @@ TEST_F(SubmitUrlListenerTest, OnlyAnAnswerWithinASecondOfTheStartIsOurs)
     }
     writeAnswer(nullptr);
     EXPECT_FALSE(SubmitUrlListener::create(startTime)->tryToGetUrl().has_value()) << "no start time";
-    QFile::remove(FilePaths::controllerDirectory() + QStringLiteral("/serverResponse.plist"));
+    QFile::remove(answerPath());
     EXPECT_FALSE(SubmitUrlListener::create(startTime)->tryToGetUrl().has_value()) << "no file";
+}
+
+// A member of the recording group may put files into the Controller folder:
+// only the answer the service wrote, owned by the folder's owner and writable
+// by nobody else, is read.
+TEST_F(SubmitUrlListenerTest, OnlyTheServicesOwnAnswerIsRead)
+{
+    SKIP_UNLESS_ANOTHER_USER_CAN_ACT();
+    const QString elsewhere = m_root.filePath(QStringLiteral("answer.plist"));
+    const auto plant = [&](bool asAnotherUser) {
+        QFile::remove(answerPath());
+        if (!asAnotherUser) {
+            writeAnswer("2026-12-17 15:00:00 +0000");
+            return;
+        }
+        // Reachable for the other user, as the group makes the folder for a member.
+        ::chmod(QFile::encodeName(m_root.path()).constData(), 0711);
+        ::chmod(QFile::encodeName(FilePaths::controllerDirectory()).constData(), 0777);
+        ASSERT_TRUE(AnotherUser::writeFile(answerPath(), answerText("2026-12-17 15:00:00 +0000", "file:///home", "false")));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        bool read;
+    } cases[] = {
+        {"the service's own", [&] { plant(false); }, true},
+        {"another user's", [&] { plant(true); }, false},
+        {"writable by the group",
+         [&] {
+             plant(false);
+             QFile::setPermissions(answerPath(), QFile::permissions(answerPath()) | QFile::WriteGroup);
+         },
+         false},
+        {"writable by others",
+         [&] {
+             plant(false);
+             QFile::setPermissions(answerPath(), QFile::permissions(answerPath()) | QFile::WriteOther);
+         },
+         false},
+        {"a link to a file of the service's",
+         [&] {
+             plant(false);
+             QFile::rename(answerPath(), elsewhere);
+             QFile::link(elsewhere, answerPath());
+         },
+         false},
+    };
+    QDir().mkpath(FilePaths::controllerDirectory());
+    for (const auto& c : cases) {
+        c.make();
+        EXPECT_EQ(SubmitUrlListener::create(startTime)->tryToGetUrl().has_value(), c.read) << c.name;
+        QFile::remove(elsewhere);
+    }
 }
 
 TEST_F(SubmitUrlListenerTest, AnEarlierAnswerIsPassedOverAndTheLaterOneFound)
@@ -229,6 +295,26 @@ TEST_F(SubmitNotificationTest, TheLinkOpensAtOnceAndAgainOnAClick)
     click(*records.first().userNotification);
     ASSERT_TRUE(opened(2));
     EXPECT_EQ(m_browser->opened().last(), QStringLiteral("https://media.example.org/watch/42"));
+}
+
+// The link comes from a file: any scheme but http and https would start
+// whatever handler the desktop has for it.
+TEST_F(SubmitNotificationTest, OnlyAWebLinkIsOpenedOrClickable)
+{
+    startNotificationServer();
+    const char* links[] = {"file:///etc/passwd", "javascript:alert(1)", "x-halvorn-handler://run?x=1", "http:///nohost",
+                           "https://media.example.org/watch/9"};
+    for (const char* link : links) {
+        writeAnswer("2026-12-17 15:00:00 +0000", link);
+        const qsizetype before = notifyCalls().size();
+        SubmitNotificationController::presentationWasSubmitted(*presentation());
+        ASSERT_TRUE(processEventsUntil([&] { return notifyCalls().size() == before + 1; })) << link;
+        const bool web = QByteArray(link).startsWith("https:");
+        EXPECT_EQ(notifyCalls().last().contains(QLatin1String(R"(View your media" ["default",)")), web)
+            << notifyCalls().last().toStdString();
+    }
+    ASSERT_TRUE(opened(1));
+    EXPECT_EQ(m_browser->opened(), QStringList{QStringLiteral("https://media.example.org/watch/9")});
 }
 
 TEST_F(SubmitNotificationTest, ABatchGetsOneNotificationWithoutAnAddress)

@@ -1,8 +1,7 @@
 #include "SubmitUrlListener.h"
 
-#include "FilePaths.h"
 #include "PresentationXMLSerializer.h"
-#include "PropertyList.h"
+#include "ServerResponseFile.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -18,7 +17,7 @@ std::shared_ptr<SubmitUrlListener> SubmitUrlListener::create(const QDateTime& st
 }
 
 SubmitUrlListener::SubmitUrlListener(const QDateTime& startTime)
-    : serverResponseFile(FilePaths::controllerDirectory() + QStringLiteral("/serverResponse.plist"))
+    : serverResponseFile(ServerResponseFile::path())
     , startTime(startTime)
 {
 }
@@ -55,7 +54,7 @@ void SubmitUrlListener::answerFound(const QVariantMap& answer)
 
 std::optional<QVariantMap> SubmitUrlListener::tryToGetUrl() const
 {
-    const std::optional<QVariantMap> answer = PropertyList::readDictionary(serverResponseFile);
+    const std::optional<QVariantMap> answer = ServerResponseFile::read();
     if (!answer)
         return std::nullopt;
     const QVariant text = answer->value(QStringLiteral("presentationStartTime"));

@@ -1,8 +1,6 @@
 #include "AudioLevelMonitor.h"
 
 #include "AudioDeviceHelper.h"
-#include "ModelHelper.h"
-#include "RecordingSettings.h"
 #include "SourceProvider.h"
 
 #include <QDebug>
@@ -21,13 +19,17 @@ AudioLevelMonitor::~AudioLevelMonitor()
 
 std::unique_ptr<AudioLevelMonitor> AudioLevelMonitor::defaultMonitor()
 {
-    const QString chosen = ModelHelper::sharedHelper().recordingSettings()->audioDeviceID();
-    return std::make_unique<AudioLevelMonitor>(chosen.isEmpty() ? AudioDeviceHelper::defaultInputDeviceID() : chosen);
+    return std::make_unique<AudioLevelMonitor>(AudioDeviceHelper::currentInputDeviceID());
 }
 
 double AudioLevelMonitor::finiteLevel(double decibels)
 {
     return decibels > silenceFloor ? decibels : silenceFloor;
+}
+
+bool AudioLevelMonitor::hasLostItsMicrophone() const
+{
+    return m_captureDeviceInput && m_captureDeviceInput->sourceEnded();
 }
 
 void AudioLevelMonitor::startMonitoring()

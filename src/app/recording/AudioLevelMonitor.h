@@ -22,7 +22,8 @@ public:
     explicit AudioLevelMonitor(const QString& audioID);
     ~AudioLevelMonitor();
 
-    // The chosen microphone, else the default one, else none.
+    // The microphone a recording starting now records: the chosen one while it is connected,
+    // else the default one, else none.
     static std::unique_ptr<AudioLevelMonitor> defaultMonitor();
     // A level in decibels no lower than the floor, and a number.
     static double finiteLevel(double decibels);
@@ -30,6 +31,8 @@ public:
     void setDelegate(AudioLevelMonitorDelegate* delegate) { m_delegate = delegate; }
     QString audioID() const { return m_audioID; }
     bool isMonitoring() const { return m_monitoring; }
+    // The microphone went away while it was measured (unplugged, or its sound server gone for good).
+    bool hasLostItsMicrophone() const;
     void startMonitoring();
     void stopMonitoring();
     void updateAudioMonitor();

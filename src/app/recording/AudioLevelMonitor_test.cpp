@@ -4,7 +4,10 @@
 #include "ChildProcess.h"
 #include "DeviceSourceProvider.h"
 #include "LoggedWarnings.h"
+#include "LostAudioMonitor.h"
+#include "ModelHelper.h"
 #include "PulseServer.h"
+#include "RecordingSettings.h"
 #include "SyntheticSourceProvider.h"
 #include "SyntheticToneSource.h"
 
@@ -212,6 +215,76 @@ TEST_F(AudioLevelMonitorPulseTest, MicrophoneThatVanishesReadsAsNoChannel)
     runEvents(1500);
     monitor.stopMonitoring();
     EXPECT_EQ(readings.levels.back(), AudioLevelMonitor::noChannelLevel);
+}
+
+// The sound server crashes and is respawned a second later: the meter hears the microphone
+// again, as the recording does.
+TEST_F(AudioLevelMonitorPulseTest, MicrophoneIsHeardAgainAfterTheServerIsRespawned)
+{
+    AudioLevelMonitor monitor(PulseServer::microphone);
+    Readings readings;
+    monitor.setDelegate(&readings);
+    monitor.startMonitoring();
+    runEvents(400);
+    m_server->kill();
+    runEvents(1000);
+    ASSERT_TRUE(m_server->start());
+    auto speech = m_server->play(TAVRIN_MEDIA_DIR "/speech-44100-mono.wav", PulseServer::microphoneSink);
+    readings.levels.clear();
+    runEvents(3000);
+    monitor.stopMonitoring();
+    ASSERT_FALSE(readings.levels.empty());
+    EXPECT_GE(*std::max_element(readings.levels.begin(), readings.levels.end()), -40.0f);
+}
+
+// Two microphones, the speech on the default one: the lost-audio monitor measures the one the
+// recording records, the chosen one while it is there (silent here), else the default.
+TEST_F(AudioLevelMonitorPulseTest, LostAudioMonitorMeasuresTheRecordedMicrophone)
+{
+    m_server->control({"load-module", "module-null-sink", "sink_name=quiet_feed"});
+    m_server->control({"load-module", "module-remap-source", "source_name=quiet_mic", "master=quiet_feed.monitor"});
+    auto speech = m_server->play(TAVRIN_MEDIA_DIR "/speech-44100-mono.wav", PulseServer::microphoneSink);
+    struct Case {
+        const char* chosen;
+        const char* measured;
+        bool hearsSpeech;
+    };
+    for (const Case& c :
+         {Case{"quiet_mic", "quiet_mic", false}, Case{"unplugged_mic", PulseServer::microphone, true}}) {
+        ModelHelper::sharedHelper().recordingSettings()->setAudioDeviceID(c.chosen);
+        LostAudioMonitor lostAudio;
+        EXPECT_EQ(lostAudio.currentAudioMonitor().audioID(), c.measured);
+        Readings readings;
+        lostAudio.currentAudioMonitor().setDelegate(&readings);
+        lostAudio.currentAudioMonitor().startMonitoring();
+        runEvents(2000);
+        lostAudio.currentAudioMonitor().stopMonitoring();
+        ASSERT_FALSE(readings.levels.empty()) << c.chosen;
+        EXPECT_EQ(*std::max_element(readings.levels.begin(), readings.levels.end()) > -40.0f, c.hearsSpeech)
+            << c.chosen;
+    }
+    ModelHelper::sharedHelper().recordingSettings()->setAudioDeviceID(QString());
+}
+
+// The recorded microphone is unplugged and the recording goes on with the default one: the
+// lost-audio monitor follows it there, rather than counting the lost one as silence.
+TEST_F(AudioLevelMonitorPulseTest, LostAudioMonitorFollowsTheRecordingToTheNextMicrophone)
+{
+    m_server->control({"load-module", "module-null-sink", "sink_name=spare_feed"});
+    m_server->control({"load-module", "module-virtual-source", "source_name=spare_mic", "master=spare_feed.monitor"});
+    ModelHelper::sharedHelper().recordingSettings()->setAudioDeviceID(PulseServer::microphone);
+    LostAudioMonitor lostAudio;
+    lostAudio.currentAudioMonitor().setDelegate(&lostAudio);
+    lostAudio.currentAudioMonitor().startMonitoring();
+    runEvents(300);
+    ASSERT_EQ(m_server->control({"unload-module", "module-remap-source"}), 0);
+    m_server->control({"set-default-source", "spare_mic"});
+    runEvents(1500);
+    EXPECT_EQ(lostAudio.currentAudioMonitor().audioID(), "spare_mic");
+    EXPECT_TRUE(lostAudio.currentAudioMonitor().isMonitoring());
+    EXPECT_FALSE(lostAudio.currentAudioMonitor().hasLostItsMicrophone());
+    lostAudio.currentAudioMonitor().stopMonitoring();
+    ModelHelper::sharedHelper().recordingSettings()->setAudioDeviceID(QString());
 }
 
 TEST(AudioLevelMonitorWithoutPulseTest, NoSoundServerIsSaidAndTheMeterNeverReports)

@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
+#include "PropertyList.h"
 #include "PulseServer.h"
+#include "SilentEndpoint.h"
 #include "XvfbServer.h"
 
 #include <QCryptographicHash>
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -19,6 +22,9 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <sys/inotify.h>
 #include <poll.h>
 #include <unistd.h>
@@ -74,6 +80,9 @@ QByteArray digest(const QString& path)
     return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result() : QByteArray();
 }
 
+// The recorder's alerts carry the program's name.
+const QString alertTitle = QStringLiteral("halvorn-tavrin");
+
 // The recorder program on a private display, its microphone speaking, every
 // folder below a temporary one.
 class Recorder {
@@ -115,12 +124,18 @@ public:
     void record()
     {
         start(TAVRIN_RECORDER_PROGRAM, {}, "xcb");
-        // The hot key is bound once the launch steps have run; a press before does nothing.
-        for (int attempt = 0; attempt < 80 && files("*.mp4").isEmpty(); ++attempt) {
+        // The hot key is bound once the launch steps have run; a press before
+        // does nothing. Presses stop with the countdown's window: one that came
+        // once the recording runs would pause it.
+        const std::string recordingWindow = "xdotool search --onlyvisible --name '^Halvorn Tavrin Recorder - Recording$'";
+        for (int attempt = 0; attempt < 80 && m_xvfb->runClient({"sh", "-c", recordingWindow + " >/dev/null"}) != 0;
+             ++attempt) {
             if (attempt % 4 == 0)
                 m_xvfb->runClient({"xdotool", "key", "ctrl+shift+r"});
             QThread::msleep(250);
         }
+        for (int attempt = 0; attempt < 80 && files("*.mp4").isEmpty(); ++attempt)
+            QThread::msleep(250);
         ASSERT_FALSE(files("*.mp4").isEmpty());
         startRecordingClock();
     }
@@ -171,6 +186,55 @@ public:
     {
         m_program.kill();
         m_program.waitForFinished();
+    }
+    // The session's end; false when the program did not end by itself, normally.
+    bool terminate()
+    {
+        ::kill(pid_t(m_program.processId()), SIGTERM);
+        return m_program.waitForFinished(20000) && m_program.exitStatus() == QProcess::NormalExit
+               && m_program.exitCode() == 0;
+    }
+    // Quit asked as the menu asks it, answered "Quit" (the button after the
+    // default "Cancel") in the alert.
+    bool quitAndDiscard()
+    {
+        ::kill(pid_t(m_program.processId()), SIGINT);
+        return pressInWindow(alertTitle, "Tab") && m_xvfb->runClient({"xdotool", "key", "space"}) == 0
+               && m_program.waitForFinished(20000) && m_program.exitCode() == 0;
+    }
+    // The record and pause hot key.
+    void pressRecordPause() const { m_xvfb->runClient({"xdotool", "key", "ctrl+shift+r"}); }
+    // Test, left of Record in the pre-recorder's lower right corner; the test
+    // recording's movie joins those there are.
+    bool recordATest()
+    {
+        const qsizetype before = files("*.mp4").size();
+        const std::optional<QRect> preRecorder = windowGeometry(QStringLiteral("Halvorn Tavrin Recorder"));
+        if (!preRecorder)
+            return false;
+        for (int attempt = 0; attempt < 3 && files("*.mp4").size() == before; ++attempt) {
+            QThread::msleep(600);
+            const QPoint test = preRecorder->bottomRight() - QPoint(240, preRecorder->height() * 6 / 100);
+            m_xvfb->runClient({"xdotool", "mousemove", "--sync", std::to_string(test.x()), std::to_string(test.y()),
+                               "click", "1"});
+            for (int wait = 0; wait < 20 && files("*.mp4").size() == before; ++wait)
+                QThread::msleep(250);
+        }
+        return files("*.mp4").size() > before;
+    }
+    // The recorder's usage data goes to the address given, sent from the start
+    // on: the server was reached in an earlier run.
+    void sendUsageDataTo(const QString& address) const
+    {
+        const QString installation = m_root.filePath("etc/halvorn-recorder/installation.plist");
+        QDir().mkpath(QFileInfo(installation).path());
+        PropertyList::write(installation, QVariantMap{{QStringLiteral("AnalyticsCallHomeUrl"), address},
+                                                      {QStringLiteral("AnalyticsProductId"), QStringLiteral("0123456789")}});
+        QFile::setPermissions(installation, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QDir().mkpath(m_root.filePath("halvorn"));
+        QFile defaults(m_root.filePath("halvorn/halvorn-tavrin.conf"));
+        if (defaults.open(QIODevice::WriteOnly))
+            defaults.write("[General]\nHasContactedTavrinServer=true\n");
     }
     // The stop hot key; the movies are closed once their backup indexes are gone. Answers the
     // seconds recorded by then, which the stop itself came a little before.
@@ -285,6 +349,16 @@ public:
         runner->waitForFinished(60000);
         return QString::fromUtf8(runner->readAllStandardOutput());
     }
+    // What the pre-recorder would do at the next start: 0 nothing to offer,
+    // 1 a movie to rebuild, 2 a whole movie.
+    int recoveryStatus() const
+    {
+        QProcess runner;
+        runner.setProcessEnvironment(m_environment);
+        runner.start(TAVRIN_RECOVERY_RUNNER, {"status"});
+        runner.waitForFinished(60000);
+        return QString::fromUtf8(runner.readAllStandardOutput()).section(' ', 1).trimmed().toInt();
+    }
     QByteArray sessionFile() const
     {
         QFile file(m_root.filePath("halvorn-recorder/Presentations/RecordingSession.plist"));
@@ -329,9 +403,6 @@ void expectSoundAsWhenStopped(const QString& rebuilt, double recordedWhenKilled,
               << streamSeconds(reference, "a") << " s" << std::endl;
     EXPECT_GE(loudestSound(rebuilt), -30.0);
 }
-
-// The recorder's alerts carry the program's name.
-const QString alertTitle = QStringLiteral("halvorn-tavrin");
 
 // Killed 15 s into its movie, beside the same set-up stopped normally at the
 // same point, whose sound is the measure of what a rebuild may lose.
@@ -477,6 +548,182 @@ TEST(DisasterRecoveryAfterKillTest, WithTheSyntheticCameraBothMoviesAreRebuiltAl
     for (const QString& original : originals)
         EXPECT_FALSE(QFile::exists(original)) << original.toStdString();
     EXPECT_EQ(killed.files("*.bif"), QStringList());
+}
+
+// The frame period of a movie's picture, from its frame rate.
+double framePeriod(const QString& movie)
+{
+    const QString rate = outputOf("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                              "stream=avg_frame_rate", "-of", "default=nw=1:nk=1", movie});
+    const double frames = rate.section('/', 0, 0).toDouble() / std::max(1.0, rate.section('/', 1, 1).toDouble());
+    return frames > 0 ? 1 / frames : 1.0;
+}
+
+// A movie closed whole or rebuilt holds what was recorded, give or take what
+// a backup index may miss (its last chunk, one second of samples) and one frame.
+void expectRecordedLength(const QString& movie, double recorded)
+{
+    constexpr double backupChunkSeconds = 1.0;
+    EXPECT_TRUE(stream(movie, "v").startsWith("h264 ")) << movie.toStdString();
+    EXPECT_EQ(outputOf("ffmpeg", {"-v", "error", "-i", movie, "-f", "null", "-"}, true), "");
+    EXPECT_NEAR(streamSeconds(movie, "v"), recorded, backupChunkSeconds + framePeriod(movie)) << movie.toStdString();
+    std::cout << "recorded " << recorded << " s; the movie holds " << streamSeconds(movie, "v") << " s" << std::endl;
+}
+
+enum class Stage { recording, paused, review, testOverPendingRecovery };
+enum class Ending { kill, terminate, quit };
+
+struct EndingCase {
+    const char* name;
+    Stage stage;
+    Ending ending;
+};
+
+// Brings the recording to the stage; answers the seconds the real recording holds.
+double reachStage(Recorder& recorder, Stage stage)
+{
+    constexpr double recordedSeconds = 2.5;
+    recorder.record();
+    recorder.waitUntilRecorded(recordedSeconds);
+    const double recorded = recorder.secondsRecorded();
+    switch (stage) {
+    case Stage::recording:
+        break;
+    case Stage::paused:
+        recorder.pressRecordPause();
+        QThread::sleep(1);
+        break;
+    case Stage::review:
+        recorder.stop();
+        break;
+    case Stage::testOverPendingRecovery: {
+        // A crash, then Recover and Resume at the next start, then a test.
+        const QString crashed = recorder.files("*.mp4").value(0);
+        recorder.kill();
+        recorder.restart();
+        EXPECT_TRUE(recorder.pressInWindow(alertTitle, "Return")) << "Recover";
+        for (int attempt = 0; attempt < 120 && QFile::exists(crashed); ++attempt)
+            QThread::msleep(250);
+        EXPECT_TRUE(recorder.pressInWindow(alertTitle, "Return")) << "Resume";
+        EXPECT_TRUE(recorder.recordATest());
+        QThread::sleep(1);
+        break;
+    }
+    }
+    return recorded;
+}
+
+void end(Recorder& recorder, Ending ending)
+{
+    switch (ending) {
+    case Ending::kill:
+        return recorder.kill();
+    case Ending::terminate:
+        EXPECT_TRUE(recorder.terminate());
+        return;
+    case Ending::quit:
+        EXPECT_TRUE(recorder.quitAndDiscard());
+        return;
+    }
+}
+
+// Made and ended one at a time: each sets the process's sound server variable.
+std::mutex s_recorderLifetimes;
+
+std::unique_ptr<Recorder> newRecorder()
+{
+    std::scoped_lock lock(s_recorderLifetimes);
+    return std::make_unique<Recorder>(false);
+}
+
+void endAndRestart(const EndingCase& each)
+{
+    SCOPED_TRACE(each.name);
+    std::unique_ptr<Recorder> made = newRecorder();
+    const auto release = qScopeGuard([&made] {
+        std::scoped_lock lock(s_recorderLifetimes);
+        made.reset();
+    });
+    Recorder& recorder = *made;
+    ASSERT_TRUE(recorder.isReady());
+    const double recorded = reachStage(recorder, each.stage);
+    end(recorder, each.ending);
+    if (each.ending == Ending::quit && each.stage != Stage::testOverPendingRecovery) {
+        EXPECT_EQ(recorder.recoveryStatus(), 0);
+        EXPECT_EQ(recorder.files("*.mp4"), QStringList());
+        EXPECT_TRUE(recorder.sessionFile().isEmpty());
+        return;
+    }
+    const int status = recorder.recoveryStatus();
+    EXPECT_EQ(status, each.ending == Ending::kill ? 1 : 2);
+    if (status == 1) {
+        EXPECT_EQ(recorder.recover(), "status 1\nitems 1\nsheet completed\n");
+    }
+    const QStringList movies = recorder.files("*.mp4");
+    ASSERT_EQ(movies.size(), 1) << movies.join(' ').toStdString();
+    EXPECT_TRUE(recorder.sessionFile().contains(QFileInfo(movies.first()).fileName().toUtf8()));
+    EXPECT_EQ(recorder.files("*.bif"), QStringList());
+    expectRecordedLength(movies.first(), recorded);
+}
+
+// However the program ends, at the stages that matter: at the next start
+// every real recording that "Quit" did not discard is offered again, and
+// holds what was recorded; "Quit" leaves nothing of what it discards, and a
+// test recording's "Quit" nothing of the test alone. (A kill while recording
+// is the test above.)
+TEST(DisasterRecoveryAfterKillTest, EveryEndingLeavesTheRealRecordingOfferedOrDiscardsIt)
+{
+    if (!toolsInstalled())
+        GTEST_SKIP() << "Xvfb, pulseaudio, xdotool or ffmpeg is not installed";
+    const EndingCase cases[] = {
+        {"terminated while recording", Stage::recording, Ending::terminate},
+        {"quit while recording", Stage::recording, Ending::quit},
+        {"killed while paused", Stage::paused, Ending::kill},
+        {"terminated while paused", Stage::paused, Ending::terminate},
+        {"terminated in the review", Stage::review, Ending::terminate},
+        {"quit during a test over a pending recovery", Stage::testOverPendingRecovery, Ending::quit},
+    };
+    // Two at a time, each on a display and sound server of its own.
+    for (size_t first = 0; first < std::size(cases); first += 2) {
+        std::vector<std::thread> rows;
+        for (size_t row = first; row < std::min(first + 2, std::size(cases)); ++row)
+            rows.emplace_back(endAndRestart, cases[row]);
+        for (std::thread& row : rows)
+            row.join();
+    }
+}
+
+// The session ends while a usage-data post waits on a server that took the
+// connection and never answers: the recording is closed whole at once, and
+// the program is gone before the post's own 10-s limit could have ended it
+// (the connection was made before the test took it).
+TEST(DisasterRecoveryAfterKillTest, TheSessionsEndClosesTheRecordingWhileAnAnalyticsPostHangs)
+{
+    if (!toolsInstalled())
+        GTEST_SKIP() << "Xvfb, pulseaudio, xdotool or ffmpeg is not installed";
+    SilentEndpoint endpoint;
+    ASSERT_TRUE(endpoint.isListening());
+    Recorder recorder(false);
+    ASSERT_TRUE(recorder.isReady());
+    recorder.sendUsageDataTo(endpoint.url(QStringLiteral("/analytics")));
+    recorder.start(TAVRIN_RECORDER_PROGRAM, {}, "xcb");
+    ASSERT_TRUE(endpoint.takeConnection(20000)) << "the first post";
+    QElapsedTimer posting;
+    posting.start();
+    // A test recording, which has no countdown: the session ends early in the post.
+    ASSERT_TRUE(recorder.recordATest());
+    recorder.startRecordingClock();
+    recorder.waitUntilRecorded(1.5);
+    const double recorded = recorder.secondsRecorded();
+    ASSERT_FALSE(endpoint.clientHasClosed(0)) << "the post still waits";
+
+    EXPECT_TRUE(recorder.terminate());
+    std::cout << "ended " << posting.elapsed() << " ms into the post" << std::endl;
+    EXPECT_LT(posting.elapsed(), 9000) << "ended with the post, not before it";
+    const QStringList movies = recorder.files("*.mp4");
+    ASSERT_EQ(movies.size(), 1);
+    EXPECT_EQ(recorder.files("*.bif"), QStringList());
+    expectRecordedLength(movies.first(), recorded);
 }
 
 } // namespace

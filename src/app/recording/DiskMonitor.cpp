@@ -25,25 +25,37 @@ QString nearestExistingFolder(const QString& folder)
 
 std::optional<QString> DiskMonitor::folderToMonitor()
 {
-    if (USBRecorderManager::shared().USBMode())
-        return FilePaths::usbBaseDirectory();
     return FilePaths::capturingDirectory();
 }
 
 std::pair<double, double> DiskMonitor::getDiskInformation(const QString& folder)
 {
-    return getDiskInformation(folder, USBRecorderManager::shared().USBMode());
+    if (!USBRecorderManager::shared().USBMode())
+        return getDiskInformation(folder, std::nullopt);
+    return getDiskInformation(folder, FilePaths::usbBaseDirectory());
 }
 
-std::pair<double, double> DiskMonitor::getDiskInformation(const QString& folder, bool portable)
+// In portable mode a recording is written to the spool and moved to the drive afterwards: it
+// needs room on both.
+std::pair<double, double> DiskMonitor::getDiskInformation(const QString& folder, const std::optional<QString>& drive)
+{
+    const std::pair<double, double> written = volumeOf(folder);
+    if (!drive || written == std::pair<double, double>{0, 0})
+        return written;
+    std::pair<double, double> kept = volumeOf(*drive);
+    if (kept == std::pair<double, double>{0, 0})
+        return kept;
+    kept.first -= sizeOfRecordings() / s_bytesPerGiB;
+    return kept.first < written.first ? kept : written;
+}
+
+std::pair<double, double> DiskMonitor::volumeOf(const QString& folder)
 {
     struct statvfs volume {};
     if (folder.isEmpty() || statvfs(QFile::encodeName(nearestExistingFolder(folder)).constData(), &volume) != 0)
         return {0, 0};
-    double freeBytes = static_cast<double>(volume.f_bavail) * volume.f_frsize;
-    if (portable)
-        freeBytes -= sizeOfRecordings();
-    return {freeBytes / s_bytesPerGiB, static_cast<double>(volume.f_blocks) * volume.f_frsize / s_bytesPerGiB};
+    return {static_cast<double>(volume.f_bavail) * volume.f_frsize / s_bytesPerGiB,
+            static_cast<double>(volume.f_blocks) * volume.f_frsize / s_bytesPerGiB};
 }
 
 double DiskMonitor::sizeOfRecordings()

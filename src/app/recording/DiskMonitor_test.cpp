@@ -67,15 +67,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DiskMonitorTest, NotYetMadeFolderIsMeasuredOnItsNearestParentAndNothingOnNoFolder)
 {
     QTemporaryDir folder;
-    const auto [free, total] = DiskMonitor::getDiskInformation(folder.path() + "/not/yet/made", false);
+    const auto [free, total] = DiskMonitor::getDiskInformation(folder.path() + "/not/yet/made", std::nullopt);
     const auto [expectedFree, expectedTotal] = statvfsInGiB(folder.path());
     EXPECT_EQ(total, expectedTotal);
     EXPECT_NEAR(free, expectedFree, 0.5); // others write on this volume meanwhile
     EXPECT_GT(free, 0);
-    EXPECT_EQ(DiskMonitor::getDiskInformation(QString(), false), (std::pair<double, double>{0, 0}));
+    EXPECT_EQ(DiskMonitor::getDiskInformation(QString(), std::nullopt), (std::pair<double, double>{0, 0}));
+    EXPECT_EQ(DiskMonitor::getDiskInformation(folder.path(), QString()), (std::pair<double, double>{0, 0}));
 }
 
-TEST(DiskMonitorTest, PortableModeCountsTheRecordingsInProgressAsUsed)
+TEST(DiskMonitorTest, RecordingsAreWrittenToTheCapturingFolder)
+{
+    EXPECT_EQ(DiskMonitor::folderToMonitor(), FilePaths::capturingDirectory());
+}
+
+TEST(DiskMonitorTest, PortableModeCountsTheRecordingsInProgressAsUsedOnTheDrive)
 {
     QTemporaryDir root;
     qputenv("HALVORN_ROOT", root.path().toUtf8());
@@ -85,9 +91,29 @@ TEST(DiskMonitorTest, PortableModeCountsTheRecordingsInProgressAsUsed)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(size)); // sparse: takes no space of the volume
     }
-    const auto [installed, installedTotal] = DiskMonitor::getDiskInformation(root.path(), false);
-    const auto [portable, portableTotal] = DiskMonitor::getDiskInformation(root.path(), true);
+    const auto [installed, installedTotal] = DiskMonitor::getDiskInformation(root.path(), std::nullopt);
+    const auto [portable, portableTotal] = DiskMonitor::getDiskInformation(root.path(), root.path());
     qunsetenv("HALVORN_ROOT");
     EXPECT_EQ(portableTotal, installedTotal);
     EXPECT_NEAR(installed - portable, 0.75, 0.25);
+}
+
+// The spool and the drive on two file systems, each way round: in portable mode the monitor
+// reports the one with less room, so a full spool is seen as well as a full drive.
+TEST(DiskMonitorTest, PortableModeWatchesTheFolderRecordedToAndTheDrive)
+{
+    QTemporaryDir memory(QStringLiteral("/dev/shm/tavrin-volume-XXXXXX"));
+    QTemporaryDir disk;
+    if (!memory.isValid() || statvfsInGiB(memory.path()) == statvfsInGiB(disk.path()))
+        GTEST_SKIP() << "no second file system with another free space";
+    for (const auto& [spool, drive] : {std::pair{&memory, &disk}, std::pair{&disk, &memory}}) {
+        qputenv("HALVORN_ROOT", spool->path().toUtf8());
+        const auto [free, total] = DiskMonitor::getDiskInformation(FilePaths::capturingDirectory(), drive->path());
+        qunsetenv("HALVORN_ROOT");
+        const auto onSpool = statvfsInGiB(spool->path());
+        const auto onDrive = statvfsInGiB(drive->path());
+        const auto& tighter = onSpool.first < onDrive.first ? onSpool : onDrive;
+        EXPECT_EQ(total, tighter.second) << "spool " << spool->path().toStdString();
+        EXPECT_NEAR(free, tighter.first, 0.5) << "spool " << spool->path().toStdString();
+    }
 }

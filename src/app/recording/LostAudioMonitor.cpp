@@ -4,6 +4,7 @@
 #include "PropertyList.h"
 
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -50,6 +51,11 @@ float LostAudioMonitor::rollingDecibelAverage(float powerLevel)
 
 void LostAudioMonitor::powerLevelChangedTo(float powerLevel)
 {
+    m_replacedAudioMonitor.reset();
+    if (m_currentAudioMonitor->hasLostItsMicrophone()) {
+        followRecordedMicrophone();
+        return;
+    }
     const float mean = rollingDecibelAverage(powerLevel);
     const auto now = m_clock();
     if (!(mean < lostAudioDecibelLevel)) {
@@ -62,6 +68,14 @@ void LostAudioMonitor::powerLevelChangedTo(float powerLevel)
         if (m_delegate)
             m_delegate->didLoseAudio();
     }
+}
+
+void LostAudioMonitor::followRecordedMicrophone()
+{
+    m_currentAudioMonitor->stopMonitoring();
+    m_replacedAudioMonitor = std::exchange(m_currentAudioMonitor, AudioLevelMonitor::defaultMonitor());
+    m_currentAudioMonitor->setDelegate(this);
+    m_currentAudioMonitor->startMonitoring();
 }
 
 bool LostAudioMonitor::silentLongEnough(std::chrono::steady_clock::time_point now) const

@@ -14,7 +14,7 @@ public:
     // A steady clock, so that a change of the wall clock neither raises nor delays the alarm.
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    // The default microphone's meter, not started.
+    // The meter of the microphone a recording starting now records, not started.
     LostAudioMonitor();
     LostAudioMonitor(std::unique_ptr<AudioLevelMonitor> meter, Clock clock);
     ~LostAudioMonitor() override;
@@ -34,12 +34,16 @@ public:
 
 private:
     bool silentLongEnough(std::chrono::steady_clock::time_point now) const;
+    // The recording goes on with another microphone when its own goes: so does the meter.
+    void followRecordedMicrophone();
 
     Clock m_clock;
     LostAudioLevelMonitorDelegate* m_delegate = nullptr;
     std::chrono::steady_clock::time_point m_dateOfAudioLost;
     std::deque<float> m_rollingAverage;
     std::unique_ptr<AudioLevelMonitor> m_currentAudioMonitor;
+    // The meter replaced during its own reading, released at the next reading of its successor.
+    std::unique_ptr<AudioLevelMonitor> m_replacedAudioMonitor;
     float m_decibelTotal = 0;
     bool m_hasShownLostAudio = false;
 };

@@ -12,29 +12,36 @@ constexpr int s_pollMilliseconds = 1000;
 } // namespace
 
 MicrophoneChangeManager::MicrophoneChangeManager()
-    : m_known(microphones())
+    : m_known(microphones().value_or(QSet<QString>()))
 {
     connect(&m_poll, &QTimer::timeout, this, &MicrophoneChangeManager::checkDevices);
     if (QCoreApplication::instance() != nullptr)
         m_poll.start(s_pollMilliseconds);
 }
 
-QSet<QString> MicrophoneChangeManager::microphones()
+// None while no sound server answers: a server that went away has not taken the microphones
+// with it, and one that comes back brings them again.
+std::optional<QSet<QString>> MicrophoneChangeManager::microphones()
 {
+    QVXCapture::PulseAudioDevices devices;
     QSet<QString> names;
-    for (const auto& source : QVXCapture::PulseAudioDevices().sources()) {
+    for (const auto& source : devices.sources()) {
         if (!source.isMonitor)
             names.insert(QString::fromStdString(source.name));
     }
+    if (!devices.isConnected())
+        return std::nullopt;
     return names;
 }
 
 void MicrophoneChangeManager::checkDevices()
 {
-    const QSet<QString> now = microphones();
-    const QSet<QString> added = now - m_known;
-    const QSet<QString> removed = m_known - now;
-    m_known = now;
+    const std::optional<QSet<QString>> now = microphones();
+    if (!now)
+        return;
+    const QSet<QString> added = *now - m_known;
+    const QSet<QString> removed = m_known - *now;
+    m_known = *now;
     if (m_delegate == nullptr)
         return;
     for (const QString& device : added)

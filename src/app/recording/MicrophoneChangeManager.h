@@ -5,10 +5,13 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
+
 class MicrophoneChangedManagerDelegate;
 
 // Watches the microphones (the PulseAudio server's sources that are not monitors) and tells
-// its delegate of each one that comes or goes.
+// its delegate of each one that comes or goes. A sound server that goes away and comes back
+// (a restart) changes nothing by itself.
 class MicrophoneChangeManager : public QObject {
 public:
     MicrophoneChangeManager();
@@ -18,7 +21,7 @@ public:
     void checkDevices();
 
 private:
-    static QSet<QString> microphones();
+    static std::optional<QSet<QString>> microphones();
 
     MicrophoneChangedManagerDelegate* m_delegate = nullptr;
     QSet<QString> m_known;

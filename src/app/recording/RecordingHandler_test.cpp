@@ -200,6 +200,68 @@ TEST_F(RecordingHandlerTest, RecordsTheDesktopAndTheMicrophoneIntoAMovie)
     EXPECT_LT(green, 80);
 }
 
+namespace {
+
+// What ffmpeg's volumedetect measures of the sound of a movie between two of its seconds.
+double volumeBetween(const std::string& movie, double from, double to, const char* measure)
+{
+    const std::string printed = outputOf("ffmpeg -v info -ss " + std::to_string(from) + " -t "
+                                         + std::to_string(to - from) + " -i '" + movie
+                                         + "' -map 0:a -af volumedetect -f null - 2>&1");
+    const std::string key = std::string(measure) + ": ";
+    const auto at = printed.find(key);
+    return at == std::string::npos ? -1000 : std::stod(printed.substr(at + key.size()));
+}
+
+double streamDuration(const std::string& movie, const char* stream)
+{
+    const std::string printed = outputOf(std::string("ffprobe -v error -select_streams ") + stream
+                                         + " -show_entries stream=duration -of csv=p=0 '" + movie + "'");
+    return printed.empty() ? -1 : std::stod(printed);
+}
+
+} // namespace
+
+// The sound server crashes 5 s into a recording and is respawned 1.5 s later, with the speech
+// playing again: the segment goes on with the same microphone, the sound after the respawn
+// is as loud as before the crash, and the silence of the gap keeps the sound as long as the
+// picture (within one AAC packet and one frame).
+TEST_F(RecordingHandlerTest, RespawnedSoundServerIsRecordedAgainInStep)
+{
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(m_pulse->isRunning());
+    QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<QVXCapture::DeviceSourceProvider>());
+    auto speech = m_pulse->play(TAVRIN_MEDIA_DIR "/speech-44100-mono.wav", PulseServer::microphoneSink);
+    RecordingHandler handler(m_presentation, m_settings);
+    handler.startRecording();
+    const auto started = std::chrono::steady_clock::now();
+    std::this_thread::sleep_until(started + 5s);
+    m_pulse->kill();
+    speech.reset();
+    handler.microphoneChangeManager().checkDevices();
+    std::this_thread::sleep_until(started + 6500ms);
+    ASSERT_TRUE(m_pulse->start());
+    speech = m_pulse->play(TAVRIN_MEDIA_DIR "/speech-44100-mono.wav", PulseServer::microphoneSink);
+    handler.microphoneChangeManager().checkDevices();
+    std::this_thread::sleep_until(started + 12s);
+    handler.recorder().stopRecording();
+    QVXCapture::SourceProvider::setDefaultProvider(nullptr);
+
+    EXPECT_EQ(m_presentation->currentScreenFile()->sequence(), 0u) << "the restart started a segment";
+    EXPECT_EQ(m_settings->audioDeviceID(), PulseServer::microphone);
+    const std::string movie = m_presentation->currentScreenFile()->path().toStdString();
+    const double before = volumeBetween(movie, 0.5, 4.5, "mean_volume");
+    const double after = volumeBetween(movie, 7.5, 11.5, "mean_volume");
+    std::printf("mean volume before the crash %.1f dB, after the respawn %.1f dB\n", before, after);
+    EXPECT_GT(before, -45) << "no speech before the crash";
+    EXPECT_GT(after, before - 6) << "the speech after the respawn was not recorded";
+    const double video = streamDuration(movie, "v:0");
+    const double audio = streamDuration(movie, "a:0");
+    std::printf("video %.3f s, audio %.3f s\n", video, audio);
+    EXPECT_GT(video, 10);
+    EXPECT_NEAR(audio, video, 1024.0 / 44100 + 1.0 / 15);
+}
+
 // The recording follows its display by name: other displays may come and go; when the
 // recorded one goes, the segment closes and the next records the display listed last.
 TEST_F(RecordingHandlerTest, OnlyTheLossOfTheRecordedDisplayStartsASegment)

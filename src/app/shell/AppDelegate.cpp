@@ -5,6 +5,7 @@
 #include "HelpLauncher.h"
 #include "HotKeyController.h"
 #include "InstallationSettings.h"
+#include "LocalizedString.h"
 #include "LoginManager.h"
 #include "NotificationCenter.h"
 #include "PreRecorderWindowController.h"
@@ -19,6 +20,12 @@ AppDelegate& AppDelegate::shared()
 {
     static AppDelegate* delegate = new AppDelegate;
     return *delegate;
+}
+
+void AppDelegate::applicationWillFinishLaunching()
+{
+    // Errors shared with the uploader's other clients read the recorder's own strings here.
+    LocalizedString::setMainBundleIsRecorder(true);
 }
 
 void AppDelegate::applicationDidFinishLaunching(QWidget* firstWindow)
@@ -55,7 +62,8 @@ void AppDelegate::applicationShouldTerminate()
         return;
     if (!UserDefaults::boolForKey(FederatedLoginCache::stayLoggedInKey, false)) {
         LoginManager::performWebLogout();
-        UserDefaults::removeObject(FederatedLoginCache::currentFederatedUserKey);
+        // With the presenter goes the code in the secret store, which could log in again.
+        FederatedLoginCache::removeCachedPresenter();
     }
     // Set first, so that a window answering at once is heard.
     m_terminationPending = true;
@@ -81,6 +89,7 @@ void AppDelegate::terminate()
 
 void AppDelegate::applicationWillTerminate()
 {
+    NotificationCenter::defaultCenter().post(willTerminateNotification);
     if (AnalyticsKit* kit = RevulyticsHelper::shared().revulyticsInstance())
         kit->stopWithSync(false);
 }

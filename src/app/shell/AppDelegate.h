@@ -9,6 +9,10 @@ class QWidget;
 // content of the main window on screen answers with
 // replyToApplicationShouldTerminate.
 inline const QString shouldTerminateNotification = QStringLiteral("shouldTerminateNotificationKey");
+// Posted, without an object, first thing when the application ends, whoever
+// ended it: a window that is recording stops and closes its files before
+// anything else stops.
+inline const QString willTerminateNotification = QStringLiteral("willTerminateNotificationKey");
 
 // What the recorder does on its own at launch and at quit.
 class AppDelegate : public QObject
@@ -18,6 +22,8 @@ class AppDelegate : public QObject
 public:
     static AppDelegate& shared();
 
+    // Before the first window: what every later step relies on.
+    static void applicationWillFinishLaunching();
     void applicationDidFinishLaunching(QWidget* firstWindow);
     // Asks the window on screen; quits only when it answers yes.
     void applicationShouldTerminate();

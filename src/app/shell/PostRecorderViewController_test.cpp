@@ -586,9 +586,16 @@ TEST_F(PostRecorderTest, OldComputerTrimsWithoutPictureInPictureOnceThePlayerIsR
     EXPECT_GT(cornerColour(frame).red(), 200);
 }
 
-// Played and closed, never submitted: the current presentation stays.
+// Played and closed, never submitted: the current presentation stays, and
+// so does the session file, which is a real recording's.
 TEST_F(PostRecorderTest, ATestRecordingShowsTheTestBarAndItsCloseDeletesIt)
 {
+    const QString session = FilePaths::recordingSessionUrl()->toLocalFile();
+    QDir().mkpath(QFileInfo(session).path());
+    QFile realSession(session);
+    ASSERT_TRUE(realSession.open(QIODevice::WriteOnly));
+    realSession.write("a real recording's");
+    realSession.close();
     const TavrinPresentationPtr current = ModelHelper::sharedHelper().tavrinPresentation();
     const TavrinPresentationPtr test = recording(1, false);
     test->setIsTest(true);
@@ -602,6 +609,9 @@ TEST_F(PostRecorderTest, ATestRecordingShowsTheTestBarAndItsCloseDeletesIt)
     EXPECT_TRUE(backOnPreRecorder());
     EXPECT_TRUE(noFileExists(test->files()));
     EXPECT_EQ(ModelHelper::sharedHelper().tavrinPresentation(), current);
+    ASSERT_TRUE(realSession.open(QIODevice::ReadOnly));
+    EXPECT_EQ(realSession.readAll(), "a real recording's");
+    realSession.close();
 
     open(recording(1, false));
     EXPECT_EQ(queuedEvents().count("\"Length(seconds)\""), lengthEvents + 1);

@@ -1,10 +1,15 @@
 #include "AppDelegate.h"
+#include "LocalizedString.h"
+#include "UploaderErrors.h"
 #include "FederatedLoginCache.h"
+#include "KeychainAccess.h"
 #include "ModelHelper.h"
 #include "PersistentRecorderViewController.h"
 #include "PostRecorderViewController.h"
 #include "PreRecorderViewController.h"
 #include "PreRecorderWindowController.h"
+#include "Presenter.h"
+#include "SecretServiceSession.h"
 #include "TestApplication.h"
 #include "UserDefaults.h"
 #include "WindowManager.h"
@@ -12,7 +17,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -104,15 +111,28 @@ TEST_F(WindowManagerTest, PostRecorderWithoutPresentationAndAStoryboardThatMakes
     EXPECT_TRUE(before->isVisible());
 }
 
-// The web logout and the forgetting of the browser login come before the
-// window answers, so they hold even when the user then cancels.
+// The web logout and the forgetting of the browser login, its code in the
+// secret store included, come before the window answers, so they hold even
+// when the user then cancels.
 TEST_F(WindowManagerTest, QuitRequestForgetsTheBrowserLoginUnlessStayingLoggedIn)
 {
+    ASSERT_TRUE(SecretServiceSession::shared().isAvailable());
+    const QString code = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const PresenterPtr demo = Presenter::create(QStringLiteral("demo"), QStringLiteral("Demo Presenter"),
+                                                QStringLiteral("demo@example.invalid"), code);
+    const auto storedCode = [] {
+        return KeychainAccess::getPasswordFromKeychainForUser(QStringLiteral("demo"),
+                                                              FederatedLoginCache::keychainServiceName);
+    };
     manager().showPostRecorder();
     for (const bool stayLoggedIn : {true, false}) {
         SCOPED_TRACE(stayLoggedIn);
+        UserDefaults::setObject(FederatedLoginCache::stayLoggedInKey, true);
+        // The keyring may still be setting up its collection when the daemon answers.
+        for (int attempt = 0; attempt < 100 && storedCode() != code; ++attempt, QThread::msleep(50))
+            FederatedLoginCache::storePresenter(*demo);
+        ASSERT_EQ(storedCode(), code);
         UserDefaults::setObject(FederatedLoginCache::stayLoggedInKey, stayLoggedIn);
-        UserDefaults::setObject(FederatedLoginCache::currentFederatedUserKey, QStringLiteral("someone@example.com"));
         QTimer::singleShot(200, [] {
             if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
                 alert->reject();
@@ -120,8 +140,33 @@ TEST_F(WindowManagerTest, QuitRequestForgetsTheBrowserLoginUnlessStayingLoggedIn
         AppDelegate::shared().applicationShouldTerminate();
         EXPECT_FALSE(AppDelegate::shared().terminationPending()) << "cancel answers no";
         EXPECT_EQ(UserDefaults::object(FederatedLoginCache::currentFederatedUserKey).isValid(), stayLoggedIn);
+        EXPECT_EQ(storedCode().isNull(), !stayLoggedIn);
         EXPECT_TRUE(manager().currentWindowController()->isVisible());
     }
+}
+
+// Both tables read alike in English, so a translator that names the table
+// tells which one the recorder's errors come from.
+class TableNamingTranslator : public QTranslator {
+public:
+    QString translate(const char* context, const char* sourceText, const char*, int) const override
+    {
+        return QStringLiteral("[%1] %2").arg(QString::fromUtf8(context), QString::fromUtf8(sourceText));
+    }
+    bool isEmpty() const override { return false; }
+};
+
+TEST_F(WindowManagerTest, TheRecorderTellsUploaderErrorsFromItsOwnTable)
+{
+    TableNamingTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    AppDelegate::applicationWillFinishLaunching();
+    for (const TavrinError& error :
+         {UploaderErrors::uploaderUploadAuthInfoMissingError(), UploaderErrors::uploaderFileCopyFailedError()})
+        EXPECT_TRUE(error.localizedDescription().startsWith(QLatin1String("[Localizable] ")))
+            << qPrintable(error.localizedDescription());
+    QCoreApplication::removeTranslator(&translator);
+    LocalizedString::setMainBundleIsRecorder(false);
 }
 
 } // namespace

@@ -53,6 +53,7 @@ int main(int argc, char* argv[])
     // Switching windows closes one before the next shows; only the quit
     // request ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    AppDelegate::applicationWillFinishLaunching();
     QVXCapture::SourceProvider::setDefaultProvider(sourceProvider());
     overrideHardwareModel();
     Preferences::sharedPreferences().setSystemAudioAvailableCheck(&ULVOAudioInstaller::systemAudioInstalled);

@@ -8,12 +8,25 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
 // An idle connection is given up after this long; a slow one is not.
 constexpr long idleSeconds = 10;
+
+constexpr qint64 defaultSizeLimit = qint64(2) << 30;
+
+// The most a download may bring when its answer announces no length: the
+// installation's "UpdateDownloadSizeLimit" in bytes, 2 GiB unless set.
+qint64 installedSizeLimit()
+{
+    bool isNumber = false;
+    const qint64 limit =
+        InstallationSettings::value(QStringLiteral("UpdateDownloadSizeLimit")).toLongLong(&isNumber);
+    return isNumber && limit > 0 ? limit : defaultSizeLimit;
+}
 
 } // namespace
 
@@ -35,6 +48,8 @@ void CurlDownload::run(const QByteArray& url, const QByteArray& filePath)
     bool downloaded = m_file >= 0 && perform(url);
     if (m_file >= 0 && ::close(m_file) != 0)
         downloaded = false;
+    if (m_file >= 0 && !downloaded)
+        ::unlink(filePath.constData());
     post(downloaded ? &CurlDownload::finished : &CurlDownload::failed);
 }
 
@@ -59,6 +74,9 @@ bool CurlDownload::perform(const QByteArray& url)
     curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, idleSeconds);
     curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+    // A server, or whoever stands in for it, must not fill the disk.
+    m_sizeLimit = installedSizeLimit();
+    curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_sizeLimit));
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &CurlDownload::write);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, this);
     curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, &CurlDownload::progress);
@@ -83,6 +101,8 @@ void CurlDownload::announceResponse()
     m_responded = true;
     curl_off_t expected = -1;
     curl_easy_getinfo(m_curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+    if (expected >= 0)
+        m_sizeLimit = std::min(m_sizeLimit, qint64(expected));
     QMetaObject::invokeMethod(this, [this, expected] { emit response(expected); }, Qt::QueuedConnection);
 }
 
@@ -90,10 +110,12 @@ size_t CurlDownload::write(char* bytes, size_t size, size_t count, void* object)
 {
     auto* download = static_cast<CurlDownload*>(object);
     const size_t length = size * count;
-    if (download->m_cancelled || ::write(download->m_file, bytes, length) != ssize_t(length))
-        return 0;
     if (!download->m_responded)
         download->announceResponse();
+    // Answering less than given ends the transfer as failed.
+    if (download->m_cancelled || download->m_received + qint64(length) > download->m_sizeLimit ||
+        ::write(download->m_file, bytes, length) != ssize_t(length))
+        return 0;
     download->m_received += qint64(length);
     QMetaObject::invokeMethod(download, [download, received = download->m_received] { emit download->data(received); },
                               Qt::QueuedConnection);

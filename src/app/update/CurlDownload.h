@@ -7,7 +7,8 @@
 #include <thread>
 
 // One download with libcurl on a thread of its own, written into a new file
-// readable by the user alone. Its signals arrive on the thread the object
+// readable by the user alone, up to a size limit; a failed download leaves no
+// file. Its signals arrive on the thread the object
 // lives in; none arrives once it is destroyed.
 class CurlDownload : public QObject
 {
@@ -40,5 +41,7 @@ private:
     void* m_curl = nullptr;
     bool m_responded = false;
     qint64 m_received = 0;
+    // The length the answer announced, else the installation's limit.
+    qint64 m_sizeLimit = 0;
     std::thread m_thread;
 };

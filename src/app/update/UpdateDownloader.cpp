@@ -6,6 +6,7 @@
 #include "Preferences.h"
 #include "UpdateArchive.h"
 #include "UpdateDownloaderDelegate.h"
+#include "WebAddress.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -58,10 +59,8 @@ UpdateDownloaderDelegate* UpdateDownloader::delegate() const
 void UpdateDownloader::downloadUpdate()
 {
     const QUrl url(Preferences::sharedPreferences().clientDownloadUrl(), QUrl::StrictMode);
-    const bool isWebAddress = url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http") &&
-                              !url.host().isEmpty();
     cancel();
-    m_privateFolder = isWebAddress ? makePrivateFolder() : QString();
+    m_privateFolder = WebAddress::isWebAddress(url) ? makePrivateFolder() : QString();
     if (m_privateFolder.isEmpty()) {
         if (auto* told = delegate())
             told->updateFailed();

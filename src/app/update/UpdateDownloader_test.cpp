@@ -205,6 +205,41 @@ TEST_F(UpdateDownloaderTest, APackageThatDoesNotVerifyIsNeverOpenedAndNothingIsL
     EXPECT_EQ(m_applications.opened(), QStringList());
 }
 
+// A server, or whoever answers in its place, that sends more than the
+// announced length or, without one, than the installation allows fills no
+// disk: the download fails and leaves nothing.
+TEST_F(UpdateDownloaderTest, ADownloadStopsAtItsSizeLimitAndLeavesNothing)
+{
+    const std::string zip = package(debBytes, sign(m_makerKey.get(), debBytes)).bytes();
+    const QByteArray packageBytes = QByteArray::fromStdString(zip);
+    const QByteArray unannounced = "HTTP/1.1 200 Canned\r\nConnection: close\r\n\r\n";
+    installValues({{QStringLiteral("UpdateDownloadSizeLimit"), packageBytes.size()}});
+    const struct Restore {
+        ~Restore() { installValues({{QStringLiteral("UpdateDownloadSizeLimit"), qint64(2) << 30}}); }
+    } restore;
+    const struct {
+        const char* name;
+        QByteArray answer;
+        bool completes;
+    } cases[] = {
+        {"announced above the limit", CannedHttpServer::httpAnswer(200, packageBytes + QByteArray(64 * 1024, 'x')), false},
+        {"unannounced, above the limit", unannounced + packageBytes + QByteArray(64 * 1024, 'x'), false},
+        {"unannounced, at the limit", unannounced + packageBytes, true},
+        {"announced, at the limit", CannedHttpServer::httpAnswer(200, packageBytes), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_delegate.reset();
+        m_quitRequests = 0;
+        ASSERT_TRUE(download(c.answer));
+        EXPECT_EQ(m_delegate.completions, c.completes ? 1 : 0);
+        EXPECT_EQ(m_quitRequests, c.completes ? 1 : 0);
+        if (!c.completes) {
+            EXPECT_EQ(temporaryEntries(), QStringList());
+        }
+    }
+}
+
 TEST_F(UpdateDownloaderTest, AnAddressThatIsNoWebAddressFailsAtOnce)
 {
     for (const char* address : {"", "not a url", "file:///etc/passwd", "ftp://127.0.0.1/HalvornRecorder.zip"}) {

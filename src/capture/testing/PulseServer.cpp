@@ -3,6 +3,7 @@
 #include "PulseAudioDevices.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 
@@ -17,21 +18,25 @@ constexpr auto s_startTimeout = std::chrono::seconds(10);
 PulseServer::PulseServer(const std::string& folder, bool withMicrophone)
     : m_folder(folder)
     , m_server("unix:" + folder + "/native")
+    , m_command{"env", "HOME=" + folder, "XDG_RUNTIME_DIR=" + folder, "PULSE_RUNTIME_PATH=" + folder,
+                "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                "--disallow-exit", "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + folder + "/native",
+                "-L", std::string("module-null-sink sink_name=") + speakers}
+    , m_withMicrophone(withMicrophone)
 {
-    std::vector<std::string> command{
-        "env", "HOME=" + folder, "XDG_RUNTIME_DIR=" + folder, "PULSE_RUNTIME_PATH=" + folder,
-        "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-        "--disallow-exit", "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + folder + "/native",
-        "-L", std::string("module-null-sink sink_name=") + speakers,
-    };
     if (withMicrophone) {
-        command.insert(command.end(), {
+        m_command.insert(m_command.end(), {
             "-L", std::string("module-null-sink sink_name=") + microphoneSink,
             "-L", std::string("module-remap-source source_name=") + microphone + " master=" + microphoneSink
                 + ".monitor"});
     }
-    m_process = std::make_unique<ChildProcess>(command);
     setenv("PULSE_SERVER", m_server.c_str(), 1);
+    start();
+}
+
+bool PulseServer::start()
+{
+    m_process = std::make_unique<ChildProcess>(m_command);
     const auto deadline = std::chrono::steady_clock::now() + s_startTimeout;
     while (!m_running && std::chrono::steady_clock::now() < deadline) {
         m_running = PulseAudioDevices().isConnected();
@@ -40,8 +45,16 @@ PulseServer::PulseServer(const std::string& folder, bool withMicrophone)
     }
     if (m_running) {
         control({"set-default-sink", speakers});
-        control({"set-default-source", withMicrophone ? microphone : std::string(speakers) + ".monitor"});
+        control({"set-default-source", m_withMicrophone ? microphone : std::string(speakers) + ".monitor"});
     }
+    return m_running;
+}
+
+void PulseServer::kill()
+{
+    m_process->signal(SIGKILL);
+    m_process.reset();
+    m_running = false;
 }
 
 PulseServer::~PulseServer()

@@ -25,12 +25,19 @@ public:
     std::unique_ptr<ChildProcess> play(const std::string& file, const std::string& sink) const;
     // Sends the server process a signal (SIGSTOP makes a server that no longer answers).
     void signal(int number) const { m_process->signal(number); }
+    // Kills the server as a crash does.
+    void kill();
+    // Starts the server with its devices: the constructor does, and a test again after kill(),
+    // as a respawn does.
+    bool start();
     // pactl against this server.
     int control(std::vector<std::string> arguments) const;
 
 private:
     std::string m_folder;
     std::string m_server;
+    std::vector<std::string> m_command;
+    bool m_withMicrophone;
     std::unique_ptr<ChildProcess> m_process;
     bool m_running = false;
 };

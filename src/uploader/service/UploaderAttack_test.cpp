@@ -164,7 +164,7 @@ TEST_F(UploaderAttackTest, LinksPlantedInTheControllerFolderNeverRedirectTheServ
     EXPECT_EQ(status.st_mode & 07777, 0600u);
     EXPECT_EQ(contentOf(victim), "root only");
     ASSERT_EQ(::stat(QFile::encodeName(ControllerFiles::serverResponsePath()).constData(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0664u) << "members read the response";
+    EXPECT_EQ(status.st_mode & 07777, 0644u) << "members read the response; only the service writes it";
 }
 
 TEST_F(UploaderAttackTest, FilesOfOthersAndHardLinksAreNotTaken)

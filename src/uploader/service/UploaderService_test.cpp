@@ -1,5 +1,8 @@
 #include "UploaderServiceFixture.h"
 
+#include <QCoreApplication>
+#include <QScopeGuard>
+
 using namespace UploaderServiceFixture;
 
 TEST_F(UploaderServiceTest, HandedOverFileArrivesWholeAndIsDeletedWhenTheServerSaysSo)
@@ -252,5 +255,39 @@ TEST_F(UploaderServiceTest, ProgramRefusesToStartOverFoldersOthersCouldPlantName
         EXPECT_TRUE(log.contains(folder)) << log.toStdString();
         ::chown(folder.constData(), 0, installed.st_gid);
         ::chmod(folder.constData(), installed.st_mode & 07777);
+    }
+}
+
+// The development run keeps the socket as the installed socket unit does: a
+// call made after the service ended its turn starts it again.
+TEST_F(UploaderServiceTest, TheRunsSocketHolderStartsTheServiceAgainAfterItsTurn)
+{
+    writeConfiguration({{QStringLiteral("ServiceTurnSeconds"), 1}});
+    QDir().mkpath(QFileInfo(FilePaths::uploaderSocketPath()).absolutePath());
+    QProcess holder;
+    holder.setProcessChannelMode(QProcess::MergedChannels);
+    holder.start(QStringLiteral("setsid"),
+                 {QStringLiteral(TAVRIN_SOURCE_DIR "/scripts/uploader-on-demand"), FilePaths::uploaderSocketPath(),
+                  QStringLiteral(TAVRIN_UPLOADER_PROGRAM), QStringLiteral("HALVORN_ROOT"),
+                  QStringLiteral("XDG_DATA_HOME"), QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("HOME")});
+    ASSERT_TRUE(holder.waitForStarted());
+    const auto endGroup = qScopeGuard([&] {
+        ::kill(-pid_t(holder.processId()), SIGKILL);
+        holder.waitForFinished();
+    });
+    ASSERT_TRUE(waitUntil([] { return IpcSocket::connectTo(FilePaths::uploaderSocketPath()).has_value(); }));
+    QByteArray output;
+    const auto turnsEnded = [&] {
+        output += holder.readAll();
+        return output.count("a turn passed without work");
+    };
+    for (int turn = 1; turn <= 2; ++turn) {
+        SCOPED_TRACE(turn);
+        EXPECT_TRUE(IpcClient(FilePaths::uploaderSocketPath()).call(QString::fromLatin1(Op::clientVersion), {}));
+        EXPECT_TRUE(waitUntil([&] {
+            QCoreApplication::processEvents();
+            holder.waitForReadyRead(50);
+            return turnsEnded() >= turn;
+        })) << output.constData();
     }
 }

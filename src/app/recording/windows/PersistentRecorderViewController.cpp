@@ -91,6 +91,8 @@ PersistentRecorderViewController::PersistentRecorderViewController(QWidget* pare
             [this](const QString& name) {
                 if (name == shouldTerminateNotification)
                     applicationShouldTerminate();
+                else if (name == willTerminateNotification)
+                    finishRecording();
             });
 }
 

@@ -67,19 +67,27 @@ QString FileManager::firstFreeName(const QString& folder, const QString& extensi
 
 QString FileManager::generateFileNameInsideFolder(const QString& folder, const QString& extension) const
 {
+    return reserveFileInsideFolder(folder, extension).path();
+}
+
+FileReservation FileManager::reserveFileInsideFolder(const QString& folder, const QString& extension) const
+{
     // Without a folder the name would land at the top of the file system.
     if (folder.isEmpty())
         return {};
     createFolderWhenMissing(folder);
-    return firstFreeName(folder, extension, [](const QString& candidate) {
-        const int descriptor = ::open(QFile::encodeName(candidate).constData(),
-                                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int descriptor = -1;
+    QString name = firstFreeName(folder, extension, [&descriptor](const QString& candidate) {
+        descriptor = ::open(QFile::encodeName(candidate).constData(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (descriptor >= 0) {
-            ::close(descriptor);
+            // Exactly 0600 whatever the umask took away.
+            ::fchmod(descriptor, 0600);
             return Reservation::Reserved;
         }
         return errno == EEXIST ? Reservation::Taken : Reservation::Failed;
     });
+    return FileReservation(std::move(name), descriptor);
 }
 
 QUrl FileManager::generateUrlForFileNameInsideFolder(const QString& folder, const QString& extension) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileReservation.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -11,8 +13,10 @@
 //
 // A unique name is reserved by creating an empty file of that name
 // exclusively, so two threads or processes asking at once never receive the
-// same name and no existing file is ever overwritten. Callers write into the
-// reserved file, or rename onto it (rename(2) replaces it).
+// same name and no existing file is ever overwritten. The file is made
+// readable by this user alone from the start, since the shared folders let
+// every user in. Callers write into the reserved file through the descriptor
+// the reservation holds, or rename onto it (rename(2) replaces it).
 class FileManager
 {
 public:
@@ -27,6 +31,9 @@ public:
     // returned unreserved and the caller's write reports the failure. An
     // empty folder gives an empty name (an empty URL, no folder).
     QString generateFileNameInsideFolder(const QString& folder, const QString& extension = {}) const;
+    // The same, with the reserved file held open. When the name cannot be
+    // reserved the reservation is empty (false) and names the first free name.
+    FileReservation reserveFileInsideFolder(const QString& folder, const QString& extension = {}) const;
     QUrl generateUrlForFileNameInsideFolder(const QString& folder, const QString& extension = {}) const;
     std::optional<QString> generateFileNameInTempFolder(const QString& extension = {}) const;
     // Inside a folder of the temporary folder named after the application.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -50,6 +51,25 @@ TEST_F(FileManagerTest, ReservedNameIsAnEmptyFileAndNeverAnExistingOne)
     EXPECT_EQ(name, path("temp_7.mov"));
     EXPECT_EQ(QFileInfo(name).size(), 0);
     EXPECT_EQ(QFileInfo(path("temp_5.mov")).size(), 9);
+}
+
+// What goes into a shared folder is the presenter's alone from its first byte,
+// whatever the umask, and a link planted under a candidate name is passed by.
+TEST_F(FileManagerTest, AReservationIsAPrivateFileHeldOpenAndNeverALinksTarget)
+{
+    touch("victim");
+    ASSERT_TRUE(QFile::link(path("victim"), path("temp_5.mp4")));
+    const mode_t umask = ::umask(0);
+    const FileReservation reserved = startingAtFive.reserveFileInsideFolder(scratch.path(), "mp4");
+    ::umask(umask);
+    ASSERT_TRUE(reserved);
+    EXPECT_EQ(reserved.path(), path("temp_6.mp4"));
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(reserved.path()).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(::write(reserved.descriptor(), "movie", 5), 5);
+    EXPECT_EQ(QFileInfo(reserved.path()).size(), 5);
+    EXPECT_EQ(QFileInfo(path("victim")).size(), 0);
 }
 
 TEST_F(FileManagerTest, MissingFolderIsCreatedWithItsParents)

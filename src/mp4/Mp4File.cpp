@@ -37,6 +37,25 @@ std::unique_ptr<Mp4File> Mp4File::create(const std::string& path, uint32_t flags
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (descriptor < 0)
         systemFailure("cannot create", path);
+    return start(path, descriptor, flags);
+}
+
+std::unique_ptr<Mp4File> Mp4File::createOnDescriptor(int descriptor, const std::string& name, uint32_t flags)
+{
+    const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        systemFailure("cannot take over the descriptor of", name);
+    if (::ftruncate(own, 0) != 0) {
+        const int error = errno;
+        ::close(own);
+        errno = error;
+        systemFailure("cannot empty", name);
+    }
+    return start(name, own, flags);
+}
+
+std::unique_ptr<Mp4File> Mp4File::start(const std::string& path, int descriptor, uint32_t flags)
+{
     std::unique_ptr<Mp4File> file(new Mp4File(path, descriptor, flags));
     file->writeAt(0, MovieBoxes::fileHeader());
     return file;

@@ -14,6 +14,8 @@
 class Mp4File {
 public:
     static std::unique_ptr<Mp4File> create(const std::string& path, uint32_t flags);
+    // Writes through a duplicate of the caller's descriptor, from an emptied file.
+    static std::unique_ptr<Mp4File> createOnDescriptor(int descriptor, const std::string& name, uint32_t flags);
     ~Mp4File();
     Mp4File(const Mp4File&) = delete;
     Mp4File& operator=(const Mp4File&) = delete;
@@ -37,6 +39,7 @@ public:
 
 private:
     Mp4File(std::string path, int descriptor, uint32_t flags);
+    static std::unique_ptr<Mp4File> start(const std::string& path, int descriptor, uint32_t flags);
     Mp4Track& addTrack(TrackKind kind, uint32_t timeScale, uint64_t sampleDuration);
     void writeChunk(Mp4Track& track);
     void writeAt(uint64_t offset, const std::vector<uint8_t>& bytes);

@@ -77,6 +77,14 @@ MP4FileHandle MP4Create(const char* fileName, uint32_t flags)
     });
 }
 
+MP4FileHandle MP4CreateOnDescriptor(int descriptor, const char* fileName, uint32_t flags)
+{
+    return guarded("MP4CreateOnDescriptor", MP4_INVALID_FILE_HANDLE, [&] {
+        requirePointer(fileName, "file name");
+        return FileRegistry::add(Mp4File::createOnDescriptor(descriptor, fileName, flags));
+    });
+}
+
 bool MP4Close(MP4FileHandle hFile, uint32_t flags)
 {
     return guarded("MP4Close", false, [&] {

@@ -55,6 +55,13 @@ constexpr uint8_t MP4_MPEG4_AUDIO_TYPE = 0x40;
 // Creates (truncates) the file and writes its header. Failure: null.
 MP4FileHandle MP4Create(const char* fileName, uint32_t flags = 0);
 
+// The same on a file the caller opened for writing, so that the caller decides
+// how the name is looked up and who may read the file. The file is emptied;
+// the library writes through a duplicate of the descriptor, which MP4Close
+// closes, and the caller keeps its own. The name only names the file in
+// messages. Failure: null.
+MP4FileHandle MP4CreateOnDescriptor(int descriptor, const char* fileName, uint32_t flags = 0);
+
 // Writes the chunks still held in memory and the movie header, then closes
 // the file and frees the handle. Without MP4_CLOSE_DO_NOT_COMPUTE_BITRATE
 // the average and peak bit rates are written into each "esds". The handle

@@ -49,8 +49,7 @@ void BackupWriter::open()
 
 void BackupWriter::openStream()
 {
-    m_stream.close();
-    m_stream.open(m_path, std::ios::binary | std::ios::out | std::ios::trunc);
+    m_stream.open(openOwnFileForWriting(m_path));
 }
 
 void BackupWriter::close()

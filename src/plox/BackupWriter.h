@@ -1,10 +1,10 @@
 #pragma once
 
+#include "DescriptorOutputStream.h"
 #include "PLOXHeader.h"
 #include "mp4.h"
 
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,7 +20,8 @@ namespace PLOX {
 // unless the writer asked to keep it because the file could not be closed.
 //
 // Errors of the stream itself (disk full, file gone) are not reported: the
-// recording matters more than its safety net.
+// recording matters more than its safety net. The index holds what the
+// recording holds, so it is written for this user alone, like the recording.
 class BackupWriter {
 public:
     static std::shared_ptr<BackupWriter> create(const std::string& path);
@@ -63,7 +64,7 @@ private:
     void write(const void* bytes, std::size_t length);
 
     std::string m_path;
-    std::ofstream m_stream;
+    DescriptorOutputStream m_stream;
     std::map<std::uint32_t, TrackRecoveryState> m_trackStates;
     std::mutex m_mutex;
     bool m_keepFile = false;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <unistd.h>
 
 using namespace PLOX;
 namespace fs = std::filesystem;
@@ -79,6 +81,19 @@ private:
 };
 
 } // namespace
+
+// A second recording in the same folder, or whatever another user planted under a stream's
+// name, fails the writer at once: its stream would otherwise be lost or land in a stranger's file.
+TEST_F(CursorStreams, AStreamThatCannotBeMadeNewFailsTheWriterAndWritesNothingThere)
+{
+    EXPECT_THROW(CursorWriter::create(imagePath(), opacityPath()), std::runtime_error);
+    std::ofstream(file("victim")) << "victim";
+    ASSERT_EQ(::symlink(file("victim").c_str(), file("linked.dat").c_str()), 0);
+    EXPECT_THROW(CursorWriter::create(file("new.dat"), file("linked.dat")), std::runtime_error);
+    std::ifstream victim(file("victim"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "victim");
+    EXPECT_EQ(fs::status(imagePath()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
 
 TEST_F(CursorStreams, StartLeavesTwoHeaderOnlyStreams)
 {
@@ -166,7 +181,8 @@ TEST_F(CursorStreams, ImagesThatAreNotRGBAAreNotDecoded)
     EXPECT_FALSE(PngDecoder::decode(std::make_shared<PngData>(cut)));
 
     QVXMetaData::MetaDataWriter<QVXMetaData::CursorImage> stream;
-    stream.init(file("mixed.dat"), QVXMetaData::s_cursorImageUUID, 1);
+    stream.create(file("mixed.dat"));
+    stream.writeHeader(QVXMetaData::s_cursorImageUUID, 1);
     stream.write(0, QVXMetaData::CursorImage(1, 0, 0, gray), false);
     stream.write(0, QVXMetaData::CursorImage(2, 0, 0, png->bytes()), false);
     stream.close();

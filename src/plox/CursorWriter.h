@@ -13,11 +13,14 @@ class CursorWriterImpl;
 // Operations must come one at a time.
 class CursorWriter {
 public:
+    // Makes both stream files at once, each new, for this user alone and never through a
+    // link, so that a stream that cannot be made fails the recording before it starts;
+    // throws std::runtime_error naming the stream.
     static std::unique_ptr<CursorWriter> create(const std::string& imageStreamPath,
                                                 const std::string& opacityStreamPath);
     ~CursorWriter();
 
-    // Creates both stream files, each with its header only.
+    // Writes each stream's header, so that each file is a valid stream with no entries.
     void start();
     void stop();
 

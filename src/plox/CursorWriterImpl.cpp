@@ -4,7 +4,9 @@
 #include "PngEncoder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 namespace PLOX {
 
@@ -27,18 +29,25 @@ void exchangeRedAndBlue(uint8_t* pixels, uint32_t width, int32_t height, uint32_
     }
 }
 
+template <typename T>
+void createStream(QVXMetaData::MetaDataWriter<T>& writer, const std::string& path)
+{
+    if (!writer.create(path))
+        throw std::runtime_error("unable to create the cursor stream " + path + ": " + std::strerror(errno));
+}
+
 } // namespace
 
-CursorWriterImpl::CursorWriterImpl(std::string imageStreamPath, std::string opacityStreamPath)
-    : m_imageStreamPath(std::move(imageStreamPath))
-    , m_opacityStreamPath(std::move(opacityStreamPath))
+CursorWriterImpl::CursorWriterImpl(const std::string& imageStreamPath, const std::string& opacityStreamPath)
 {
+    createStream(m_imageWriter, imageStreamPath);
+    createStream(m_opacityWriter, opacityStreamPath);
 }
 
 void CursorWriterImpl::start()
 {
-    m_imageWriter.init(m_imageStreamPath, QVXMetaData::s_cursorImageUUID, 1);
-    m_opacityWriter.init(m_opacityStreamPath, QVXMetaData::s_cursorOpacityUUID, 1);
+    m_imageWriter.writeHeader(QVXMetaData::s_cursorImageUUID, 1);
+    m_opacityWriter.writeHeader(QVXMetaData::s_cursorOpacityUUID, 1);
 }
 
 void CursorWriterImpl::stop()

@@ -15,7 +15,8 @@ namespace PLOX {
 // The state behind CursorWriter: the two stream writers and the bitmaps already stored.
 class CursorWriterImpl {
 public:
-    CursorWriterImpl(std::string imageStreamPath, std::string opacityStreamPath);
+    // Makes both stream files; throws when either cannot be made.
+    CursorWriterImpl(const std::string& imageStreamPath, const std::string& opacityStreamPath);
 
     void start();
     void stop();
@@ -31,8 +32,6 @@ private:
     void writeImageEntry(double time, const QVXMetaData::CursorImage& image);
     void noteRecentlyUsed(uint64_t identifier);
 
-    std::string m_imageStreamPath;
-    std::string m_opacityStreamPath;
     uint64_t m_lastImageIdentifier = 0xFFFFFFFF;
     uint32_t m_imageEntriesWritten = 0;
     double m_lastOpacity = -1.0;

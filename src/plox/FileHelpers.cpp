@@ -1,9 +1,13 @@
 #include "FileHelpers.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <istream>
 #include <limits>
 #include <ostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace PLOX {
 
@@ -53,6 +57,44 @@ void seekWritePos(std::ostream& stream, std::int64_t position)
 std::int64_t toInt64(const std::streampos& position)
 {
     return static_cast<std::int64_t>(static_cast<std::streamoff>(position));
+}
+
+namespace {
+
+bool isOwnPlainFile(int descriptor)
+{
+    struct stat status {};
+    return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()
+        && status.st_nlink == 1;
+}
+
+} // namespace
+
+int openOwnFileForWriting(const std::string& path)
+{
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return -1;
+    if (!isOwnPlainFile(descriptor)) {
+        ::close(descriptor);
+        errno = EPERM;
+        return -1;
+    }
+    if (::fchmod(descriptor, 0600) != 0 || ::ftruncate(descriptor, 0) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        errno = error;
+        return -1;
+    }
+    return descriptor;
+}
+
+int createFileExclusively(const std::string& path)
+{
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor >= 0)
+        ::fchmod(descriptor, 0600);
+    return descriptor;
 }
 
 } // namespace PLOX

@@ -1,6 +1,6 @@
 #pragma once
 
-// Byte-order and stream-position helpers of the recording container.
+// Byte-order, stream-position and file-opening helpers of the recording container.
 
 #include <bit>
 #include <cstdint>
@@ -45,5 +45,18 @@ std::int64_t fileWritePosOf(std::ostream& stream);
 void seekWritePos(std::ostream& stream, std::int64_t position);
 
 std::int64_t toInt64(const std::streampos& position);
+
+// Recordings are written into folders every user may write to, so their files
+// are opened for this user alone and never through a link. Both answer an open
+// descriptor, or -1 with errno set.
+//
+// A new file is created 0600. A file of this user's own already at the name
+// (its reserved unique name, or an earlier try at the same recording) is taken,
+// made 0600 and emptied before a byte goes in. Another user's file, a
+// hard-linked one or anything but a regular file is refused (EPERM), a pipe
+// without waiting for a reader.
+int openOwnFileForWriting(const std::string& path);
+// The file is made here and now, 0600; anything already at the name fails it.
+int createFileExclusively(const std::string& path);
 
 } // namespace PLOX

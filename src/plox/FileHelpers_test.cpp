@@ -1,8 +1,14 @@
 #include "FileHelpers.h"
 
+#include "ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace PLOX {
 namespace {
@@ -31,6 +37,75 @@ TEST(FileHelpers, StreamPositionsAndSizes)
     stream.setstate(std::ios::failbit);
     EXPECT_EQ(fileReadPosOf(stream), -1);
     EXPECT_EQ(fileWritePosOf(stream), -1);
+}
+
+std::string contentOf(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Recordings are written into folders every user may write to: whatever another user put at
+// the name is never written through, and what is written is this user's alone.
+TEST(FileHelpers, RecordingFilesAreOpenedForThisUserAloneAndNeverThroughWhatStandsAtTheName)
+{
+    struct Case {
+        const char* standing;
+        std::function<void(const std::string& path, const std::string& victim)> plant;
+        bool ownTaken;
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::string&, const std::string&) {}, true},
+        {"a file of this user's", [](const std::string& path, const std::string&) {
+             std::ofstream(path) << "earlier try";
+             ::chmod(path.c_str(), 0644);
+         }, true},
+        {"a link", [](const std::string& path, const std::string& victim) {
+             ASSERT_EQ(::symlink(victim.c_str(), path.c_str()), 0);
+         }, false},
+        {"a hard link to a file of this user's", [](const std::string& path, const std::string& victim) {
+             ASSERT_EQ(::link(victim.c_str(), path.c_str()), 0);
+         }, false},
+        {"another user's file", [](const std::string& path, const std::string&) {
+             std::ofstream(path) << "theirs";
+             ::chmod(path.c_str(), 0666);
+             ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << "needs root, as the tests run";
+         }, false},
+        {"a pipe nobody reads", [](const std::string& path, const std::string&) {
+             ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        ploxtesting::ScratchFolder folder;
+        const std::string victim = folder.file("victim");
+        std::ofstream(victim) << "victim";
+        const std::string path = folder.file("movie.mp4");
+        c.plant(path, victim);
+        struct stat before {};
+        ::lstat(path.c_str(), &before);
+
+        const int exclusive = createFileExclusively(path);
+        EXPECT_EQ(exclusive >= 0, std::string(c.standing) == "nothing") << c.standing;
+        if (exclusive >= 0)
+            ::close(exclusive);
+        if (exclusive >= 0)
+            ::unlink(path.c_str());
+
+        const int own = openOwnFileForWriting(path);
+        EXPECT_EQ(own >= 0, c.ownTaken) << c.standing;
+        struct stat status {};
+        if (own >= 0) {
+            ASSERT_EQ(::fstat(own, &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, 0600u) << c.standing;
+            EXPECT_EQ(status.st_size, 0) << c.standing;
+            ::close(own);
+        } else {
+            ::lstat(path.c_str(), &status);
+            EXPECT_EQ(status.st_mode, before.st_mode) << c.standing << ": left as it was";
+            EXPECT_EQ(status.st_size, before.st_size) << c.standing << ": left as it was";
+        }
+        EXPECT_EQ(contentOf(victim), "victim") << c.standing;
+    }
 }
 
 } // namespace

@@ -53,7 +53,8 @@ std::string writeStream(const std::string& path, const std::vector<std::pair<dou
                         const boost::uuids::uuid& identifier = s_cursorImageUUID)
 {
     MetaDataWriter<T> writer;
-    EXPECT_TRUE(writer.init(path, identifier, 1));
+    EXPECT_TRUE(writer.create(path));
+    EXPECT_TRUE(writer.writeHeader(identifier, 1));
     for (const auto& [time, value] : entries)
         writer.write(time, value, false);
     writer.close();
@@ -150,7 +151,8 @@ TEST(MetaDataStreams, UnknownIdentifierOrVersionDeliversNothing)
     EXPECT_TRUE(readStream<double>(writeStream<double>(folder.file("f.dat"), {{1, 1}}, foreign)).empty());
 
     MetaDataWriter<double> writer;
-    writer.init(folder.file("v.dat"), s_cursorOpacityUUID, 2);
+    writer.create(folder.file("v.dat"));
+    writer.writeHeader(s_cursorOpacityUUID, 2);
     writer.write(1, 1, true);
     writer.close();
     EXPECT_TRUE(readStream<double>(folder.file("v.dat")).empty());

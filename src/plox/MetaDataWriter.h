@@ -1,18 +1,19 @@
 #pragma once
 
-#include "CrossPlatformUtil.h"
+#include "DescriptorOutputStream.h"
+#include "FileHelpers.h"
 #include "MetaDataEntries.h"
 #include "MetaDataStreamHeader.h"
 
 #include <boost/uuid/uuid.hpp>
 
-#include <fstream>
 #include <string>
 
 namespace QVXMetaData {
 
 // Writes one stream file of entries of type T. Write errors are not reported: a stream file
-// is side data, and a recording must not stop for it.
+// is side data, and a recording must not stop for it. Failing to make the file is reported:
+// a stream that cannot be made would be lost without a word.
 template <typename T>
 class MetaDataWriter {
 public:
@@ -21,12 +22,19 @@ public:
     MetaDataWriter& operator=(const MetaDataWriter&) = delete;
     virtual ~MetaDataWriter() { close(); }
 
-    // Truncates the file and writes its header at once, so that even an empty stream is valid.
-    bool init(const std::string& path, const boost::uuids::uuid& identifier, uint32_t version)
+    // Makes the file here and now, for this user alone and never through a link: false when
+    // anything stands at the name already or it cannot be made.
+    bool create(const std::string& path)
     {
         close();
         m_path = path;
-        CrossPlatformUtil::fileOpen(m_stream, path, std::ios_base::out | std::ios_base::trunc);
+        m_stream.open(PLOX::createFileExclusively(path));
+        return m_stream.is_open();
+    }
+
+    // At the start of the new file, so that even an empty stream is valid.
+    bool writeHeader(const boost::uuids::uuid& identifier, uint32_t version)
+    {
         MetaDataStreamHeader header;
         header.identifier = identifier;
         header.version = version;
@@ -43,17 +51,13 @@ public:
             m_stream.flush();
     }
 
-    void close()
-    {
-        if (m_stream.is_open())
-            m_stream.close();
-    }
+    void close() { m_stream.close(); }
 
     virtual std::ostream& getStream() { return m_stream; }
 
 private:
     std::string m_path;
-    std::ofstream m_stream;
+    PLOX::DescriptorOutputStream m_stream;
 };
 
 } // namespace QVXMetaData

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace PLOX {
 
@@ -16,9 +18,13 @@ WriterImpl::WriterImpl(const std::string& path, const CreatorAttributes& creator
     : m_path(path)
     , m_header{PLOXHeader::kCurrentVersion, creator}
 {
-    m_file = MP4Create(path.c_str(), MP4_CREATE_64BIT_DATA | MP4_CREATE_64BIT_TIME);
-    if (m_file == MP4_INVALID_FILE_HANDLE)
+    m_descriptor = openOwnFileForWriting(path);
+    if (m_descriptor >= 0)
+        m_file = MP4CreateOnDescriptor(m_descriptor, path.c_str(), MP4_CREATE_64BIT_DATA | MP4_CREATE_64BIT_TIME);
+    if (m_file == MP4_INVALID_FILE_HANDLE) {
+        closeDescriptor();
         throw std::runtime_error("MP4Create failed");
+    }
     m_backupWriter = BackupWriter::create(path + ".bif");
     m_backupWriter->writePLOXHeader(m_header);
 }
@@ -30,6 +36,14 @@ WriterImpl::~WriterImpl()
     } catch (const std::exception& error) {
         std::printf("PLOX::Writer: closing %s failed: %s\n", m_path.c_str(), error.what());
     }
+    closeDescriptor();
+}
+
+void WriterImpl::closeDescriptor()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+    m_descriptor = -1;
 }
 
 void WriterImpl::lockFile()
@@ -84,6 +98,7 @@ void WriterImpl::close()
         noteFailure(std::make_exception_ptr(std::runtime_error("MP4Close failed")));
     else if (!appendCreatorAtom())
         noteFailure(std::make_exception_ptr(std::runtime_error("unable to append the creator atom")));
+    closeDescriptor();
     if (firstFailure) {
         // Without its movie header the file plays nowhere: the backup index
         // is all that can rebuild it.
@@ -132,11 +147,9 @@ bool WriterImpl::appendCreatorAtom() const
     storeLittleEndian(&atom[8], swapInt(std::uint64_t{kCreatorAtomSize}));
     m_header.toBytes(&atom[16]);
 
-    std::FILE* file = std::fopen(m_path.c_str(), "ab");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(atom.data(), 1, atom.size(), file) == atom.size();
-    return std::fclose(file) == 0 && written;
+    struct stat status {};
+    return ::fstat(m_descriptor, &status) == 0
+        && ::pwrite(m_descriptor, atom.data(), atom.size(), status.st_size) == static_cast<ssize_t>(atom.size());
 }
 
 } // namespace PLOX

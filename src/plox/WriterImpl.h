@@ -37,8 +37,11 @@ private:
     void finalizeTracks();
     void writePendingChunks();
     bool appendCreatorAtom() const;
+    void closeDescriptor();
 
     std::string m_path;
+    // The movie as opened once by name; the MP4 library writes through a duplicate.
+    int m_descriptor = -1;
     MP4FileHandle m_file = MP4_INVALID_FILE_HANDLE;
     std::vector<std::shared_ptr<PLOXTrack>> m_tracks;
     std::mutex m_fileMutex;

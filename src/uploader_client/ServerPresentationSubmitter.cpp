@@ -1,5 +1,6 @@
 #include "ServerPresentationSubmitter.h"
 
+#include "DescriptorCopy.h"
 #include "FileManager.h"
 #include "FilePaths.h"
 #include "TavrinVideoFile.h"
@@ -10,10 +11,11 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <filesystem>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 const QString ServerPresentationSubmitter::supportedServerAPIVersion = QStringLiteral("2.0.0");
 
@@ -134,34 +136,67 @@ bool ServerPresentationSubmitter::moveBack(const QString& source, const QString&
     return errno == EXDEV && copyThenRemove(source, origin);
 }
 
+// Into a file made new at the destination: whatever stands at that name on
+// the drive meanwhile, a link included, is never written through.
+bool ServerPresentationSubmitter::copyThenRemove(const QString& source, const QString& destination)
+{
+    QFile from;
+    if (!openRegularFile(source, from))
+        return false;
+    const int to = ::open(QFile::encodeName(destination).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (to < 0)
+        return false;
+    const bool copied = DescriptorCopy::copy(from.handle(), to);
+    ::close(to);
+    if (copied && QFile::remove(source))
+        return true;
+    QFile::remove(destination);
+    return false;
+}
+
 // Under the file's own name when that is free in the folder, else under a
 // unique one: listing another file of that name would upload the wrong file.
+// Only a regular file is taken, never through a link, which would hand over
+// whatever it points at. Renamed, the file keeps its mode, so it is made the
+// presenter's alone first; a drive that keeps no modes gets a copy into the
+// reserved file, which is private from the start.
 std::optional<QString> ServerPresentationSubmitter::moveFile(const QString& source, const QString& folder)
 {
+    QFile from;
+    if (!openRegularFile(source, from))
+        return std::nullopt;
+    const bool madePrivate = ::fchmod(from.handle(), 0600) == 0;
     const QString ownName = folder + u'/' + QFileInfo(source).fileName();
-    const QByteArray from = QFile::encodeName(source);
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(ownName).constData(), RENAME_NOREPLACE) == 0)
+    const QByteArray name = QFile::encodeName(source);
+    if (madePrivate
+        && ::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, QFile::encodeName(ownName).constData(), RENAME_NOREPLACE) == 0)
         return ownName;
-    if (errno != EEXIST && errno != EXDEV)
+    if (madePrivate && errno != EEXIST && errno != EXDEV)
         return std::nullopt;
     // The reserved name is an empty file of ours, which the move replaces.
-    const QString unique = FileManager().generateFileNameInsideFolder(folder, QFileInfo(source).suffix());
-    if (unique.isEmpty())
+    const FileReservation unique = FileManager().reserveFileInsideFolder(folder, QFileInfo(source).suffix());
+    if (!unique)
         return std::nullopt;
-    if (::rename(from.constData(), QFile::encodeName(unique).constData()) == 0)
-        return unique;
-    if (errno == EXDEV && copyThenRemove(source, unique))
-        return unique;
-    QFile::remove(unique);
+    if (madePrivate && ::rename(name.constData(), QFile::encodeName(unique.path()).constData()) == 0)
+        return unique.path();
+    if (DescriptorCopy::copy(from.handle(), unique.descriptor()) && QFile::remove(source))
+        return unique.path();
+    QFile::remove(unique.path());
     return std::nullopt;
 }
 
-bool ServerPresentationSubmitter::copyThenRemove(const QString& source, const QString& destination)
+bool ServerPresentationSubmitter::openRegularFile(const QString& path, QFile& file)
 {
-    std::error_code error;
-    std::filesystem::copy_file(QFile::encodeName(source).toStdString(), QFile::encodeName(destination).toStdString(),
-                               std::filesystem::copy_options::overwrite_existing, error);
-    return !error && QFile::remove(source);
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return false;
+    }
+    return file.open(descriptor, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
 }
 
 void ServerPresentationSubmitter::uploadPresentation(TavrinPresentation& presentation, const Presenter& presenter,

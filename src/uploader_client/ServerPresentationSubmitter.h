@@ -2,6 +2,7 @@
 
 #include "PresentationSubmissionProtocol.h"
 
+#include <QFile>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -42,6 +43,8 @@ private:
     static bool moveBack(const QString& source, const QString& origin);
     static std::optional<QString> moveFile(const QString& source, const QString& folder);
     static bool copyThenRemove(const QString& source, const QString& destination);
+    // Opened without following a link, and only when it is a regular file.
+    static bool openRegularFile(const QString& path, QFile& file);
 
     UploaderProxy& m_proxy;
 };

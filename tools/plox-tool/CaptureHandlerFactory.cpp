@@ -37,8 +37,9 @@ QVXCapture::VideoCaptureHandler* CaptureHandlerFactory::createCameraCaptureHandl
     const QVXCapture::CaptureOptions& /*options*/)
 {
     if (!m_camera && m_cameraPath)
-        m_camera = std::make_unique<PLOXCaptureHandler>(*m_cameraPath, m_metadataFolder, kVersion, false,
-                                                        false);
+        m_camera = std::make_unique<PLOXCaptureHandler>(
+            *m_cameraPath, PLOXCaptureHandler::makeMetaDataSubfolder(m_metadataFolder, "camera"), kVersion, false,
+            false);
     return m_camera.get();
 }
 

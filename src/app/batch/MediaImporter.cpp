@@ -11,6 +11,7 @@
 #include "VideoCodecProbe.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -62,8 +63,6 @@ QString MediaImporter::copyFileToImportingDirectory(const QString& path, std::op
         error = describedError(QStringLiteral("The file could not be copied."));
         return {};
     }
-    // The uploader service reads the copy as root; nobody else needs to write it.
-    FileManager().setPermissionsForFile(file->path(), 0644);
     return file->path();
 }
 
@@ -161,15 +160,17 @@ void MediaImporter::addThumbnail(const TavrinPresentationPtr& presentation, cons
     // Without a picture there is no record and no file; the list shows the thumbnail as missing.
     if (thumbnail.isNull())
         return;
-    const QString path = FileManager().generateFileNameInsideFolder(FilePaths::importingDirectory(), "png");
-    if (path.isEmpty())
+    const FileReservation reserved = FileManager().reserveFileInsideFolder(FilePaths::importingDirectory(), "png");
+    if (!reserved)
         return;
-    if (!thumbnail.save(path, "PNG")) {
+    QFile file;
+    if (!file.open(reserved.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle) ||
+        !thumbnail.save(&file, "PNG")) {
         // The reserved name would otherwise stay behind as an empty file.
-        QFile::remove(path);
+        QFile::remove(reserved.path());
         return;
     }
-    presentation->insertFile(TavrinFile::create(path, TavrinFileTypeThumbnail, 0), 0);
+    presentation->insertFile(TavrinFile::create(reserved.path(), TavrinFileTypeThumbnail, 0), 0);
 }
 
 QImage MediaImporter::videoThumbnail(const QString& path, double seconds, QSize naturalSize)

@@ -161,7 +161,7 @@ TEST_F(MediaImporterTest, VideoBecomesABatchPresentation)
     EXPECT_EQ(QProcess::execute("cmp", { "-s", source, video->path() }), 0);
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(video->path()).constData(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
     EXPECT_EQ(thumbnailOf(presentation).size(), QSize(130, 73));
 }
 

@@ -29,7 +29,9 @@ std::unique_ptr<TavrinCaptureHandler> TavrinCaptureHandlerFactory::makeRoutingHa
                                                        useAudioMixer);
     std::unique_ptr<PLOXCaptureHandler> camera;
     if (!cameraPath.empty())
-        camera = std::make_unique<PLOXCaptureHandler>(cameraPath, temporaryFolder, s_version, false, useAudioMixer);
+        camera = std::make_unique<PLOXCaptureHandler>(
+            cameraPath, PLOXCaptureHandler::makeMetaDataSubfolder(temporaryFolder, "camera"), s_version, false,
+            useAudioMixer);
     return std::make_unique<TavrinCaptureHandler>(std::move(screen), std::move(camera));
 }
 

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 using QVXCapture::CaptureOptions;
 
@@ -195,7 +196,20 @@ CaptureOptions TavrinRealTimeRecorder::baseCaptureOptionsWithCaptureRect(const Q
                                    s_largestHeight / static_cast<float>(pixels.size.height)});
     options.frameRate = m_fps;
     options.outputPath = filePath().toStdString();
-    options.temporaryFolder = QDir::tempPath().toStdString();
+    return options;
+}
+
+// Made anew for each engine recorder, so that no other user and no other recording ever meets
+// its files; removed with them when it is done.
+QVXCapture::CaptureOptions TavrinRealTimeRecorder::withOwnTemporaryFolder(CaptureOptions options)
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString parent = runtime.isEmpty() ? QDir::tempPath() : runtime;
+    m_temporaryFolder = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/halvorn-tavrin-recording-XXXXXX"));
+    if (parent.isEmpty() || !m_temporaryFolder->isValid())
+        throw std::runtime_error("unable to create a temporary folder: "
+                                 + m_temporaryFolder->errorString().toStdString());
+    options.temporaryFolder = QFile::encodeName(m_temporaryFolder->path()).toStdString();
     return options;
 }
 
@@ -207,8 +221,8 @@ void TavrinRealTimeRecorder::createAndPrepareRecorder(const CaptureOptions& opti
     auto* slides = dynamic_cast<QVXCapture::Handler<QVXCapture::PresentationDataPoller, QVXCapture::SlideInfo>*>(
         m_presentationDataHandler.get());
     try {
-        m_recorder = TavrinRecorderBuilder::buildMeATavrinRecorder(options, m_handler, slides,
-                                                                   QVXCapture::SourceProvider::defaultProvider());
+        m_recorder = TavrinRecorderBuilder::buildMeATavrinRecorder(
+            withOwnTemporaryFolder(options), m_handler, slides, QVXCapture::SourceProvider::defaultProvider());
     } catch (const std::exception& error) {
         m_handler = nullptr;
         reportFailure(QString::fromLocal8Bit(error.what()));
@@ -236,6 +250,7 @@ void TavrinRealTimeRecorder::releaseRecorder()
     m_recorder.reset();
     m_handler = nullptr;
     m_presentationDataHandler.reset();
+    m_temporaryFolder.reset();
 }
 
 void TavrinRealTimeRecorder::startRecording()
@@ -252,6 +267,7 @@ void TavrinRealTimeRecorder::stopRecording()
     m_sourceWatch.stop();
     if (m_recorder)
         m_recorder->stopRecording();
+    m_temporaryFolder.reset();
 }
 
 void TavrinRealTimeRecorder::cancelRecording()

@@ -5,6 +5,7 @@
 #include "TavrinRecorderProtocol.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <atomic>
@@ -93,6 +94,10 @@ private:
     void reportPreparationFailure();
     void reportEndedSources();
 
+    QVXCapture::CaptureOptions withOwnTemporaryFolder(QVXCapture::CaptureOptions options);
+
+    // The side files of the engine recorder (its cursor streams), this user's alone.
+    std::unique_ptr<QTemporaryDir> m_temporaryFolder;
     std::unique_ptr<QVXCapture::CaptureHandler> m_presentationDataHandler;
     TavrinCaptureHandler* m_handler = nullptr; // belongs to the engine recorder's side
     std::unique_ptr<QVXCaptureErrorHandler> m_errorHandler;

@@ -9,6 +9,7 @@
 #include "XmlElement.h"
 #include "XvfbServer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -139,6 +140,34 @@ TEST(TavrinRealTimeRecorderTest, PauseAndResumeOnlyWhenTheyChangeSomething)
     EXPECT_EQ(recorder.peakAudioLevel(), -100000000);
     recorder.resumeRecording();
     EXPECT_TRUE(recorder.isRecording());
+}
+
+// The cursor streams live in a folder of the recording's own; without one the recording fails
+// to prepare rather than lose them or write them where others can reach.
+TEST(TavrinRealTimeRecorderTest, WithoutAPrivateFolderForItsStreamsTheRecordingFailsToPrepare)
+{
+    QTemporaryDir scratch;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    TavrinRealTimeRecorder recorder;
+    recorder.setFilePath(scratch.filePath("screen.mp4"));
+    QFile(scratch.filePath("a-file")).open(QIODevice::WriteOnly);
+    for (const QString& unusable : {scratch.filePath("missing"), scratch.filePath("a-file")}) {
+        qputenv("TMPDIR", QFile::encodeName(unusable));
+        recorder.prepareRecording(QRectF(0, 0, 320, 240), 1, std::nullopt, std::nullopt, 1, true, false, false);
+        EXPECT_TRUE(recorder.preparationFailed()) << unusable.toStdString();
+    }
+
+    qputenv("TMPDIR", QFile::encodeName(scratch.path()));
+    recorder.prepareRecording(QRectF(0, 0, 320, 240), 1, std::nullopt, std::nullopt, 1, true, false, false);
+    EXPECT_FALSE(recorder.preparationFailed());
+    EXPECT_EQ(QDir(scratch.path()).entryList({"halvorn-tavrin-recording-*"}, QDir::Dirs).size(), 1);
+    recorder.startRecording();
+    recorder.stopRecording();
+    EXPECT_TRUE(QDir(scratch.path()).entryList({"halvorn-tavrin-recording-*"}, QDir::Dirs).isEmpty());
+    qunsetenv("TMPDIR");
+    if (!runtime.isNull())
+        qputenv("XDG_RUNTIME_DIR", runtime);
 }
 
 namespace {

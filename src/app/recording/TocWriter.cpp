@@ -3,7 +3,6 @@
 #include "LocalizedString.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
 
@@ -30,13 +29,8 @@ TocWriter::TocWriter(const QString& path)
 
 bool TocWriter::createTocFile()
 {
-    QFile::remove(mTocFilePath);
     mTocXmlDocument = XmlElement::create(s_root);
-    QFile file(mTocFilePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    const QByteArray data = documentData(false);
-    return file.write(data) == data.size();
+    return write(documentData(false));
 }
 
 void TocWriter::addSlideTitle(const QString& title, double time, const QString& body, const QString& notes,
@@ -76,11 +70,19 @@ unsigned TocWriter::insertionIndexForEntryAtTime(double time) const
 
 bool TocWriter::save()
 {
-    QSaveFile file(mTocFilePath);
-    if (file.open(QIODevice::WriteOnly) && file.write(documentData(true)) >= 0 && file.commit())
+    if (write(documentData(true)))
         return true;
     qWarning().noquote() << QStringLiteral("Error writing toc xml to file %1").arg(mTocFilePath);
     return false;
+}
+
+// Replaced whole in one step, never truncated in place, and readable by the
+// presenter alone like the recording it lies beside in the shared folder.
+bool TocWriter::write(const QByteArray& data)
+{
+    QSaveFile file(mTocFilePath);
+    return file.open(QIODevice::WriteOnly) && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        && file.write(data) == data.size() && file.commit();
 }
 
 QByteArray TocWriter::documentData(bool indented) const

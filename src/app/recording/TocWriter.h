@@ -27,6 +27,7 @@ public:
 
 private:
     QByteArray documentData(bool indented) const;
+    bool write(const QByteArray& data);
 
     QString mTocFilePath;
     XmlElementPtr mTocXmlDocument;

@@ -646,14 +646,17 @@ void PostRecorderViewController::dismissProgress()
 
 void PostRecorderViewController::createAndSetThumbnail()
 {
-    const QString path = FileManager().generateFileNameInsideFolder(FilePaths::capturingDirectory(), "png");
-    if (path.isEmpty())
+    const FileReservation reserved = FileManager().reserveFileInsideFolder(FilePaths::capturingDirectory(), "png");
+    if (!reserved)
         return;
+    const QString& path = reserved.path();
     const TavrinFileList screenFiles = m_tavrinPresentation->screenFiles();
     try {
         if (screenFiles.empty())
             throw media::MediaError("the recording has no screen file");
-        if (!thumbnailOf(screenFiles.front()->path()).save(path, "PNG"))
+        QFile file;
+        if (!file.open(reserved.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)
+            || !thumbnailOf(screenFiles.front()->path()).save(&file, "PNG"))
             throw media::MediaError("the picture could not be written to " + path.toStdString());
     } catch (const media::MediaError& error) {
         std::printf("error making thumbnail: %s\n", error.what());

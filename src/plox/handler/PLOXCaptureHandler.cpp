@@ -17,9 +17,12 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 
@@ -80,6 +83,14 @@ PLOXCaptureHandler::PLOXCaptureHandler(const std::string& path, const std::strin
     m_cursorWriter = PLOX::CursorWriter::create(m_cursorStreamPaths[0], m_cursorStreamPaths[1]);
     if (m_useAudioMixer)
         m_mixer = std::make_unique<AudioInputMixer>(*this);
+}
+
+std::string PLOXCaptureHandler::makeMetaDataSubfolder(const std::string& folder, const std::string& name)
+{
+    const std::string path = joinPath(folder, name.c_str());
+    if (::mkdir(path.c_str(), 0700) != 0)
+        throw std::runtime_error("unable to create the metadata folder " + path + ": " + std::strerror(errno));
+    return path;
 }
 
 PLOXCaptureHandler::~PLOXCaptureHandler()

@@ -51,11 +51,18 @@ public:
     static constexpr double kMicrophoneSampleRate = 44100;
     static constexpr double kCameraFramesPerSecond = 30;
 
-    // Creates the PLOX file at path and its backup index at path + ".bif";
-    // throws when the file cannot be created.
+    // Creates the PLOX file at path and its backup index at path + ".bif", and
+    // the two cursor streams, each new, in the metadata folder; throws when any
+    // of them cannot be created.
     PLOXCaptureHandler(const std::string& path, const std::string& metaDataFolder, const std::string& version,
                        bool recordScreenAsQVX2, bool useAudioMixer);
     ~PLOXCaptureHandler() override;
+
+    // Makes a folder of the name, for this user alone, inside a recording's
+    // metadata folder, for the streams of a second handler of the recording:
+    // stream names are fixed, and two handlers never share a stream. Throws
+    // when it cannot be made.
+    static std::string makeMetaDataSubfolder(const std::string& folder, const std::string& name);
 
     // Video inputs.
     void addInput(QVXCapture::VideoEventIssuer* issuer) override;

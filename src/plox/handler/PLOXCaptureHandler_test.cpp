@@ -237,7 +237,8 @@ TEST(PLOXCaptureHandler, ScalesLargeScreensAndTimesCameraFramesByPeriods)
     const auto cameraPath = scratch.file("camera.plox");
     {
         PLOXCaptureHandler screen(screenPath, scratch.path().string(), "1.0", false, true);
-        PLOXCaptureHandler camera(cameraPath, scratch.path().string(), "1.0", false, false);
+        const std::string cameraFolder = PLOXCaptureHandler::makeMetaDataSubfolder(scratch.path().string(), "camera");
+        PLOXCaptureHandler camera(cameraPath, cameraFolder, "1.0", false, false);
         screen.addInput(&inputs.screen);
         camera.addInput(&inputs.camera);
         screen.startCapture();

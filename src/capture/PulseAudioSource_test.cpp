@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 using namespace QVXCapture;
@@ -247,16 +248,28 @@ TEST_F(PulseAudioSourceTest, RespawnedServerIsReadAgainAfterTheGap)
     const auto beforeLoss = *chunk.captureTime;
     const auto lost = std::chrono::steady_clock::now();
     m_server->kill();
-    std::thread respawner([this] {
+    // Helpers die with the thread that started them, so the respawning thread
+    // lives as long as the test.
+    std::promise<void> testEnded;
+    std::thread respawner([this, ended = testEnded.get_future()] {
         std::this_thread::sleep_for(1s);
         m_server->start();
+        ended.wait();
     });
+    struct Joined {
+        std::promise<void>& ended;
+        std::thread& thread;
+        ~Joined()
+        {
+            ended.set_value();
+            thread.join();
+        }
+    } joined{testEnded, respawner};
     bool timed = false;
     for (int read = 0; read < 1000 && !timed; ++read) {
         ASSERT_TRUE(microphone.read(chunk));
         timed = chunk.captureTime && *chunk.captureTime > lost;
     }
-    respawner.join();
     ASSERT_TRUE(m_server->isRunning());
     EXPECT_GT(*chunk.captureTime - beforeLoss, 1s) << "the gap is not in the capture times";
     const auto speech = m_server->play(TAVRIN_MEDIA_DIR "/speech-44100-mono.wav", PulseServer::microphoneSink);

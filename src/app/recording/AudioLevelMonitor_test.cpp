@@ -257,11 +257,18 @@ TEST_F(AudioLevelMonitorPulseTest, LostAudioMonitorMeasuresTheRecordedMicrophone
         Readings readings;
         lostAudio.currentAudioMonitor().setDelegate(&readings);
         lostAudio.currentAudioMonitor().startMonitoring();
+        const auto heard = [&] {
+            return !readings.levels.empty() &&
+                   *std::max_element(readings.levels.begin(), readings.levels.end()) > -40.0f;
+        };
+        // Two seconds of silence tell a quiet microphone; speech may take longer to reach a
+        // meter that connects on a busy machine.
         runEvents(2000);
+        for (int wait = 0; c.hearsSpeech && !heard() && wait < 40; ++wait)
+            runEvents(200);
         lostAudio.currentAudioMonitor().stopMonitoring();
         ASSERT_FALSE(readings.levels.empty()) << c.chosen;
-        EXPECT_EQ(*std::max_element(readings.levels.begin(), readings.levels.end()) > -40.0f, c.hearsSpeech)
-            << c.chosen;
+        EXPECT_EQ(heard(), c.hearsSpeech) << c.chosen;
     }
     ModelHelper::sharedHelper().recordingSettings()->setAudioDeviceID(QString());
 }

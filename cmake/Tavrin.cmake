@@ -3,6 +3,14 @@ function(tavrin_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
+# A shared library leaves nothing unresolved, except in a sanitized build, where
+# the program that loads it brings the sanitizer's runtime.
+function(tavrin_no_undefined target)
+  if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+  endif()
+endfunction()
+
 # tavrin_add_test(NAME SOURCES ... LIBS ... [ASAN])
 # One GoogleTest executable per component, registered with CTest. ASAN marks
 # a component that parses outside input: the asan preset runs its tests.

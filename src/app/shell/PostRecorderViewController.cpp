@@ -550,12 +550,14 @@ void PostRecorderViewController::validateAndSetTrimmedTimes(std::function<void()
         return completion();
     }
     const QPointer<PostRecorderViewController> self(this);
-    beginAlertSheet(std::move(alert), [self, start, end, completion = std::move(completion)](int response) {
-        if (!self || response != TavrinAlert::kFirstButtonReturn + 1)
-            return;
-        self->storeTrimmedTimes(start, end);
-        completion();
-    });
+    // Copied by name: clang before 16 cannot capture a structured binding.
+    beginAlertSheet(std::move(alert),
+                    [self, start = start, end = end, completion = std::move(completion)](int response) {
+                        if (!self || response != TavrinAlert::kFirstButtonReturn + 1)
+                            return;
+                        self->storeTrimmedTimes(start, end);
+                        completion();
+                    });
 }
 
 void PostRecorderViewController::storeTrimmedTimes(MediaTime start, MediaTime end)

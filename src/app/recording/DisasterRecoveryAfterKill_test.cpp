@@ -81,7 +81,7 @@ QByteArray digest(const QString& path)
 }
 
 // The recorder's alerts carry the program's name.
-const QString alertTitle = QStringLiteral("halvorn-tavrin");
+const QString alertTitle = QStringLiteral("Halvorn Tavrin Recorder");
 
 // The recorder program on a private display, its microphone speaking, every
 // folder below a temporary one.
@@ -271,11 +271,19 @@ public:
         const QString display = QString::fromStdString(m_xvfb->displayName());
         for (int attempt = 0; attempt < 120; ++attempt) {
             const QString visible = outputOf("sh", {"-c", "DISPLAY=" + display + " xdotool search --onlyvisible --name '.*'"});
+            // The main window may bear the alert's title too (nobody logged in): an alert over a
+            // window is the one transient for it.
+            QStringList named;
             for (const QString& window : visible.split('\n', Qt::SkipEmptyParts)) {
                 const QString name = outputOf("sh", {"-c", "DISPLAY=" + display + " xdotool getwindowname " + window});
                 if (name != title)
                     continue;
-                const int focused = m_xvfb->runClient({"xdotool", "windowfocus", window.toStdString()});
+                const bool transient = outputOf("sh", {"-c", "DISPLAY=" + display + " xprop -id " + window
+                                                                 + " WM_TRANSIENT_FOR"}).contains("window id");
+                transient ? named.prepend(window) : named.append(window);
+            }
+            if (!named.isEmpty()) {
+                const int focused = m_xvfb->runClient({"xdotool", "windowfocus", named.first().toStdString()});
                 QThread::msleep(300);
                 const int pressed = m_xvfb->runClient({"xdotool", "key", key.toStdString()});
                 return focused == 0 && pressed == 0;

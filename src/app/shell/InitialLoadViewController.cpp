@@ -19,15 +19,6 @@ void onMainThread(std::function<void()> work)
         QMetaObject::invokeMethod(application, std::move(work), Qt::QueuedConnection);
 }
 
-// The check sleeps between tries, so it runs on a pool of its own: on the
-// global pool it would hold threads that Qt's own painting waits on (two in
-// all on a two-core machine), and the window would freeze.
-QThreadPool& connectionCheckPool()
-{
-    static QThreadPool pool;
-    return pool;
-}
-
 bool serverIsConnected()
 {
     const std::unique_ptr<ServerStatusProviderProtocol> provider = UploaderProviderFactory::serverStatusProvider();
@@ -75,7 +66,7 @@ void InitialLoadViewController::tryToConnect()
         *m_hasTimedOut = true;
     m_hasTimedOut = std::make_shared<std::atomic<bool>>(false);
     m_timeOut.start();
-    connectionCheckPool().start(
+    QThreadPool::globalInstance()->start(
         [flag = m_hasTimedOut, receiver = QPointer(this)] { checkIfOnline(flag, receiver); });
 }
 

@@ -19,12 +19,10 @@ public:
     bool close();
 
     // Writes the whole file, from its first byte whatever its read position,
-    // at the other file's position.
+    // into the other file, which it empties first.
     bool copyContentsTo(int destination) const;
 
 private:
-    bool copyThroughBuffer(int destination) const;
-
     int m_descriptor;
 };
 

@@ -4,8 +4,6 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <mutex>
-
 namespace VorleskTavrin {
 
 namespace {
@@ -17,12 +15,17 @@ namespace {
 // wait at once (a status check alone makes four).
 constexpr int s_backgroundThreadCount = 16;
 
+// Never destroyed: a pool ending with the process would wait for its work,
+// and work still waiting at the end (a call into the GUI thread, which is
+// then ending) would hold the process up for good.
 QThreadPool& backgroundPool()
 {
-    static QThreadPool pool;
-    static std::once_flag sized;
-    std::call_once(sized, [] { pool.setMaxThreadCount(s_backgroundThreadCount); });
-    return pool;
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(s_backgroundThreadCount);
+        return made;
+    }();
+    return *pool;
 }
 
 } // namespace
@@ -48,6 +51,11 @@ bool MainThread::isCurrent()
 void MainThread::runInBackground(std::function<void()> work)
 {
     backgroundPool().start(std::move(work));
+}
+
+bool MainThread::waitForBackgroundWork(int milliseconds)
+{
+    return backgroundPool().waitForDone(milliseconds);
 }
 
 } // namespace VorleskTavrin

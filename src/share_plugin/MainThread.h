@@ -14,6 +14,8 @@ public:
     static void runAndWait(const std::function<void()>& work);
     static bool isCurrent();
     static void runInBackground(std::function<void()> work);
+    // True when the background work handed over so far has ended in time.
+    static bool waitForBackgroundWork(int milliseconds);
 };
 
 } // namespace VorleskTavrin

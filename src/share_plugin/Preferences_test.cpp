@@ -1,3 +1,4 @@
+#include "MainThread.h"
 #include "Preferences.h"
 #include "PropertyList.h"
 #include "ScratchFolder.h"
@@ -5,7 +6,6 @@
 #include "UploaderProxy.h"
 
 #include <QThread>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ TEST(PluginPreferences, TheLoginAddressIsCachedInTheFolderItMakes)
               QStringLiteral("https://t.example/login"));
     EXPECT_FALSE(Preferences::isSelfHostedServer(&proxy));
     // That answer came from the store; its background refresh must not land after the change below.
-    QThreadPool::globalInstance()->waitForDone();
+    MainThread::waitForBackgroundWork(-1);
 
     // A stored empty address answers at once, whatever the service says.
     Preferences::saveHalvornLoginUrl(QString());

@@ -1,4 +1,5 @@
 #include "HalvornTavrinUploaderProtocol.h"
+#include "MainThread.h"
 #include "NSStringCategory.h"
 #include "PropertyList.h"
 #include "ScratchFolder.h"
@@ -7,7 +8,6 @@
 #include "TavrinShareProfile.h"
 #include "UploaderProxy.h"
 
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -120,7 +120,7 @@ TEST_F(TavrinShareProfileTest, ALoginChecksAnswerLandsOnlyInTheLoginItChecked)
         if (c.boLogsInMeanwhile)
             profile.setAuthInfo(bo);
         service.release();
-        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000)) << c.name << ": the check has answered";
+        ASSERT_TRUE(MainThread::waitForBackgroundWork(10000)) << c.name << ": the check has answered";
 
         EXPECT_EQ(profile.authenticationStatus(), TavrinShareProfile::Authenticated) << c.name;
         EXPECT_EQ(profile.authInfo(), c.boLogsInMeanwhile ? bo : ada) << c.name;

@@ -271,16 +271,17 @@ public:
         const QString display = QString::fromStdString(m_xvfb->displayName());
         for (int attempt = 0; attempt < 120; ++attempt) {
             const QString visible = outputOf("sh", {"-c", "DISPLAY=" + display + " xdotool search --onlyvisible --name '.*'"});
-            // The main window may bear the alert's title too (nobody logged in): an alert over a
-            // window is the one transient for it.
+            // The main window may bear the alert's title too (nobody logged in): the alert is the
+            // dialog of that name.
             QStringList named;
             for (const QString& window : visible.split('\n', Qt::SkipEmptyParts)) {
                 const QString name = outputOf("sh", {"-c", "DISPLAY=" + display + " xdotool getwindowname " + window});
                 if (name != title)
                     continue;
-                const bool transient = outputOf("sh", {"-c", "DISPLAY=" + display + " xprop -id " + window
-                                                                 + " WM_TRANSIENT_FOR"}).contains("window id");
-                transient ? named.prepend(window) : named.append(window);
+                const QString type =
+                    outputOf("sh", {"-c", "DISPLAY=" + display + " xprop -id " + window + " _NET_WM_WINDOW_TYPE"});
+                if (type.contains("_NET_WM_WINDOW_TYPE_DIALOG"))
+                    named.append(window);
             }
             if (!named.isEmpty()) {
                 const int focused = m_xvfb->runClient({"xdotool", "windowfocus", named.first().toStdString()});

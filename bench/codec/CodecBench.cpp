@@ -133,32 +133,28 @@ void x264Encode(benchmark::State& state, bool lossless)
     picture->format = AV_PIX_FMT_BGR0;
     AVPacket* packet = av_packet_alloc();
     size_t done = 0, bytes = 0;
+    // Sends the next frame and answers the bytes of the packets x264 hands back.
+    const auto encodeNext = [&] {
+        const Frame& frame = frames()[done % frames().size()];
+        picture->data[0] = const_cast<uint8_t*>(frame.data());
+        picture->linesize[0] = kWidth * 4;
+        picture->pts = int64_t(done++);
+        avcodec_send_frame(context, picture);
+        size_t packed = 0;
+        while (avcodec_receive_packet(context, packet) == 0) {
+            packed += size_t(packet->size);
+            av_packet_unref(packet);
+        }
+        return packed;
+    };
     // x264 holds its first frames back; timing starts once it emits packets,
     // so that every timed frame is one it really encodes.
-    while (bytes == 0 && done < kFramesBeforeFirstPacket) {
-        const Frame& frame = frames()[done % frames().size()];
-        picture->data[0] = const_cast<uint8_t*>(frame.data());
-        picture->linesize[0] = kWidth * 4;
-        picture->pts = int64_t(done++);
-        avcodec_send_frame(context, picture);
-        while (avcodec_receive_packet(context, packet) == 0) {
-            bytes += size_t(packet->size);
-            av_packet_unref(packet);
-        }
-    }
+    while (bytes == 0 && done < kFramesBeforeFirstPacket)
+        bytes += encodeNext();
     const size_t warmUp = done;
     bytes = 0;
-    for (auto _ : state) {
-        const Frame& frame = frames()[done % frames().size()];
-        picture->data[0] = const_cast<uint8_t*>(frame.data());
-        picture->linesize[0] = kWidth * 4;
-        picture->pts = int64_t(done++);
-        avcodec_send_frame(context, picture);
-        while (avcodec_receive_packet(context, packet) == 0) {
-            bytes += size_t(packet->size);
-            av_packet_unref(packet);
-        }
-    }
+    for (auto _ : state)
+        bytes += encodeNext();
     if (bytes == 0)
         state.SkipWithError("x264 produced no bytes");
     state.counters["fps"] = benchmark::Counter(double(done - warmUp), benchmark::Counter::kIsRate);

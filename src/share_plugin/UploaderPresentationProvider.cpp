@@ -20,16 +20,6 @@
 #include <unistd.h>
 
 namespace VorleskTavrin {
-namespace {
-// Copies into the reserved (and so our own) file, for a source on another
-// file system.
-bool copyInto(const FileDescriptor& source, const QString& destination)
-{
-    FileDescriptor copy(::open(QFile::encodeName(destination).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
-    return copy.isOpen() && ::fchmod(copy.get(), 0600) == 0 && source.copyContentsTo(copy.get()) &&
-           ::fsync(copy.get()) == 0 && copy.close();
-}
-} // namespace
 
 UploaderPresentationProvider::UploaderPresentationProvider(UploaderProxy& proxy) : m_proxy(&proxy) {}
 
@@ -113,33 +103,30 @@ bool UploaderPresentationProvider::moveFilesForPresentation(TavrinPresentation& 
     const QString capturing = FilePaths::capturingDirectory();
     for (const TavrinFilePtr& file : presentation.allFiles()) {
         const QString source = file->path().toLocalFile();
-        const QString extension = QFileInfo(source).suffix();
-        const QString destination = FileManager().generateFileNameInsideFolder(capturing, extension);
+        const FileReservation destination = FileManager().reserveFileInsideFolder(capturing, QFileInfo(source).suffix());
+        if (!destination)
+            return false;
         if (!moveFile(source, destination)) {
-            QFile::remove(destination);
+            QFile::remove(destination.path());
             return false;
         }
-        file->setPath(QUrl::fromLocalFile(destination));
+        file->setPath(QUrl::fromLocalFile(destination.path()));
     }
     return true;
 }
 
-bool UploaderPresentationProvider::moveFile(const QString& source, const QString& destination)
+// The reserved name is an empty file of ours, held open, which the move
+// replaces; across file systems the copy goes into that file. In the shared
+// folder the file is the user's alone, whatever mode it was made with.
+bool UploaderPresentationProvider::moveFile(const QString& source, const FileReservation& destination)
 {
-    struct stat reserved {};
-    // The name must be the one reserved for us, not something planted there.
-    if (::lstat(QFile::encodeName(destination).constData(), &reserved) != 0 || !S_ISREG(reserved.st_mode) ||
-        reserved.st_uid != ::geteuid())
-        return false;
-    // In the shared folder the copy is the user's alone, whatever mode it was
-    // made with.
-    const FileDescriptor copy(::open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const FileDescriptor file(::open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status {};
-    if (!copy.isOpen() || ::fstat(copy.get(), &status) != 0 || !S_ISREG(status.st_mode) || ::fchmod(copy.get(), 0600) != 0)
+    if (!file.isOpen() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || ::fchmod(file.get(), 0600) != 0)
         return false;
-    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(destination).constData()) == 0)
+    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(destination.path()).constData()) == 0)
         return true;
-    if (errno != EXDEV || !copyInto(copy, destination))
+    if (errno != EXDEV || !file.copyContentsTo(destination.descriptor()) || ::fsync(destination.descriptor()) != 0)
         return false;
     QFile::remove(source);
     return true;

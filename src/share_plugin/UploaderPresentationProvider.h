@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileReservation.h"
+
 #include "TavrinAuthenticationInfo.h"
 #include "TavrinPresentation.h"
 #include "TavrinProfile.h"
@@ -41,7 +43,7 @@ public:
 
 private:
     std::optional<TavrinError> handOffRefusal(const TavrinAuthenticationInfoPtr& authInfo) const;
-    static bool moveFile(const QString& source, const QString& destination);
+    static bool moveFile(const QString& source, const FileReservation& destination);
 
     UploaderProxy* m_proxy;
 };

@@ -555,7 +555,10 @@ TEST(TavrinRealTimeRecorderSlides, TableOfContentsMatchesTheMovieAcrossAPause)
     ASSERT_EQ(entries->children().size(), 5u);
     const std::vector<double> changes = brightnessChangesIn(movie.toStdString());
     ASSERT_EQ(changes.size(), 4u);
-    const double frame = 1.0 / recorder.fps();
+    // The slide is painted between two grabs, and the grab right after the change may still
+    // see the old picture when the X server paints late: the movie can show the slide up to two
+    // frame periods after the table's time, and the table can be late by as much.
+    const double margin = 2.0 / recorder.fps();
     for (size_t index = 0; index < entries->children().size(); ++index) {
         const XmlElement& entry = *entries->children()[index];
         EXPECT_EQ(entry.valueForElementName("TOCTitle").toStdString(),
@@ -564,6 +567,6 @@ TEST(TavrinRealTimeRecorderSlides, TableOfContentsMatchesTheMovieAcrossAPause)
         const double shown = index == 0 ? 0 : changes[index - 1];
         std::printf("slide %zu: table %.3f s, movie %.3f s: %+.0f ms\n", index + 1, time, shown,
                     (time - shown) * 1000);
-        EXPECT_NEAR(time, shown, frame) << "slide " << index + 1;
+        EXPECT_NEAR(time, shown, margin) << "slide " << index + 1;
     }
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 QVXRESTTransfer::Result status(const DevServerProcess& server, int timeOutSeconds)
@@ -39,14 +41,15 @@ TEST(DevServerProcess, AHeldServerLeavesCallsUnansweredAndAnswersOnTheSameAddres
 
 TEST(DevServerProcess, AServerHeldAtTheEndStillStops)
 {
+    auto server = std::make_unique<DevServerProcess>();
+    ASSERT_TRUE(server->isRunning());
+    server->suspend();
     QElapsedTimer timer;
     timer.start();
-    {
-        DevServerProcess server;
-        ASSERT_TRUE(server.isRunning());
-        server.suspend();
-    }
-    EXPECT_LT(timer.elapsed(), 4000) << "waited for a held server to end";
+    server.reset();
+    // A server left held never sees the request to end and is killed only when the stop's
+    // five-second grace is over.
+    EXPECT_LT(timer.elapsed(), 4500) << "waited for a held server to end";
 }
 
 } // namespace

@@ -199,4 +199,44 @@ TEST(ConvertKernels, DecodersMatchReferenceAndStayInsideTheirRows)
     }
 }
 
+// Luma and chroma planes at a layout's stride and offset, guard bytes
+// between and around their rows.
+struct I420Frame {
+    std::vector<uint8_t> bytes;
+    I420Planes planes;
+};
+
+I420Frame makeI420Frame(const Layout& layout)
+{
+    const int64_t yStride = 16 + layout.extraBytes, chromaStride = 8 + layout.extraBytes;
+    const int64_t ySize = yStride * 8, chromaSize = chromaStride * 4, gap = 32;
+    I420Frame frame{std::vector<uint8_t>(size_t(gap + ySize + gap + chromaSize + gap + chromaSize + gap), kGuard), {}};
+    uint8_t* y = frame.bytes.data() + gap + layout.offset;
+    uint8_t* u = y + ySize + gap;
+    uint8_t* v = u + chromaSize + gap;
+    if (layout.upward)
+        frame.planes = {y + 7 * yStride, u + 3 * chromaStride, v + 3 * chromaStride, -yStride, -chromaStride};
+    else
+        frame.planes = {y, u, v, yStride, chromaStride};
+    return frame;
+}
+
+TEST(ConvertKernels, I420WritersMatchReferenceAndStayInsideTheirRows)
+{
+    for (const Layout& layout : kLayouts) {
+        const unsigned seed = std::random_device{}();
+        std::mt19937 random(seed);
+        I420Frame expected = makeI420Frame(layout);
+        I420Frame actual = makeI420Frame(layout);
+        for (int round = 0; round < kRounds; ++round) {
+            YUVBlock16x8 block;
+            fillBlock(block, random, round);
+            YUVBlockToI420(&block, expected.planes);
+            YUVBlockToI420_SSE2(&block, actual.planes);
+            ASSERT_EQ(expected.bytes, actual.bytes)
+                << "I420 SSE2 differs, seed " << seed << " round " << round << " stride " << actual.planes.yStride;
+        }
+    }
+}
+
 }

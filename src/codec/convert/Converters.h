@@ -1,5 +1,6 @@
 #pragma once
 
+#include "I420Planes.h"
 #include "YUVBlock16x8.h"
 
 #include <emmintrin.h>
@@ -83,6 +84,10 @@ void YUVtoBGR16Pixels_SSE2(__m128i Y, __m128i U, __m128i V, uint8_t* pixels);
 
 // Shared vector arithmetic of the decoders.
 void Y_U_V_to_R_G_B_SSE2(__m128i Y, __m128i U, __m128i V, __m128i& R, __m128i& G, __m128i& B);
+
+// YUV blocks to 4:2:0 planes.
+void YUVBlockToI420(const YUVBlock16x8* block, const I420Planes& planes);
+void YUVBlockToI420_SSE2(const YUVBlock16x8* block, const I420Planes& planes);
 
 // Blocks cut by the right or bottom frame edge: width 1..16, height 1..8,
 // bytesPerPixel 2..4. Full blocks go straight to the converter.

@@ -51,14 +51,19 @@ void decode(AVCodecContext* context, const std::vector<uint8_t>* data, FrameHand
         handle(frame.get());
 }
 
+// libswscale's vector code writes a row in whole groups of pixels, past the
+// end of a row whose width is no multiple of them: the last row gets room.
 DecodedPicture toBgra(const AVFrame* frame)
 {
-    DecodedPicture picture { frame->width, frame->height, std::vector<uint8_t>(size_t(frame->width) * frame->height * 4) };
+    constexpr size_t kWriteSlack = 256;
+    const size_t size = size_t(frame->width) * frame->height * 4;
+    DecodedPicture picture { frame->width, frame->height, std::vector<uint8_t>(size + kWriteSlack) };
     ScalerPtr scaler(sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
                                     frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     uint8_t* planes[4] = { picture.bgra.data() };
     int strides[4] = { frame->width * 4 };
     sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    picture.bgra.resize(size);
     return picture;
 }
 

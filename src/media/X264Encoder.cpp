@@ -1,10 +1,12 @@
 #include "X264Encoder.h"
 
 #include "AvccConverter.h"
+#include "I420FrameConverter.h"
 #include "MediaError.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -24,6 +26,17 @@ AVPixelFormat ffmpegPixelFormat(uint32_t pixelFormat)
     case X264Encoder::kPixelFormatUYVY: return AV_PIX_FMT_UYVY422;
     case X264Encoder::kPixelFormatYUYV: return AV_PIX_FMT_YUYV422;
     default: return AV_PIX_FMT_NONE;
+    }
+}
+
+// The layouts the codec's own block converters take; the others go
+// through libswscale.
+std::optional<_PixelFormat> blockConverterFormat(uint32_t pixelFormat)
+{
+    switch (pixelFormat) {
+    case X264Encoder::kPixelFormatBGRA: return kPixelFormatBGRA;
+    case X264Encoder::kPixelFormatRGBA: return kPixelFormatRGBA;
+    default: return std::nullopt;
     }
 }
 
@@ -147,7 +160,14 @@ void X264Encoder::convertIntoFrame(const uint8_t* pixels, uint32_t pixelFormat, 
     const size_t rowLength = sourceRowLength(format, m_settings.width);
     if (rowBytes < 0 || static_cast<size_t>(rowBytes) < rowLength)
         throw MediaError("X264Encoder: rows shorter than the picture's");
-    prepareConversion(format);
+    prepareFrame();
+    if (const auto blockFormat = blockConverterFormat(pixelFormat)) {
+        I420FrameConverter(*blockFormat)
+            .convert(pixels, rowBytes, static_cast<int>(m_settings.width), static_cast<int>(m_settings.height),
+                     {m_frame->data[0], m_frame->data[1], m_frame->data[2], m_frame->linesize[0], m_frame->linesize[1]});
+        return;
+    }
+    prepareScaler(format);
     if (m_settings.width % 2 && !isPackedPair(format))
         convertOddWidth(pixels, rowBytes, rowLength);
     else
@@ -155,14 +175,8 @@ void X264Encoder::convertIntoFrame(const uint8_t* pixels, uint32_t pixelFormat, 
     repeatLastRow();
 }
 
-void X264Encoder::prepareConversion(AVPixelFormat format)
+void X264Encoder::prepareFrame()
 {
-    const int width = m_codec->width;
-    const int height = static_cast<int>(m_settings.height);
-    m_converter.reset(sws_getCachedContext(m_converter.release(), width, height, format, width, height,
-                                           AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!m_converter)
-        throw MediaError("X264Encoder: sws_getCachedContext");
     if (!m_frame->data[0]) {
         m_frame->format = AV_PIX_FMT_YUV420P;
         m_frame->width = m_codec->width;
@@ -170,6 +184,16 @@ void X264Encoder::prepareConversion(AVPixelFormat format)
         MediaError::throwIfFailed(av_frame_get_buffer(m_frame.get(), 0), "X264Encoder: av_frame_get_buffer");
     }
     MediaError::throwIfFailed(av_frame_make_writable(m_frame.get()), "X264Encoder: av_frame_make_writable");
+}
+
+void X264Encoder::prepareScaler(AVPixelFormat format)
+{
+    const int width = m_codec->width;
+    const int height = static_cast<int>(m_settings.height);
+    m_converter.reset(sws_getCachedContext(m_converter.release(), width, height, format, width, height,
+                                           AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!m_converter)
+        throw MediaError("X264Encoder: sws_getCachedContext");
 }
 
 void X264Encoder::scaleRows(const uint8_t* rows, size_t rowBytes, int firstRow, int rowCount)

@@ -76,7 +76,8 @@ private:
     void openCodec();
     void keepParameterSets();
     void convertIntoFrame(const uint8_t* pixels, uint32_t pixelFormat, int rowBytes);
-    void prepareConversion(AVPixelFormat format);
+    void prepareFrame();
+    void prepareScaler(AVPixelFormat format);
     void scaleRows(const uint8_t* rows, size_t rowBytes, int firstRow, int rowCount);
     void convertRows(const uint8_t* pixels, size_t rowBytes, size_t rowLength);
     void convertOddWidth(const uint8_t* pixels, size_t rowBytes, size_t rowLength);

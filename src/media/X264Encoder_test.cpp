@@ -91,6 +91,43 @@ TEST(X264Encoder, SamplesDecodeInEveryPixelLayout)
     }
 }
 
+// An odd picture is encoded at the even size above it with its last column
+// and row repeated, read from rows that end where the caller's memory does.
+// (The width is kept at a multiple of 8 once even: the test decoder's
+// conversion leaves the columns past the last multiple of 8 black.)
+TEST(X264Encoder, OddSizesRepeatTheirLastColumnAndRow)
+{
+    constexpr int kWidth = 71, kHeight = 37;
+    X264EncoderSettings settings = smallSettings();
+    settings.width = kWidth;
+    settings.height = kHeight;
+    // Orange, a blue stripe on the right and a green one at the bottom,
+    // each wide enough that no transform block mixes colours.
+    std::vector<uint8_t> frame = solidFrame({ 40, 120, 230, 255 }, 4, kWidth, kHeight, kWidth * 4);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            uint8_t* pixel = frame.data() + (size_t(y) * kWidth + x) * 4;
+            if (y >= 32)
+                std::copy_n(std::array<uint8_t, 4> { 40, 200, 40, 255 }.begin(), 4, pixel);
+            else if (x >= 64)
+                std::copy_n(std::array<uint8_t, 4> { 230, 60, 20, 255 }.begin(), 4, pixel);
+        }
+    Encoded encoded;
+    X264Encoder encoder(settings, collectInto(encoded));
+    for (int i = 0; i < 3; ++i)
+        encoder.encodeFrame(frame.data(), X264Encoder::kPixelFormatBGRA, kWidth * 4, i * kFramePeriod, (i + 1) * kFramePeriod);
+    encoder.finalize();
+    const auto pictures = TestDecoder::decodeH264(encoder.sps(), encoder.pps(), encoded.samples);
+    ASSERT_EQ(pictures.size(), 3u);
+    ASSERT_EQ(pictures[2].width, kWidth + 1);
+    ASSERT_EQ(pictures[2].height, kHeight + 1);
+    EXPECT_TRUE(closeTo(pictures[2], 20, 10, { 40, 120, 230 }));
+    for (const int x : { 64, kWidth - 1, kWidth })
+        EXPECT_TRUE(closeTo(pictures[2], x, 10, { 230, 60, 20 })) << "column " << x;
+    for (const int y : { 32, kHeight - 1, kHeight })
+        EXPECT_TRUE(closeTo(pictures[2], 20, y, { 40, 200, 40 })) << "row " << y;
+}
+
 TEST(X264Encoder, PackedYuvInputDecodes)
 {
     // Mid grey: Y 128, U and V neutral.

@@ -1,6 +1,7 @@
 #include "FileCapture.h"
 #include "FilePaths.h"
 #include "HalvornTavrinUploaderProtocol.h"
+#include "MainThread.h"
 #include "NSAttributedStringHyperlink.h"
 #include "PluginHost.h"
 #include "QVXSharingCaptureInfo.h"
@@ -160,6 +161,16 @@ TEST_F(TavrinShareHandlerTest, SubmittedMessages)
               QStringLiteral("Your presentation was submitted to Halvorn Tavrin."));
 }
 
+namespace {
+// The status calls a silent service held end before the providers they use go.
+void endSilence(ScriptedUploaderService& silent)
+{
+    silent.release();
+    EXPECT_TRUE(MainThread::waitForBackgroundWork(10000));
+    QCoreApplication::sendPostedEvents();
+}
+} // namespace
+
 // The first answer decides, and a late one starts nothing. A service that
 // cannot be reached (nothing listens, or it refused this user) is named to
 // the host; versions that differ, or no answer in time, cancel the share.
@@ -170,17 +181,22 @@ TEST_F(TavrinShareHandlerTest, TheFirstStatusAnswerDecides)
     olderService.start();
     UploaderProxy olderProxy(olderService.socketPath());
     UploaderStatusProvider olderStatus(olderProxy);
+    ScriptedUploaderService silent;
+    silent.start();
+    silent.holdReplies();
+    UploaderProxy silentProxy(silent.socketPath());
+    UploaderStatusProvider silentStatus(silentProxy);
     const QString movie = m_scratch.filePath(QStringLiteral("m.mp4"));
     ASSERT_TRUE(ScratchFolder::makeMovie(movie, 160, 120, 1));
     const struct {
         const char* name;
         UploaderStatusProvider* status;
-        std::optional<int> answer; // given in place of the provider's
+        std::optional<int> answer; // the time-out's, given before the silent provider's
         QStringList told;
     } cases[] = {
         {"no service", &m_status, std::nullopt, {failedWith(UploaderError::uploaderUnavailableError())}},
         {"versions differ", &olderStatus, std::nullopt, {QStringLiteral("cancelled")}},
-        {"no answer in time", &m_status, UploaderStatusProvider::Unusable, {QStringLiteral("cancelled")}},
+        {"no answer in time", &silentStatus, UploaderStatusProvider::Unusable, {QStringLiteral("cancelled")}},
     };
     for (const auto& c : cases) {
         Capture capture(movie);
@@ -198,6 +214,7 @@ TEST_F(TavrinShareHandlerTest, TheFirstStatusAnswerDecides)
         EXPECT_EQ(delegate.calls, c.told) << c.name << ": a late answer uploads nothing";
         EXPECT_EQ(profile.product(), TavrinShareProfile::Vorlesk) << c.name;
     }
+    endSilence(silent);
 }
 
 TEST_F(TavrinShareHandlerTest, TheEndOfTheSheetGivesTheHostItsOptions)
@@ -403,16 +420,19 @@ TEST_F(TavrinShareHandlerTest, SameNamedFilesOfSharesAtOnceNeverMeet)
                              m_scratch.filePath(QStringLiteral("second/talk.mp4"))};
     ASSERT_TRUE(ScratchFolder::makeMovie(movies[0], 160, 120, 1) && ScratchFolder::makeMovie(movies[1], 320, 240, 1));
     service.holdReplies();
+    // The status waits with the rest, so the shares' own answer decides.
+    UploaderStatusProvider status(proxy);
     std::list<ShareOfMovie> shares;
     for (const QString& movie : movies) {
-        ShareOfMovie& share = shares.emplace_back(movie, proxy, m_status);
+        ShareOfMovie& share = shares.emplace_back(movie, proxy, status);
         share.handler.shareCaptureWithoutUI(&share.capture, &share.delegate, &share.profile);
         // The service is there: no need to wait for the status, only for the capture to be read.
         ASSERT_TRUE(TestApplication::waitFor([&] { return share.handler.presentation() != nullptr; }));
         share.handler.handleUploadRequest(UploaderStatusProvider::Connected);
     }
     const QString version = QLatin1String(Op::flexibleAPIVersion);
-    ASSERT_TRUE(TestApplication::waitFor([&] { return service.operations().count(version) == 2; }, 15000))
+    // Each status asks first, each hand-off once its copy is made.
+    ASSERT_TRUE(TestApplication::waitFor([&] { return service.operations().count(version) == 4; }, 15000))
         << "both shares copied and wait for the service";
     service.release();
     const QString upload = QLatin1String(Op::newTavrinUploadFiles);

@@ -89,9 +89,13 @@ protected:
 
     void logInOnTheConnectedServer()
     {
-        UploaderAuthenticationProvider::authenticationProvider().authenticateUserSynchronous(
-            QStringLiteral("Ada"), QStringLiteral("Correct-Horse-7"),
-            [&](const TavrinAuthenticationInfoPtr& answer, const std::optional<TavrinError>&) { m_profile.setAuthInfo(answer); });
+        TavrinAuthenticationInfoPtr authInfo;
+        TestApplication::offGuiThread([&] {
+            UploaderAuthenticationProvider::authenticationProvider().authenticateUserSynchronous(
+                QStringLiteral("Ada"), QStringLiteral("Correct-Horse-7"),
+                [&](const TavrinAuthenticationInfoPtr& answer, const std::optional<TavrinError>&) { authInfo = answer; });
+        });
+        m_profile.setAuthInfo(authInfo);
         Preferences::saveHalvornLoginUrl(QStringLiteral("https://remembered.example/login"));
     }
 

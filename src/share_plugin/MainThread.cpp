@@ -35,12 +35,12 @@ void MainThread::post(std::function<void()> work)
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
 
-void MainThread::runAndWait(const std::function<void()>& work)
+void MainThread::runOrPost(std::function<void()> work)
 {
     if (isCurrent())
         work();
     else
-        QMetaObject::invokeMethod(QCoreApplication::instance(), work, Qt::BlockingQueuedConnection);
+        post(std::move(work));
 }
 
 bool MainThread::isCurrent()

@@ -67,9 +67,11 @@ protected:
             return expired;
         }
         TavrinAuthenticationInfoPtr authInfo;
-        UploaderAuthenticationProvider::authenticationProvider().authenticateUserSynchronous(
-            QString::fromUtf8(user), QString::fromUtf8(password),
-            [&](const TavrinAuthenticationInfoPtr& answer, const std::optional<TavrinError>&) { authInfo = answer; });
+        TestApplication::offGuiThread([&] {
+            UploaderAuthenticationProvider::authenticationProvider().authenticateUserSynchronous(
+                QString::fromUtf8(user), QString::fromUtf8(password),
+                [&](const TavrinAuthenticationInfoPtr& answer, const std::optional<TavrinError>&) { authInfo = answer; });
+        });
         return authInfo;
     }
 
@@ -162,9 +164,11 @@ TEST(AccountView, TheVideoEditorHostShowsTheRenderOptions)
     TavrinShareProfile shareProfile;
     shareProfile.setProduct(TavrinShareProfile::Vorlesk);
     TavrinAuthenticationInfoPtr authInfo;
-    UploaderAuthenticationProvider::authenticationProvider().authenticateUserSynchronous(
-        QStringLiteral("Bo"), QStringLiteral("Both-Kinds-5"),
-        [&](const TavrinAuthenticationInfoPtr& answer, const std::optional<TavrinError>&) { authInfo = answer; });
+    TestApplication::offGuiThread([&] {
+        UploaderAuthenticationProvider::authenticationProvider().authenticateUserSynchronous(
+            QStringLiteral("Bo"), QStringLiteral("Both-Kinds-5"),
+            [&](const TavrinAuthenticationInfoPtr& answer, const std::optional<TavrinError>&) { authInfo = answer; });
+    });
     ASSERT_TRUE(authInfo);
     shareProfile.setAuthInfo(authInfo);
     Container container;
@@ -209,9 +213,11 @@ TEST(AccountView, AHostWindowFitsTheAccountOnceItsProfilesAreIn)
     ShareFixture fixture;
     TavrinShareProfile shareProfile;
     TavrinAuthenticationInfoPtr authInfo;
-    UploaderAuthenticationProvider::authenticationProvider().authenticateUserSynchronous(
-        QStringLiteral("Ada"), QStringLiteral("Correct-Horse-7"),
-        [&](const TavrinAuthenticationInfoPtr& answer, const std::optional<TavrinError>&) { authInfo = answer; });
+    TestApplication::offGuiThread([&] {
+        UploaderAuthenticationProvider::authenticationProvider().authenticateUserSynchronous(
+            QStringLiteral("Ada"), QStringLiteral("Correct-Horse-7"),
+            [&](const TavrinAuthenticationInfoPtr& answer, const std::optional<TavrinError>&) { authInfo = answer; });
+    });
     ASSERT_TRUE(authInfo);
     shareProfile.setAuthInfo(authInfo);
     Container container;

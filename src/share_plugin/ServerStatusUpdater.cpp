@@ -40,7 +40,7 @@ void ServerStatusUpdater::checkServerStatus()
     emit isUpdatingStatusChanged();
     m_waitingForStatus = m_waitingForServerURL = m_waitingForUpdateAction = m_waitingForFlexibleAPIVersion = true;
     const QPointer<ServerStatusUpdater> updater(this);
-    m_statusProvider->uploaderStatusWithCompletion([updater](int status) {
+    m_statusProvider->uploaderStatusWithCompletion([updater](int status, const std::optional<TavrinError>&) {
         if (updater)
             updater->uploaderStatusReturnedFromUploader(status);
     });

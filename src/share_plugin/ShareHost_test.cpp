@@ -1,23 +1,38 @@
 // The share host loads the plug-in and shares through the real uploader
 // service to the development server.
+#include "FileCapture.h"
+#include "QVXSharingCompletionProtocol.h"
+#include "QVXSharingPluginProtocol.h"
+#include "QVXSharingProfileViewControllerProtocol.h"
+#include "QVXSharingProgressDelegateProtocol.h"
+#include "QVXSharingShareHandlerProtocol.h"
 #include "ReachableProgramFolder.h"
 #include "ShareFixture.h"
 #include "TavrinCopyFilesOperation.h"
+#include "TestApplication.h"
 #include "UnprivilegedUser.h"
 #include "UploaderAuthenticationProvider.h"
+#include "UploaderError.h"
 #include "UploaderPresentationProvider.h"
 #include "UploaderProxy.h"
 #include "XvfbServer.h"
 
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPluginLoader>
+#include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <mutex>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -274,8 +289,7 @@ TEST_F(ShareHostTest, WithoutTheServiceTheShareIsCancelled)
     ShareFixture::setFlexibleAPIVersion(QStringLiteral("9"));
     const ShareFixture::Run run = ShareFixture::runHost(share(movie));
     EXPECT_NE(run.exitCode, 0);
-    EXPECT_TRUE(run.output.contains(QStringLiteral("profile not valid")) || run.output.contains(QStringLiteral("cancelled")))
-        << qPrintable(run.output);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("cancelled"))) << qPrintable(run.output);
     EXPECT_TRUE(m_fixture.receivedFiles().isEmpty());
 }
 
@@ -373,7 +387,11 @@ TEST(ShareHostAsAnotherUser, AMemberOfTheRecordingGroupSharesAndANonMemberIsRefu
     const QString strangersMovie = prepareShare(stranger, storer);
     const UnprivilegedUser::Run refused = stranger.run(host, shareWithCopies(strangersMovie));
     EXPECT_NE(refused.exitCode, 0) << qPrintable(refused.output);
-    EXPECT_TRUE(refused.output.contains(QStringLiteral("profile not valid"))) << qPrintable(refused.output);
+    // As the plug-in's hand-off is told for this user, and once.
+    const TavrinError unavailable = VorleskTavrin::UploaderError::uploaderUnavailableError();
+    EXPECT_EQ(refused.output.count(QStringLiteral("failed: %1 %2 ").arg(unavailable.domain()).arg(unavailable.code())), 1)
+        << qPrintable(refused.output);
+    EXPECT_EQ(refused.output.count(QStringLiteral("failed:")), 1) << qPrintable(refused.output);
     EXPECT_EQ(fixture.receivedFiles().size(), 1);
     EXPECT_TRUE(ShareFixture::filesIn(FilePaths::capturingDirectory()).isEmpty());
     EXPECT_TRUE(stranger.filesLeftIn(stranger.dataFolder() + QStringLiteral("/halvorn-recorder/PluginFiles/Copies")).isEmpty());
@@ -478,6 +496,124 @@ TEST(ShareHostAsAnotherUser, ThePluginsCopiesInCapturingAreUnreadableToOthers)
     EXPECT_TRUE(fixture.waitForReceived({contents(movie)}));
     EXPECT_TRUE(ShareFixture::filesIn(FilePaths::capturingDirectory()).isEmpty());
     QDir(*directory).removeRecursively();
+}
+
+namespace {
+// Qt's complaints about objects used across threads, from any thread.
+QStringList threadComplaints;
+std::mutex threadComplaintsMutex;
+
+void keepThreadComplaints(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (message.contains(QStringLiteral("thread"), Qt::CaseInsensitive) ||
+        message.contains(QStringLiteral("Cannot set parent"))) {
+        const std::scoped_lock lock(threadComplaintsMutex);
+        threadComplaints.append(message);
+    }
+}
+
+// What the plug-in tells the host, and on which thread it does.
+class ToldOnThread : public QVXSharingProgressDelegateProtocol, public QVXSharingCompletionProtocol
+{
+public:
+    void shareFailed(QVXSharingProfileProtocol*, QVXSharingCaptureInfo*, const std::optional<TavrinError>&) override
+    {
+        tell(QStringLiteral("failed"));
+    }
+    bool answersShareCancelled() const override { return true; }
+    void shareCancelled(QVXSharingProfileProtocol*, QVXSharingCaptureInfo*) override { tell(QStringLiteral("cancelled")); }
+    void shareCompletedSuccessfully(QVXSharingProfileProtocol*, QVXSharingCaptureInfo*, const QString&) override
+    {
+        tell(QStringLiteral("completed"));
+    }
+    void userDidSubmitPresentation(const QString&, const QString&) override { tell(QStringLiteral("submitted")); }
+    void userDidCancel() override { tell(QStringLiteral("sheet cancelled")); }
+
+    QStringList calls;
+    bool allOnGuiThread = true;
+
+private:
+    void tell(const QString& call)
+    {
+        calls.append(call);
+        allOnGuiThread = allOnGuiThread && QThread::currentThread() == qApp->thread();
+    }
+};
+
+// The user: cancels each editor or sheet of the plug-in as soon as it shows,
+// noting the window it belongs to. The editor's modal session holds the
+// test's own loop, so the user acts from a timer.
+class CancellingUser
+{
+public:
+    CancellingUser()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+                    if (auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"))) {
+                        parents.append(dialog->parentWidget());
+                        onGuiThread = onGuiThread && dialog->thread() == qApp->thread();
+                        cancel->click();
+                    }
+        });
+        m_timer.start(20);
+    }
+    QList<QWidget*> parents;
+    bool onGuiThread = true;
+
+private:
+    QTimer m_timer;
+};
+} // namespace
+
+// A host that calls from a thread of its own: the settings view, the editor
+// and the sheet are still made and shown on the GUI thread, where the host is
+// told how each ended, and nothing waits for the GUI thread without a bound.
+TEST(ShareHostFromAWorkerThread, TheSettingsViewTheEditorAndTheSheetLiveOnTheGuiThread)
+{
+    TestApplication::ensure();
+    ScratchFolder scratch;
+    const QString movie = scratch.filePath(QStringLiteral("talk.mp4"));
+    ASSERT_TRUE(ScratchFolder::makeMovie(movie, 160, 120, 1));
+    QPluginLoader loader(QStringLiteral(VORLESK_TAVRIN_PLUGIN));
+    auto* plugin = qobject_cast<QVXSharingPluginProtocol*>(loader.instance());
+    ASSERT_TRUE(plugin) << qPrintable(loader.errorString());
+    const std::unique_ptr<QVXSharingProfileProtocol> profile = plugin->defaultProfile();
+    QWidget hostWindow;
+    hostWindow.resize(800, 600);
+    hostWindow.show();
+    threadComplaints.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepThreadComplaints);
+    const CancellingUser canceller;
+
+    std::unique_ptr<QVXSharingProfileViewControllerProtocol> settings;
+    const std::unique_ptr<QVXSharingShareHandlerProtocol> editorShare = plugin->newShareHandler();
+    const std::unique_ptr<QVXSharingShareHandlerProtocol> sheetShare = plugin->newShareHandler();
+    FileCapture capture(movie);
+    ToldOnThread told;
+    std::atomic<bool> hostCallsDone = false;
+    std::thread host([&] {
+        settings = plugin->newProfileViewController(profile.get());
+        editorShare->shareCapture(&capture, &told, profile.get());
+        sheetShare->authenticateWithCompletionDelegate(&told, profile.get(), QStringLiteral("T"), QString(), &hostWindow);
+        hostCallsDone = true;
+    });
+    EXPECT_TRUE(TestApplication::waitFor([&] { return hostCallsDone.load(); })) << "the host's calls return";
+    host.join();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->prefsView()->thread(), qApp->thread());
+    EXPECT_TRUE(TestApplication::waitFor([&] { return told.calls.size() == 2; })) << qPrintable(told.calls.join(u' '));
+    told.calls.sort();
+    EXPECT_EQ(told.calls, (QStringList{QStringLiteral("cancelled"), QStringLiteral("sheet cancelled")}));
+    EXPECT_TRUE(told.allOnGuiThread);
+    EXPECT_TRUE(canceller.onGuiThread);
+    EXPECT_EQ(canceller.parents.size(), 2);
+    EXPECT_TRUE(canceller.parents.contains(&hostWindow)) << "the sheet belongs to the host's window";
+
+    qInstallMessageHandler(previous);
+    const std::scoped_lock lock(threadComplaintsMutex);
+    EXPECT_TRUE(threadComplaints.isEmpty()) << qPrintable(threadComplaints.join(u'\n'));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "TavrinCopyFilesOperation.h"
 
 #include "FilePaths.h"
+#include "SlowWork.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,7 @@ void TavrinCopyFilesOperation::copyFiles(const QList<QUrl>& files, const QString
                                          TavrinCopyFileOperation::CompletionHandler completionHandler,
                                          const QHash<QUrl, int>& openedFiles)
 {
+    const SlowWork copy("copying the files of a share");
     m_progressHandler = std::move(progressHandler);
     m_completionHandler = std::move(completionHandler);
     for (const QUrl& file : files)

@@ -1,5 +1,6 @@
 #include "TavrinPlugin.h"
 
+#include "MainThread.h"
 #include "PluginBundle.h"
 #include "PluginHost.h"
 #include "QVXSharingProfileViewControllerProtocol.h"
@@ -56,7 +57,11 @@ std::unique_ptr<QVXSharingProfileViewControllerProtocol> TavrinPlugin::newProfil
     auto* shareProfile = dynamic_cast<TavrinShareProfile*>(profile);
     if (!shareProfile)
         return nullptr;
-    return std::make_unique<TavrinProfileViewController>(shareProfile);
+    // A view is made on the GUI thread, whichever thread the host asks from.
+    std::optional<std::unique_ptr<QVXSharingProfileViewControllerProtocol>> made =
+        MainThread::answer<std::unique_ptr<QVXSharingProfileViewControllerProtocol>>(
+            [shareProfile] { return std::make_unique<TavrinProfileViewController>(shareProfile); });
+    return made ? std::move(*made) : nullptr;
 }
 
 } // namespace VorleskTavrin

@@ -38,7 +38,7 @@ TavrinProfileViewController::~TavrinProfileViewController() = default;
 
 void TavrinProfileViewController::showHelp()
 {
-    TavrinPluginHelpLauncher::launchHelpBook();
+    MainThread::runOrPost([] { TavrinPluginHelpLauncher::launchHelpBook(); });
 }
 
 QWidget* TavrinProfileViewController::initialFirstResponder()
@@ -53,7 +53,10 @@ QVXSharingProfileProtocol* TavrinProfileViewController::profile() const
 
 void TavrinProfileViewController::setProfile(QVXSharingProfileProtocol* profile)
 {
-    m_shareProfile = dynamic_cast<TavrinShareProfile*>(profile);
+    MainThread::runOrPost([guarded = QPointer<TavrinProfileViewController>(this), profile] {
+        if (guarded)
+            guarded->m_shareProfile = dynamic_cast<TavrinShareProfile*>(profile);
+    });
 }
 
 QWidget* TavrinProfileViewController::liveChild() const
@@ -156,7 +159,7 @@ void TavrinProfileViewController::askUploaderStatus()
     resetExistingViewControllers();
     QPointer<TavrinProfileViewController> guarded(this);
     // The answer may come twice: a time-out first, the real answer later.
-    UploaderStatusProvider::sharedStatusProvider().uploaderStatusWithCompletion([guarded](int status) {
+    UploaderStatusProvider::sharedStatusProvider().uploaderStatusWithCompletion([guarded](int status, const std::optional<TavrinError>&) {
         if (!guarded)
             return;
         guarded->setSpinnerRunning(false);

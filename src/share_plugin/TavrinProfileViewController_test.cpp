@@ -84,8 +84,10 @@ QVariantMap hostUser(const char* token)
 TavrinAuthenticationInfoPtr logIn(const QString& user, const QString& password)
 {
     TavrinAuthenticationInfoPtr authInfo;
-    UploaderAuthenticationProvider::authenticationProvider().authenticateUserSynchronous(
-        user, password, [&](const TavrinAuthenticationInfoPtr& answer, const std::optional<TavrinError>&) { authInfo = answer; });
+    TestApplication::offGuiThread([&] {
+        UploaderAuthenticationProvider::authenticationProvider().authenticateUserSynchronous(
+            user, password, [&](const TavrinAuthenticationInfoPtr& answer, const std::optional<TavrinError>&) { authInfo = answer; });
+    });
     return authInfo;
 }
 

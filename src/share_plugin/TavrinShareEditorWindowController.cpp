@@ -3,7 +3,6 @@
 #include "ui_TavrinShareEditorWindow.h"
 
 #include "LengthAndCharacterFormatter.h"
-#include "MainThread.h"
 #include "PluginBundle.h"
 #include "NSStringCategory.h"
 #include "PluginNotifier.h"
@@ -144,7 +143,7 @@ void TavrinShareEditorWindowController::refreshSubmitButton()
 
 int TavrinShareEditorWindowController::showWindowModally()
 {
-    MainThread::runAndWait([this] { runWindow(); });
+    runWindow();
     return m_modalCode;
 }
 
@@ -158,10 +157,15 @@ void TavrinShareEditorWindowController::runWindow()
     m_isShowingModally = false;
 }
 
+// A dialog of the host's window: the window manager keeps it above that
+// window, and it opens over the window's middle.
 void TavrinShareEditorWindowController::beginSheet(QWidget* hostWindow)
 {
-    setParent(hostWindow, windowFlags() | Qt::Sheet);
-    setWindowModality(Qt::WindowModal);
+    QWidget* window = hostWindow ? hostWindow->window() : nullptr;
+    setParent(window, Qt::Dialog);
+    setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    if (window)
+        move(window->frameGeometry().center() - QPoint(width() / 2, height() / 2));
     open();
 }
 

@@ -35,9 +35,9 @@ public:
                                       const QVariantMap& sharingUserInfo, QWidget* parent = nullptr);
     ~TavrinShareEditorWindowController() override;
 
-    // Application-modal on the GUI thread; a caller on another thread waits for it.
+    // Application-modal; on the GUI thread only, which it holds in the modal session.
     int showWindowModally();
-    // Window-modal on the host's window; finished() carries the code.
+    // Window-modal on the host's window, centred on it; finished() carries the code.
     void beginSheet(QWidget* hostWindow);
     bool isShowingModally() const { return m_isShowingModally; }
     // The code with which the last modal session ended.

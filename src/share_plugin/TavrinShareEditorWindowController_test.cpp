@@ -11,7 +11,9 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
+#include <cstdlib>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -195,4 +197,27 @@ TEST_F(EditorWindowTest, TheContinueButtonFollowsALoginCheckAnsweredOnAWorkerThr
     }
     for (const QTimer* timer : editor.findChildren<QTimer*>())
         EXPECT_FALSE(timer->isActive()) << "told, not polling: " << timer->objectName().toStdString();
+}
+
+// The video editor's sheet is a dialog of the host's window, as the window
+// manager keeps such dialogs above their window, opened over its middle.
+TEST_F(EditorWindowTest, TheSheetIsADialogOfTheHostsWindowCentredOnIt)
+{
+    QWidget hostWindow;
+    hostWindow.setGeometry(100, 80, 900, 700);
+    auto* inner = new QWidget(&hostWindow);
+    hostWindow.show();
+    auto* editor = new TavrinShareEditorWindowController(&m_presentation, &m_profile, {});
+    editor->beginSheet(inner);
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->parentWidget(), &hostWindow);
+    EXPECT_EQ(editor->windowType(), Qt::Dialog);
+    EXPECT_EQ(editor->windowModality(), Qt::WindowModal);
+    ASSERT_TRUE(editor->windowHandle());
+    EXPECT_EQ(editor->windowHandle()->transientParent(), hostWindow.windowHandle());
+    // Within the rounding of two centres and the layout's last pixels.
+    const QPoint offset = editor->frameGeometry().center() - hostWindow.frameGeometry().center();
+    EXPECT_LE(std::abs(offset.x()), 4) << offset.x() << "," << offset.y();
+    EXPECT_LE(std::abs(offset.y()), 4) << offset.x() << "," << offset.y();
+    delete editor;
 }

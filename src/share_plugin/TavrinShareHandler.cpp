@@ -10,15 +10,19 @@
 #include "QVXSharingHostClasses.h"
 #include "QVXSharingProgressDelegateProtocol.h"
 #include "QVXSharingShareOptions.h"
+#include "SlowWork.h"
 #include "TavrinPluginXmlDataContext.h"
 #include "TavrinPresentationFactory.h"
 #include "TavrinShareEditorWindowController.h"
+#include "TavrinErrorEquality.h"
 #include "TavrinShareProfile.h"
+#include "UploaderError.h"
 #include "UploaderPresentationProvider.h"
 #include "UploaderProxy.h"
 #include "UploaderStatusProvider.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -57,6 +61,7 @@ TavrinShareHandler::TavrinShareHandler(UploaderProxy* proxy, UploaderStatusProvi
 TavrinShareHandler::~TavrinShareHandler()
 {
     *m_self = nullptr;
+    QObject::disconnect(m_loginCheck);
     if (m_editor)
         m_editor->deleteLater();
 }
@@ -66,26 +71,42 @@ TavrinShareEditorWindowController* TavrinShareHandler::editorWindowController() 
     return m_editor;
 }
 
-void TavrinShareHandler::store(QVXSharingCaptureInfo* captureInfo, QVXSharingProgressDelegateProtocol* progressDelegate,
-                               QVXSharingProfileProtocol* profile, int product)
+// Reading the capture probes its files, which may take long, so it runs in
+// the background; the share goes on on the GUI thread, whichever thread the
+// host called from.
+void TavrinShareHandler::storeThen(QVXSharingCaptureInfo* captureInfo,
+                                   QVXSharingProgressDelegateProtocol* progressDelegate,
+                                   QVXSharingProfileProtocol* profile, int product,
+                                   std::function<void(TavrinShareHandler&)> next)
 {
-    m_captureInfo = captureInfo;
-    m_progressDelegate = progressDelegate;
-    m_profile = dynamic_cast<TavrinShareProfile*>(profile);
-    if (m_profile)
-        m_profile->setProduct(product);
-    m_presentation = captureInfo ? presentationForCaptureInfo(*captureInfo) : nullptr;
-    m_documentFiles = m_presentation && isPluginDocument(captureInfo->fileURL())
-                          ? std::make_shared<const PluginDocumentFiles>(captureInfo->fileURL(), *m_presentation)
-                          : nullptr;
+    auto* shareProfile = dynamic_cast<TavrinShareProfile*>(profile);
+    if (shareProfile)
+        shareProfile->setProduct(product);
+    MainThread::runInBackground([self = m_self, captureInfo, progressDelegate, shareProfile, next = std::move(next)] {
+        const TavrinPresentationPtr presentation = captureInfo ? presentationForCaptureInfo(*captureInfo) : nullptr;
+        const auto documentFiles = presentation && isPluginDocument(captureInfo->fileURL())
+                                       ? std::make_shared<const PluginDocumentFiles>(captureInfo->fileURL(), *presentation)
+                                       : nullptr;
+        MainThread::post([self, captureInfo, progressDelegate, shareProfile, next, presentation, documentFiles] {
+            TavrinShareHandler* handler = *self;
+            if (!handler)
+                return;
+            handler->m_captureInfo = captureInfo;
+            handler->m_progressDelegate = progressDelegate;
+            handler->m_profile = shareProfile;
+            handler->m_presentation = presentation;
+            handler->m_documentFiles = documentFiles;
+            next(*handler);
+        });
+    });
 }
 
 void TavrinShareHandler::shareCapture(QVXSharingCaptureInfo* captureInfo,
                                       QVXSharingProgressDelegateProtocol* progressDelegate,
                                       QVXSharingProfileProtocol* profile)
 {
-    store(captureInfo, progressDelegate, profile, TavrinShareProfile::Quimbly);
-    showPluginUImodally();
+    storeThen(captureInfo, progressDelegate, profile, TavrinShareProfile::Quimbly,
+              [](TavrinShareHandler& handler) { handler.showPluginUImodally(); });
 }
 
 void TavrinShareHandler::shareCapture(QVXSharingCaptureInfo* captureInfo,
@@ -109,8 +130,22 @@ void TavrinShareHandler::authenticateWithCompletionDelegate(QVXSharingCompletion
                                                             const QString& description, QWidget* parentWindow,
                                                             bool shouldDisableQuizUpload)
 {
+    // The sheet's widgets belong to the GUI thread, as the host's window does.
+    MainThread::runOrPost([self = m_self, completionDelegate, profile, title, description,
+                           parentWindow = QPointer<QWidget>(parentWindow), shouldDisableQuizUpload] {
+        if (*self)
+            (*self)->beginEditorSheet(completionDelegate, dynamic_cast<TavrinShareProfile*>(profile), title,
+                                      description, parentWindow, shouldDisableQuizUpload);
+    });
+}
+
+void TavrinShareHandler::beginEditorSheet(QVXSharingCompletionProtocol* completionDelegate,
+                                          TavrinShareProfile* profile, const QString& title,
+                                          const QString& description, QWidget* parentWindow,
+                                          bool shouldDisableQuizUpload)
+{
     m_completionDelegate = completionDelegate;
-    m_profile = dynamic_cast<TavrinShareProfile*>(profile);
+    m_profile = profile;
     if (m_profile)
         m_profile->setProduct(TavrinShareProfile::Vorlesk);
     m_parentWindow = parentWindow;
@@ -120,6 +155,7 @@ void TavrinShareHandler::authenticateWithCompletionDelegate(QVXSharingCompletion
     m_presentation->setShouldDisableQuizUpload(shouldDisableQuizUpload);
     delete m_editor;
     m_editor = new TavrinShareEditorWindowController(m_presentation.get(), m_profile, {});
+    m_editor->setHelpDelegate(m_helpDelegate);
     QObject::connect(m_editor, &QDialog::finished, m_editor, [self = m_self](int code) {
         if (*self)
             (*self)->sheetEndedWithReturnCode(code);
@@ -131,24 +167,37 @@ void TavrinShareHandler::shareCaptureWithoutUI(QVXSharingCaptureInfo* captureInf
                                                QVXSharingProgressDelegateProtocol* progressDelegate,
                                                QVXSharingProfileProtocol* profile)
 {
-    store(captureInfo, progressDelegate, profile, TavrinShareProfile::Vorlesk);
+    storeThen(captureInfo, progressDelegate, profile, TavrinShareProfile::Vorlesk,
+              [](TavrinShareHandler& handler) { handler.askUploaderStatus(); });
+}
+
+void TavrinShareHandler::askUploaderStatus()
+{
     m_uploadRequestHandled = false;
-    m_statusProvider->uploaderStatusWithCompletion([self = m_self](int status) {
-        MainThread::post([self, status] {
-            if (*self)
-                (*self)->handleUploadRequest(status);
+    m_statusProvider->uploaderStatusWithCompletion(
+        [self = m_self](int status, const std::optional<TavrinError>& unusableBecause) {
+            MainThread::post([self, status, unusableBecause] {
+                if (*self)
+                    (*self)->handleUploadRequest(status, unusableBecause);
+            });
         });
-    });
 }
 
 void TavrinShareHandler::setHelpDelegate(QVXSharingHelpDelegate* helpDelegate)
 {
-    if (m_editor)
-        m_editor->setHelpDelegate(helpDelegate);
+    MainThread::runOrPost([self = m_self, helpDelegate] {
+        TavrinShareHandler* handler = *self;
+        if (!handler)
+            return;
+        handler->m_helpDelegate = helpDelegate;
+        if (handler->m_editor)
+            handler->m_editor->setHelpDelegate(helpDelegate);
+    });
 }
 
 TavrinPresentationPtr TavrinShareHandler::presentationForCaptureInfo(const QVXSharingCaptureInfo& captureInfo)
 {
+    const SlowWork probe("reading a capture to share");
     const QUrl url = captureInfo.fileURL();
     const QString path = url.toLocalFile();
     if (isPluginDocument(url))
@@ -186,11 +235,9 @@ void TavrinShareHandler::showPluginUImodally()
         reportFailure(error);
         return;
     }
-    // The window is made on the GUI thread, whichever thread the host called from.
-    MainThread::runAndWait([this] {
-        delete m_editor;
-        m_editor = new TavrinShareEditorWindowController(m_presentation.get(), m_profile, {});
-    });
+    delete m_editor;
+    m_editor = new TavrinShareEditorWindowController(m_presentation.get(), m_profile, {});
+    m_editor->setHelpDelegate(m_helpDelegate);
     if (m_editor->showWindowModally() == editorContinueCode)
         uploadPresentation();
     else
@@ -221,17 +268,49 @@ void TavrinShareHandler::sheetEndedWithReturnCode(int returnCode)
     m_completionDelegate->userDidSubmitPresentationWithShareOptions(*options);
 }
 
-void TavrinShareHandler::handleUploadRequest(int status)
+void TavrinShareHandler::handleUploadRequest(int status, const std::optional<TavrinError>& unusableBecause)
 {
     // A late answer after the time-out must not start a share that the
     // host was already told had ended.
     if (m_uploadRequestHandled)
         return;
     m_uploadRequestHandled = true;
+    // A service that refused this user, or is not there at all, is a
+    // failure the host can name; versions that differ, or no answer in
+    // time, end the share as cancelled.
+    if (status == UploaderStatusProvider::Unusable &&
+        isEqualToTavrinError(unusableBecause, UploaderError::uploaderUnavailableError())) {
+        reportFailure(unusableBecause);
+        return;
+    }
     if (status == UploaderStatusProvider::Unusable) {
         reportCancelled();
         return;
     }
+    uploadOnceTheLoginIsChecked();
+}
+
+// A profile the host has just restored may still be checking its remembered
+// login: the login's code comes with the check's answer.
+void TavrinShareHandler::uploadOnceTheLoginIsChecked()
+{
+    if (m_profile && m_profile->authenticationStatus() == TavrinShareProfile::Authenticating) {
+        if (!m_waitingForLoginCheck) {
+            m_waitingForLoginCheck = true;
+            m_loginCheck = QObject::connect(
+                m_profile, &TavrinShareProfile::isValidChanged, QCoreApplication::instance(),
+                [self = m_self] {
+                    if (*self && (*self)->m_waitingForLoginCheck)
+                        (*self)->uploadOnceTheLoginIsChecked();
+                },
+                Qt::QueuedConnection);
+        }
+        // The answer may have come before the connection was made.
+        if (m_profile->authenticationStatus() == TavrinShareProfile::Authenticating)
+            return;
+    }
+    m_waitingForLoginCheck = false;
+    QObject::disconnect(m_loginCheck);
     std::optional<TavrinError> error;
     if (!presentationIsShareable(&error)) {
         reportFailure(error);
@@ -318,14 +397,23 @@ void TavrinShareHandler::presentationPassedOffToUploader(bool accepted, const st
 
 void TavrinShareHandler::linkFound(const QString& link, bool isHalvornCloud, const QString& serverMessage)
 {
+    whenServerKnown(link, serverMessage, [link, isHalvornCloud, serverMessage](TavrinShareHandler& handler, const QUrl& server) {
+        handler.tellLinkFound(link, isHalvornCloud, serverMessage, server);
+    });
+}
+
+void TavrinShareHandler::tellLinkFound(const QString& link, bool isHalvornCloud, const QString& serverMessage,
+                                       const QUrl& connectedServer)
+{
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(link);
     if (m_progressDelegate && m_progressDelegate->answersShareCompletedSuccessfullyWithMessage()) {
-        const QString message = isHalvornCloud ? NSAttributedStringHyperlink::plainText(link)
-                                               : presentationSubmittedMessageWithUrl(link, false, serverMessage);
+        const QString message = isHalvornCloud
+                                    ? NSAttributedStringHyperlink::plainText(link)
+                                    : presentationSubmittedMessageWithUrl(link, false, serverMessage, connectedServer);
         m_progressDelegate->shareCompletedSuccessfullyWithMessage(message, isHalvornCloud);
     }
-    const QString message = presentationSubmittedMessageWithUrl(link, isHalvornCloud, serverMessage);
+    const QString message = presentationSubmittedMessageWithUrl(link, isHalvornCloud, serverMessage, connectedServer);
     if (m_captureInfo && m_captureInfo->answersSetUploadURL())
         m_captureInfo->setUploadURL(QUrl(link));
     if (m_progressDelegate)
@@ -334,13 +422,35 @@ void TavrinShareHandler::linkFound(const QString& link, bool isHalvornCloud, con
 
 void TavrinShareHandler::linkTimedOut()
 {
-    if (m_progressDelegate)
-        m_progressDelegate->shareCompletedSuccessfully(m_profile, m_captureInfo,
-                                                       presentationSubmittedMessageWithUrl(QStringLiteral(""), false, QString()));
+    whenServerKnown(QString(), QString(), [](TavrinShareHandler& handler, const QUrl& server) {
+        if (handler.m_progressDelegate)
+            handler.m_progressDelegate->shareCompletedSuccessfully(
+                handler.m_profile, handler.m_captureInfo,
+                handler.presentationSubmittedMessageWithUrl(QStringLiteral(""), false, QString(), server));
+    });
+}
+
+// A message without a link points at the server, which only the service can
+// name: it is asked in the background, and the message made on the GUI thread.
+void TavrinShareHandler::whenServerKnown(const QString& link, const QString& serverMessage,
+                                         std::function<void(TavrinShareHandler&, const QUrl&)> then)
+{
+    if (!link.isEmpty() || !serverMessage.isNull()) {
+        then(*this, QUrl());
+        return;
+    }
+    MainThread::runInBackground([self = m_self, statusProvider = m_statusProvider, then = std::move(then)] {
+        const QUrl server = statusProvider->serverURLConnectedTo();
+        MainThread::post([self, server, then] {
+            if (*self)
+                then(**self, server);
+        });
+    });
 }
 
 QString TavrinShareHandler::presentationSubmittedMessageWithUrl(const QString& link, bool isQvxCloudUrl,
-                                                                const QString& errorMessage) const
+                                                                const QString& errorMessage,
+                                                                const QUrl& connectedServer) const
 {
     if (!errorMessage.isNull())
         return NSAttributedStringHyperlink::plainText(errorMessage);
@@ -349,7 +459,7 @@ QString TavrinShareHandler::presentationSubmittedMessageWithUrl(const QString& l
     if (isQvxCloudUrl)
         return message + NSAttributedStringHyperlink::hyperlinkFromString(PluginBundle::localized(" View your media."),
                                                                            QUrl(link));
-    const QUrl target = link.isEmpty() ? m_statusProvider->serverURLConnectedTo() : QUrl(link);
+    const QUrl target = link.isEmpty() ? connectedServer : QUrl(link);
     if (target.isEmpty())
         return message;
     return message + NSAttributedStringHyperlink::hyperlinkFromString(PluginBundle::localized(" Log in to the server"), target) +

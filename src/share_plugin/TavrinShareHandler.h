@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,7 +24,9 @@ class UploaderStatusProvider;
 
 // Carries out one share for the host: builds the presentation from the
 // capture, copies and hands the files to the uploader service, and tells the
-// host how it went and where the presentation can be seen.
+// host how it went and where the presentation can be seen. The host may call
+// from any thread: the calls return at once and the share goes on on the GUI
+// thread, where the host's delegates are called.
 class TavrinShareHandler : public QVXSharingShareHandlerProtocol
 {
 public:
@@ -51,25 +54,36 @@ public:
     static TavrinPresentationPtr presentationStoredAtFileURL(const QUrl& url);
     void showPluginUImodally();
     void sheetEndedWithReturnCode(int returnCode);
-    void handleUploadRequest(int status);
+    // Status 0 comes with the reason the service cannot be used, when it gave one.
+    void handleUploadRequest(int status, const std::optional<TavrinError>& unusableBecause = std::nullopt);
     void uploadPresentation();
     void presentationPassedOffToUploader(bool accepted, const std::optional<TavrinError>& error);
-    QString presentationSubmittedMessageWithUrl(const QString& link, bool isQvxCloudUrl,
-                                                const QString& errorMessage) const;
+    // Without a link the message points at connectedServer, when there is one.
+    QString presentationSubmittedMessageWithUrl(const QString& link, bool isQvxCloudUrl, const QString& errorMessage,
+                                                const QUrl& connectedServer) const;
 
     const TavrinPresentationPtr& presentation() const { return m_presentation; }
     TavrinShareProfile* profile() const { return m_profile; }
     TavrinShareEditorWindowController* editorWindowController() const;
 
 private:
-    void store(QVXSharingCaptureInfo* captureInfo, QVXSharingProgressDelegateProtocol* progressDelegate,
-               QVXSharingProfileProtocol* profile, int product);
+    void storeThen(QVXSharingCaptureInfo* captureInfo, QVXSharingProgressDelegateProtocol* progressDelegate,
+                   QVXSharingProfileProtocol* profile, int product, std::function<void(TavrinShareHandler&)> next);
+    void beginEditorSheet(QVXSharingCompletionProtocol* completionDelegate, TavrinShareProfile* profile,
+                          const QString& title, const QString& description, QWidget* parentWindow,
+                          bool shouldDisableQuizUpload);
+    void askUploaderStatus();
+    void uploadOnceTheLoginIsChecked();
     bool presentationIsShareable(std::optional<TavrinError>* error) const;
     void reportFailure(const std::optional<TavrinError>& error);
     void reportCancelled();
     void copyFinished(bool copied, const QString& directory);
     void linkFound(const QString& link, bool isHalvornCloud, const QString& serverMessage);
     void linkTimedOut();
+    void tellLinkFound(const QString& link, bool isHalvornCloud, const QString& serverMessage,
+                       const QUrl& connectedServer);
+    void whenServerKnown(const QString& link, const QString& serverMessage,
+                         std::function<void(TavrinShareHandler&, const QUrl&)> then);
 
     UploaderProxy* m_proxy;
     UploaderStatusProvider* m_statusProvider;
@@ -84,6 +98,9 @@ private:
     std::shared_ptr<const PluginDocumentFiles> m_documentFiles;
     QPointer<QWidget> m_parentWindow;
     QPointer<TavrinShareEditorWindowController> m_editor;
+    QVXSharingHelpDelegate* m_helpDelegate = nullptr;
+    QMetaObject::Connection m_loginCheck;
+    bool m_waitingForLoginCheck = false;
     std::shared_ptr<HalvornTavrinUrlListener> m_listener;
     bool m_uploadRequestHandled = false;
     // Work queued elsewhere finds out whether the handler is still there.

@@ -1,5 +1,7 @@
+#include "FileCapture.h"
 #include "FilePaths.h"
 #include "HalvornTavrinUploaderProtocol.h"
+#include "MainThread.h"
 #include "NSAttributedStringHyperlink.h"
 #include "PluginHost.h"
 #include "QVXSharingCaptureInfo.h"
@@ -15,6 +17,7 @@
 #include "TavrinShareHandler.h"
 #include "TavrinShareProfile.h"
 #include "TestApplication.h"
+#include "UploaderError.h"
 #include "UploaderProxy.h"
 #include "UploaderStatusProvider.h"
 
@@ -28,29 +31,28 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <list>
+#include <thread>
+
 #include <sys/stat.h>
 
 using namespace VorleskTavrin;
 
 namespace {
-class Capture : public QVXSharingCaptureInfo
-{
-public:
-    explicit Capture(const QString& path) : m_url(QUrl::fromLocalFile(path)) {}
-    QUrl fileURL() const override { return m_url; }
-    QString title() const override { return QStringLiteral("Captured"); }
+using Capture = FileCapture;
 
-private:
-    QUrl m_url;
-};
+QString failedWith(const std::optional<TavrinError>& error)
+{
+    return error ? QStringLiteral("failed %1 %2").arg(error->domain()).arg(error->code()) : QStringLiteral("failed");
+}
 
 class Delegate : public QVXSharingProgressDelegateProtocol
 {
 public:
-    void shareFailed(QVXSharingProfileProtocol*, QVXSharingCaptureInfo*, const std::optional<TavrinError>&) override
+    void shareFailed(QVXSharingProfileProtocol*, QVXSharingCaptureInfo*, const std::optional<TavrinError>& error) override
     {
-        calls.append(QStringLiteral("failed"));
+        calls.append(failedWith(error));
     }
     bool answersShareCancelled() const override { return true; }
     void shareCancelled(QVXSharingProfileProtocol*, QVXSharingCaptureInfo*) override { calls.append(QStringLiteral("cancelled")); }
@@ -120,7 +122,9 @@ TEST_F(TavrinShareHandlerTest, AMovieKeepsItsMilliseconds)
                                             QStringLiteral("lavfi"), QStringLiteral("-i"),
                                             QStringLiteral("testsrc=size=320x240:rate=10:duration=2.9"),
                                             QStringLiteral("-c:v"), QStringLiteral("mpeg4"), movie}));
-    const TavrinPresentationPtr presentation = TavrinShareHandler::presentationForCaptureInfo(Capture(movie));
+    // A probe, so off the GUI thread, as the handler runs it.
+    const TavrinPresentationPtr presentation =
+        std::async(std::launch::async, [&movie] { return TavrinShareHandler::presentationForCaptureInfo(Capture(movie)); }).get();
     ASSERT_TRUE(presentation);
     const quint64 duration = presentation->screenRecordingFiles().first()->durationInMilliseconds();
     EXPECT_NEAR(double(duration), 2900.0, 50.0) << "not cut to whole seconds";
@@ -129,40 +133,88 @@ TEST_F(TavrinShareHandlerTest, AMovieKeepsItsMilliseconds)
     EXPECT_EQ(presentation->title(), QStringLiteral("Captured"));
     EXPECT_TRUE(presentation->isValidWithError());
 
-    EXPECT_FALSE(TavrinShareHandler::presentationForCaptureInfo(Capture(m_scratch.write(QStringLiteral("a.txt"), "x"))));
+    const QString text = m_scratch.write(QStringLiteral("a.txt"), "x");
+    EXPECT_FALSE(std::async(std::launch::async, [&text] {
+                     return TavrinShareHandler::presentationForCaptureInfo(Capture(text));
+                 }).get());
 }
 
 TEST_F(TavrinShareHandlerTest, SubmittedMessages)
 {
     TavrinShareHandler handler(&m_proxy, &m_status);
-    EXPECT_EQ(handler.presentationSubmittedMessageWithUrl(QStringLiteral(""), false, QStringLiteral("Held <now>")),
+    const QUrl server(QStringLiteral("https://server.example/tavrin"));
+    EXPECT_EQ(handler.presentationSubmittedMessageWithUrl(QStringLiteral(""), false, QStringLiteral("Held <now>"), server),
               QStringLiteral("Held &lt;now&gt;"));
-    EXPECT_EQ(handler.presentationSubmittedMessageWithUrl(QStringLiteral("https://t.example/p"), true, QString()),
+    EXPECT_EQ(handler.presentationSubmittedMessageWithUrl(QStringLiteral("https://t.example/p"), true, QString(), server),
               QStringLiteral("Your presentation was submitted to Halvorn Tavrin.") +
                   NSAttributedStringHyperlink::hyperlinkFromString(QStringLiteral(" View your media."),
                                                                    QUrl(QStringLiteral("https://t.example/p"))));
-    EXPECT_EQ(handler.presentationSubmittedMessageWithUrl(QStringLiteral("https://t.example/p"), false, QString()),
+    EXPECT_EQ(handler.presentationSubmittedMessageWithUrl(QStringLiteral("https://t.example/p"), false, QString(), server),
               QStringLiteral("Your presentation was submitted to Halvorn Tavrin.<a href=\"https://t.example/p\" "
                              "style=\"color:#0000ff; text-decoration:underline\"> Log in to the server</a> to check the "
                              "status of the presentation."));
-    EXPECT_EQ(handler.presentationSubmittedMessageWithUrl(QStringLiteral(""), false, QString()),
+    EXPECT_EQ(handler.presentationSubmittedMessageWithUrl(QStringLiteral(""), false, QString(), server),
+              QStringLiteral("Your presentation was submitted to Halvorn Tavrin.<a href=\"https://server.example/tavrin\" "
+                             "style=\"color:#0000ff; text-decoration:underline\"> Log in to the server</a> to check the "
+                             "status of the presentation."));
+    EXPECT_EQ(handler.presentationSubmittedMessageWithUrl(QStringLiteral(""), false, QString(), QUrl()),
               QStringLiteral("Your presentation was submitted to Halvorn Tavrin."));
 }
 
+namespace {
+// The status calls a silent service held end before the providers they use go.
+void endSilence(ScriptedUploaderService& silent)
+{
+    silent.release();
+    EXPECT_TRUE(MainThread::waitForBackgroundWork(10000));
+    QCoreApplication::sendPostedEvents();
+}
+} // namespace
+
+// The first answer decides, and a late one starts nothing. A service that
+// cannot be reached (nothing listens, or it refused this user) is named to
+// the host; versions that differ, or no answer in time, cancel the share.
 TEST_F(TavrinShareHandlerTest, TheFirstStatusAnswerDecides)
 {
+    ScriptedUploaderService olderService;
+    olderService.setReply(QStringLiteral("flexibleAPIVersion"), {QStringLiteral("9")});
+    olderService.start();
+    UploaderProxy olderProxy(olderService.socketPath());
+    UploaderStatusProvider olderStatus(olderProxy);
+    ScriptedUploaderService silent;
+    silent.start();
+    silent.holdReplies();
+    UploaderProxy silentProxy(silent.socketPath());
+    UploaderStatusProvider silentStatus(silentProxy);
     const QString movie = m_scratch.filePath(QStringLiteral("m.mp4"));
     ASSERT_TRUE(ScratchFolder::makeMovie(movie, 160, 120, 1));
-    Capture capture(movie);
-    Delegate delegate;
-    TavrinShareProfile profile(&m_proxy);
-    TavrinShareHandler handler(&m_proxy, &m_status);
-    handler.shareCaptureWithoutUI(&capture, &delegate, &profile);
-    ASSERT_TRUE(TestApplication::waitFor([&] { return !delegate.calls.isEmpty(); }, 15000));
-    handler.handleUploadRequest(UploaderStatusProvider::Connected);
-    TestApplication::waitFor([] { return false; }, 300);
-    EXPECT_EQ(delegate.calls, QStringList{QStringLiteral("cancelled")}) << "a late answer uploads nothing";
-    EXPECT_EQ(profile.product(), TavrinShareProfile::Vorlesk);
+    const struct {
+        const char* name;
+        UploaderStatusProvider* status;
+        std::optional<int> answer; // the time-out's, given before the silent provider's
+        QStringList told;
+    } cases[] = {
+        {"no service", &m_status, std::nullopt, {failedWith(UploaderError::uploaderUnavailableError())}},
+        {"versions differ", &olderStatus, std::nullopt, {QStringLiteral("cancelled")}},
+        {"no answer in time", &silentStatus, UploaderStatusProvider::Unusable, {QStringLiteral("cancelled")}},
+    };
+    for (const auto& c : cases) {
+        Capture capture(movie);
+        Delegate delegate;
+        TavrinShareProfile profile(&m_proxy);
+        TavrinShareHandler handler(&m_proxy, c.status);
+        handler.shareCaptureWithoutUI(&capture, &delegate, &profile);
+        if (c.answer) {
+            ASSERT_TRUE(TestApplication::waitFor([&] { return handler.presentation() != nullptr; })) << c.name;
+            handler.handleUploadRequest(*c.answer);
+        }
+        ASSERT_TRUE(TestApplication::waitFor([&] { return !delegate.calls.isEmpty(); }, 15000)) << c.name;
+        handler.handleUploadRequest(UploaderStatusProvider::Connected);
+        TestApplication::waitFor([] { return false; }, 300);
+        EXPECT_EQ(delegate.calls, c.told) << c.name << ": a late answer uploads nothing";
+        EXPECT_EQ(profile.product(), TavrinShareProfile::Vorlesk) << c.name;
+    }
+    endSilence(silent);
 }
 
 TEST_F(TavrinShareHandlerTest, TheEndOfTheSheetGivesTheHostItsOptions)
@@ -268,7 +320,7 @@ TEST_F(TavrinShareHandlerTest, TheEditorCancelledOrClosedTellsTheHostOnceAndSend
             c.end(editor);
         });
         handler.shareCapture(&capture, &delegate, &profile);
-        EXPECT_TRUE(user.shown()) << c.name;
+        EXPECT_TRUE(TestApplication::waitFor([&] { return user.shown(); })) << c.name;
         TestApplication::waitFor([] { return false; }, 300);
         EXPECT_EQ(delegate.calls, QStringList{QStringLiteral("cancelled")}) << c.name;
         EXPECT_EQ(profile.product(), TavrinShareProfile::Quimbly) << c.name;
@@ -297,10 +349,12 @@ TEST_F(TavrinShareHandlerTest, ACaptureThatCannotBeSharedFailsBeforeAnyEditorSho
         TavrinShareHandler handler(&m_proxy, &m_status);
         const WhileShown user([](QDialog& dialog) { dialog.reject(); });
         handler.shareCapture(&capture, &delegate, &profile);
+        TestApplication::waitFor([&] { return !delegate.calls.isEmpty(); });
         TestApplication::waitFor([] { return false; }, 300);
         EXPECT_FALSE(user.shown()) << c.name;
         EXPECT_FALSE(handler.editorWindowController()) << c.name;
-        EXPECT_EQ(delegate.calls, QStringList{QStringLiteral("failed")}) << c.name;
+        ASSERT_EQ(delegate.calls.size(), 1) << c.name;
+        EXPECT_TRUE(delegate.calls.first().startsWith(QStringLiteral("failed"))) << c.name;
     }
 }
 
@@ -321,6 +375,7 @@ TEST_F(TavrinShareHandlerTest, TheEditorsHelpReachesTheHostsHelpDelegate)
         editor.reject();
     });
     handler.shareCapture(&capture, &delegate, &profile);
+    ASSERT_TRUE(TestApplication::waitFor([&] { return !delegate.calls.isEmpty(); }));
     ASSERT_TRUE(user.shown());
     EXPECT_EQ(help.anchors, QStringList{QString()}) << "the help book's start, no anchor";
     EXPECT_EQ(delegate.calls, QStringList{QStringLiteral("cancelled")});
@@ -365,15 +420,19 @@ TEST_F(TavrinShareHandlerTest, SameNamedFilesOfSharesAtOnceNeverMeet)
                              m_scratch.filePath(QStringLiteral("second/talk.mp4"))};
     ASSERT_TRUE(ScratchFolder::makeMovie(movies[0], 160, 120, 1) && ScratchFolder::makeMovie(movies[1], 320, 240, 1));
     service.holdReplies();
+    // The status waits with the rest, so the shares' own answer decides.
+    UploaderStatusProvider status(proxy);
     std::list<ShareOfMovie> shares;
     for (const QString& movie : movies) {
-        ShareOfMovie& share = shares.emplace_back(movie, proxy, m_status);
+        ShareOfMovie& share = shares.emplace_back(movie, proxy, status);
         share.handler.shareCaptureWithoutUI(&share.capture, &share.delegate, &share.profile);
-        // The service is there: no need to wait for the status.
+        // The service is there: no need to wait for the status, only for the capture to be read.
+        ASSERT_TRUE(TestApplication::waitFor([&] { return share.handler.presentation() != nullptr; }));
         share.handler.handleUploadRequest(UploaderStatusProvider::Connected);
     }
     const QString version = QLatin1String(Op::flexibleAPIVersion);
-    ASSERT_TRUE(TestApplication::waitFor([&] { return service.operations().count(version) == 2; }, 15000))
+    // Each status asks first, each hand-off once its copy is made.
+    ASSERT_TRUE(TestApplication::waitFor([&] { return service.operations().count(version) == 4; }, 15000))
         << "both shares copied and wait for the service";
     service.release();
     const QString upload = QLatin1String(Op::newTavrinUploadFiles);
@@ -399,4 +458,41 @@ TEST_F(TavrinShareHandlerTest, SameNamedFilesOfSharesAtOnceNeverMeet)
     EXPECT_TRUE(TestApplication::waitFor(
         [&] { return QDir(copies).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty(); }, 5000))
         << "each share's folder goes with its hand-off";
+}
+
+// A host may share right after restoring its profile: the remembered login is
+// still being checked, and the share waits for its answer (and its code)
+// rather than go out without a login.
+TEST_F(TavrinShareHandlerTest, AWindowlessShareWaitsForTheRememberedLoginsCheck)
+{
+    ScriptedUploaderService service;
+    service.setReply(QLatin1String(Op::flexibleAPIVersion), {QStringLiteral("A")});
+    service.setReply(QLatin1String(Op::isConnected), {true});
+    service.setReply(QLatin1String(Op::newTavrinUploadFiles), {true});
+    service.start();
+    UploaderProxy proxy(service.socketPath());
+    UploaderStatusProvider status(proxy);
+    ASSERT_TRUE(QDir().mkpath(FilePaths::capturingDirectory()));
+    const QString movie = m_scratch.filePath(QStringLiteral("talk.mp4"));
+    ASSERT_TRUE(ScratchFolder::makeMovie(movie, 160, 120, 1));
+    ShareOfMovie share(movie, proxy, status);
+    const TavrinAuthenticationInfoPtr login = share.profile.authInfo();
+    login->setAuthCode(QString());
+    share.profile.setAuthenticationStatus(TavrinShareProfile::Authenticating);
+
+    share.handler.shareCaptureWithoutUI(&share.capture, &share.delegate, &share.profile);
+    ASSERT_TRUE(TestApplication::waitFor([&] { return service.operations().contains(QLatin1String(Op::isConnected)); }));
+    TestApplication::waitFor([] { return false; }, 300);
+    EXPECT_FALSE(service.operations().contains(QLatin1String(Op::newTavrinUploadFiles))) << "not before the check";
+    EXPECT_TRUE(share.delegate.calls.isEmpty());
+
+    // The check answers on a worker thread.
+    std::thread([&] {
+        login->setAuthCode(QStringLiteral("code-1"));
+        share.profile.setAuthenticationStatus(TavrinShareProfile::Authenticated);
+    }).join();
+    ASSERT_TRUE(TestApplication::waitFor([&] { return service.operations().contains(QLatin1String(Op::newTavrinUploadFiles)); }))
+        << qPrintable(share.delegate.calls.join(u' '));
+    EXPECT_EQ(service.operations().count(QLatin1String(Op::newTavrinUploadFiles)), 1);
+    EXPECT_FALSE(share.delegate.calls.join(u' ').contains(QStringLiteral("failed"))) << qPrintable(share.delegate.calls.join(u' '));
 }

@@ -5,6 +5,7 @@
 #include "FilePaths.h"
 #include "MainThread.h"
 #include "PresentationError.h"
+#include "SlowWork.h"
 #include "TavrinErrorEquality.h"
 #include "UploaderDataFactory.h"
 #include "UploaderError.h"
@@ -69,6 +70,7 @@ void UploaderPresentationProvider::uploadPresentationSynchronous(const TavrinPre
                                                                  const TavrinAuthenticationInfoPtr& authInfo,
                                                                  const Completion& completion) const
 {
+    const SlowWork handOff("handing a share to the uploader service");
     std::optional<TavrinError> refusal = handOffRefusal(authInfo);
     if (!refusal && !moveFilesForPresentation(*presentation))
         refusal = PresentationError::uploadFilesNotCopiedError();

@@ -1,6 +1,7 @@
 #include "UploaderStatusProvider.h"
 
 #include "MainThread.h"
+#include "SlowWork.h"
 #include "UploaderProxy.h"
 #include "UploaderUpdateActionResponder.h"
 
@@ -36,19 +37,20 @@ void UploaderStatusProvider::uploaderStatusWithCompletion(StatusCompletion compl
 
 void UploaderStatusProvider::uploaderStatusSynchronousWithCompletion(const StatusCompletion& completion)
 {
+    std::optional<TavrinError> unusableBecause;
     int status = Unusable;
-    if (versioningProvider().flexibleAPIVersionsMatchReturningErrorSynchronous(nullptr))
+    if (versioningProvider().flexibleAPIVersionsMatchReturningErrorSynchronous(&unusableBecause))
         status = m_proxy->isConnected() ? Connected : NotConnected;
-    MainThread::post([this, completion, status] {
+    MainThread::post([this, completion, status, unusableBecause] {
         cancelTimer();
-        completion(status);
+        completion(status, unusableBecause);
     });
 }
 
 void UploaderStatusProvider::uploaderStatusTimeout()
 {
     if (m_timeoutBlock)
-        m_timeoutBlock(Unusable);
+        m_timeoutBlock(Unusable, std::nullopt);
 }
 
 void UploaderStatusProvider::cancelTimer()
@@ -96,6 +98,7 @@ void UploaderStatusProvider::updateActionForClientWithCompletion(BoolCompletion 
 
 void UploaderStatusProvider::updateActionForClientSynchronousWithCompletion(const BoolCompletion& completion) const
 {
+    const SlowWork call("asking the uploader service for an update action");
     // The service names no action that means an update is required.
     m_proxy->updateActionForClient();
     completion(false);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "TavrinError.h"
 #include "UploaderVersioningProvider.h"
 
 #include <QUrl>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTimer;
 class UploaderProxy;
@@ -18,7 +20,10 @@ class UploaderStatusProvider
 {
 public:
     enum Status : int { Unusable = 0, Connected = 1, NotConnected = 2 };
-    using StatusCompletion = std::function<void(int status)>;
+    // With status 0, why the service cannot be used, as its interface check
+    // says (no answer at all, or versions that differ); nothing when no
+    // answer came in time.
+    using StatusCompletion = std::function<void(int status, const std::optional<TavrinError>& unusableBecause)>;
     using URLCompletion = std::function<void(const QUrl& url)>;
     using BoolCompletion = std::function<void(bool result)>;
 

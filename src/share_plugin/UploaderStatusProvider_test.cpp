@@ -3,7 +3,9 @@
 #include "ScriptedUploaderService.h"
 #include "ServerStatusUpdater.h"
 #include "ShareFixture.h"
+#include "TavrinErrorEquality.h"
 #include "TestApplication.h"
+#include "UploaderError.h"
 #include "UploaderProxy.h"
 #include "UploaderStatusProvider.h"
 
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 using namespace VorleskTavrin;
@@ -43,25 +46,44 @@ private:
 } // namespace
 
 
+// Each status with the reason that comes with a 0: the interface check's error, none from the time-out.
+struct Answers {
+    UploaderStatusProvider::StatusCompletion completion()
+    {
+        return [this](int status, const std::optional<TavrinError>& unusableBecause) {
+            statuses.append(status);
+            reasons.append(unusableBecause);
+        };
+    }
+    QList<int> statuses;
+    QList<std::optional<TavrinError>> reasons;
+};
+
 TEST(UploaderStatusProvider, ConnectedStoppedAndHeld)
 {
     TestApplication::ensure();
     ShareFixture fixture;
     UploaderProxy proxy(FilePaths::uploaderSocketPath());
     UploaderStatusProvider provider(proxy);
-    QList<int> answers;
-    provider.uploaderStatusWithCompletion([&answers](int status) { answers.append(status); });
-    ASSERT_TRUE(TestApplication::waitFor([&] { return !answers.isEmpty(); }));
-    EXPECT_EQ(answers, QList<int>{UploaderStatusProvider::Connected});
-    EXPECT_TRUE(provider.serverURLConnectedTo().toString().startsWith(QStringLiteral("https://127.0.0.1:")));
-    EXPECT_FALSE(provider.updateRequiredByServer());
+    Answers answers;
+    provider.uploaderStatusWithCompletion(answers.completion());
+    ASSERT_TRUE(TestApplication::waitFor([&] { return !answers.statuses.isEmpty(); }));
+    EXPECT_EQ(answers.statuses, QList<int>{UploaderStatusProvider::Connected});
+    EXPECT_FALSE(answers.reasons.first());
+    // Service calls, so off the GUI thread.
+    EXPECT_TRUE(std::async(std::launch::async, [&provider] { return provider.serverURLConnectedTo(); })
+                    .get()
+                    .toString()
+                    .startsWith(QStringLiteral("https://127.0.0.1:")));
+    EXPECT_FALSE(std::async(std::launch::async, [&provider] { return provider.updateRequiredByServer(); }).get());
 
-    // A stopped service lets every call run into the proxy's limit.
+    // A stopped service lets every call run into the proxy's limit: no answer is as good as none there.
     fixture.service().suspend();
-    answers.clear();
-    provider.uploaderStatusWithCompletion([&answers](int status) { answers.append(status); });
-    ASSERT_TRUE(TestApplication::waitFor([&] { return !answers.isEmpty(); }));
-    EXPECT_EQ(answers.first(), UploaderStatusProvider::Unusable);
+    answers = {};
+    provider.uploaderStatusWithCompletion(answers.completion());
+    ASSERT_TRUE(TestApplication::waitFor([&] { return !answers.statuses.isEmpty(); }));
+    EXPECT_EQ(answers.statuses.first(), UploaderStatusProvider::Unusable);
+    EXPECT_TRUE(isEqualToTavrinError(answers.reasons.first(), UploaderError::uploaderUnavailableError()));
     fixture.service().resume();
 }
 
@@ -113,11 +135,38 @@ TEST(UploaderStatusProvider, TheBlockIsCalledWithZeroThenTheRealStatus)
     service.holdReplies();
     UploaderProxy proxy(service.socketPath(), 15000ms);
     UploaderStatusProvider provider(proxy);
-    QList<int> answers;
-    provider.uploaderStatusWithCompletion([&answers](int status) { answers.append(status); });
-    ASSERT_TRUE(TestApplication::waitFor([&] { return !answers.isEmpty(); }, 12000));
-    EXPECT_EQ(answers, QList<int>{UploaderStatusProvider::Unusable});
+    Answers answers;
+    provider.uploaderStatusWithCompletion(answers.completion());
+    ASSERT_TRUE(TestApplication::waitFor([&] { return !answers.statuses.isEmpty(); }, 12000));
+    EXPECT_EQ(answers.statuses, QList<int>{UploaderStatusProvider::Unusable});
+    EXPECT_FALSE(answers.reasons.first()) << "a time-out gives no reason";
     service.release();
-    ASSERT_TRUE(TestApplication::waitFor([&] { return answers.size() == 2; }));
-    EXPECT_EQ(answers.last(), UploaderStatusProvider::NotConnected);
+    ASSERT_TRUE(TestApplication::waitFor([&] { return answers.statuses.size() == 2; }));
+    EXPECT_EQ(answers.statuses.last(), UploaderStatusProvider::NotConnected);
+}
+
+TEST(UploaderStatusProvider, VersionsThatDifferAreToldApartFromAServiceThatCannotBeReached)
+{
+    TestApplication::ensure();
+    ScriptedUploaderService older;
+    older.setReply(QStringLiteral("flexibleAPIVersion"), {QStringLiteral("9")});
+    older.start();
+    const QString nothingListens = older.socketPath() + QStringLiteral(".none");
+    const struct {
+        const char* name;
+        QString socket;
+        TavrinError reason;
+    } cases[] = {
+        {"older service", older.socketPath(), UploaderError::desktopRecorderOutOfDateError()},
+        {"no service", nothingListens, UploaderError::uploaderUnavailableError()},
+    };
+    for (const auto& c : cases) {
+        UploaderProxy proxy(c.socket);
+        UploaderStatusProvider provider(proxy);
+        Answers answers;
+        provider.uploaderStatusWithCompletion(answers.completion());
+        ASSERT_TRUE(TestApplication::waitFor([&] { return !answers.statuses.isEmpty(); })) << c.name;
+        EXPECT_EQ(answers.statuses, QList<int>{UploaderStatusProvider::Unusable}) << c.name;
+        EXPECT_TRUE(isEqualToTavrinError(answers.reasons.first(), c.reason)) << c.name;
+    }
 }

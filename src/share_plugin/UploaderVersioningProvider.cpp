@@ -1,6 +1,7 @@
 #include "UploaderVersioningProvider.h"
 
 #include "MainThread.h"
+#include "SlowWork.h"
 #include "SimpleStringResponder.h"
 #include "UploaderError.h"
 #include "UploaderProxy.h"
@@ -23,6 +24,7 @@ void UploaderVersioningProvider::flexibleAPIVersionWithCompletion(Completion com
 
 void UploaderVersioningProvider::flexibleAPIVersionSynchronousWithCompletion(const Completion& completion) const
 {
+    const SlowWork call("asking the uploader service its interface version");
     const QString version = m_proxy->flexibleAPIVersion();
     if (version == QLatin1String(supportedFlexibleAPIVersion))
         completion(version, std::nullopt);

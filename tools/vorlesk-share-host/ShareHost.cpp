@@ -9,17 +9,14 @@
 #include "QVXSharingProfileViewControllerProtocol.h"
 #include "QVXSharingShareHandlerProtocol.h"
 
-#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QMainWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -194,15 +191,8 @@ int ShareHost::share(const QString& file, const QString& title)
         std::fprintf(stderr, "no share profile at %s\n", qPrintable(profilePath()));
         return 2;
     }
+    // The plug-in checks the profile's remembered login, and says why when
+    // the share cannot go ahead.
     const std::unique_ptr<QVXSharingProfileProtocol> profile = plugin->profileWithDictionary(*stored);
-    const QDeadlineTimer deadline(profileWaitMilliseconds);
-    while (!profile->isValid() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-    if (!profile->isValid()) {
-        std::printf("profile not valid\n");
-        return 2;
-    }
     return runShare(*plugin, *profile, file, title, false);
 }

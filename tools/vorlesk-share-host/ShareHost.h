@@ -31,8 +31,6 @@ public:
     // Where the host keeps its share profile.
     static QString profilePath();
 
-    static constexpr int profileWaitMilliseconds = 15000;
-
 private:
     QVXSharingPluginProtocol* load();
     std::unique_ptr<QVXSharingProfileProtocol> storedOrDefaultProfile(QVXSharingPluginProtocol& plugin) const;

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 
+#include <future>
+
 // For tests: the GUI thread's application that the plug-in posts to, made
 // once per test program, without a display; windows may be made on it.
 class TestApplication
@@ -19,6 +21,14 @@ public:
         // crashes in its input devices.
         static QApplication* application = new QApplication(argc, argv);
         return *application;
+    }
+
+    // Blocking work a test does itself (a login with the service, a copy)
+    // runs off the GUI thread, as the plug-in runs it.
+    template <typename Work>
+    static void offGuiThread(Work work)
+    {
+        std::async(std::launch::async, std::move(work)).get();
     }
 
     // Runs the event loop until the condition holds or the time is up.

@@ -31,8 +31,11 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: hand_off MOVIE AUTHCODE\n");
         return 64;
     }
-    UploaderVersioningProvider::versioningProvider().flexibleAPIVersionSynchronousWithCompletion(
-        [](const QString& version, const std::optional<TavrinError>& error) { print("version", error, version); });
+    // A service call, so off the GUI thread, as the plug-in makes it.
+    std::async(std::launch::async, [] {
+        UploaderVersioningProvider::versioningProvider().flexibleAPIVersionSynchronousWithCompletion(
+            [](const QString& version, const std::optional<TavrinError>& error) { print("version", error, version); });
+    }).wait();
 
     auto presentation = std::make_shared<TavrinPresentation>();
     presentation->addScreenRecordingFile(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1])), 1000, 320, 240);

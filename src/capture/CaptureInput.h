@@ -29,6 +29,8 @@ public:
     int state() const { return m_state; }
     // The source gave no more: it ended (a device unplugged) or the input was stopped.
     bool sourceEnded() const { return m_sourceEnded; }
+    // A source that ends before the recording does (a slide show that is over) has not failed.
+    virtual bool mayEnd() const { return false; }
 
 protected:
     DeliveryGate& gate() const { return m_gate; }
@@ -41,8 +43,6 @@ protected:
     // A live source (sound) goes on capturing while its input waits at the closed gate, and
     // holds what it captured for the next reads.
     virtual bool capturesWhileWaiting() const { return false; }
-    // A source that ends before the recording does (a slide show that is over) has not failed.
-    virtual bool mayEnd() const { return false; }
     virtual void discardHeldBySource() {}
 
 private:

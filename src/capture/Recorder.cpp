@@ -135,6 +135,15 @@ std::vector<const CaptureInput*> Recorder::failedInputs() const
     return failed;
 }
 
+bool Recorder::everyInputFailed() const
+{
+    const auto lasting = [](const auto& input) { return !input->mayEnd(); };
+    const auto failed = [](const auto& input) { return input->state() == CaptureInput::Failed; };
+    return std::any_of(m_inputs.begin(), m_inputs.end(), lasting)
+           && std::all_of(m_inputs.begin(), m_inputs.end(),
+                          [&](const auto& input) { return !lasting(input) || failed(input); });
+}
+
 void Recorder::attachObserver(Observer* observer)
 {
     std::lock_guard lock(m_mutex);

@@ -41,6 +41,9 @@ public:
     // The inputs whose source could not be opened, or failed or ended while recording; the
     // others record on.
     std::vector<const CaptureInput*> failedInputs() const;
+    // Nothing records any more: every input whose source lasts as long as the recording (all
+    // but a slide show) has failed.
+    bool everyInputFailed() const;
 
     void attachObserver(Observer* observer);
     void detachObserver(Observer* observer);

@@ -376,6 +376,7 @@ TEST(Recorder, AHandlerThatFailsStopsOnlyItsInput)
     // Stopped inputs have not failed; the one whose handler could not write has.
     ASSERT_EQ(session.recorder.failedInputs().size(), 1u);
     EXPECT_NE(dynamic_cast<const ScreenInput*>(session.recorder.failedInputs().front()), nullptr);
+    EXPECT_FALSE(session.recorder.everyInputFailed());
 }
 
 // Every input is tried, so that each device that is not there is known.

@@ -119,21 +119,28 @@ public:
         return found;
     }
 
-    // Starts the recorder program and records with its hot key; the clock starts
-    // when the first movie appears.
-    void record()
+    // Starts the recorder program and presses its record hot key until the
+    // recording window shows, counting down; false when it never did.
+    bool beginCountdown()
     {
         start(TAVRIN_RECORDER_PROGRAM, {}, "xcb");
         // The hot key is bound once the launch steps have run; a press before
         // does nothing. Presses stop with the countdown's window: one that came
         // once the recording runs would pause it.
         const std::string recordingWindow = "xdotool search --onlyvisible --name '^Halvorn Tavrin Recorder - Recording$'";
-        for (int attempt = 0; attempt < 80 && m_xvfb->runClient({"sh", "-c", recordingWindow + " >/dev/null"}) != 0;
-             ++attempt) {
+        for (int attempt = 0; attempt < 80; ++attempt) {
+            if (m_xvfb->runClient({"sh", "-c", recordingWindow + " >/dev/null"}) == 0)
+                return true;
             if (attempt % 4 == 0)
                 m_xvfb->runClient({"xdotool", "key", "ctrl+shift+r"});
             QThread::msleep(250);
         }
+        return false;
+    }
+    // Records with the hot key; the clock starts when the first movie appears.
+    void record()
+    {
+        beginCountdown();
         for (int attempt = 0; attempt < 80 && files("*.mp4").isEmpty(); ++attempt)
             QThread::msleep(250);
         ASSERT_FALSE(files("*.mp4").isEmpty());
@@ -236,6 +243,29 @@ public:
         if (defaults.open(QIODevice::WriteOnly))
             defaults.write("[General]\nHasContactedTavrinServer=true\n");
     }
+    // Trim, at the top of the review's buttons on the right, level with the
+    // details' heading; true once it and Submit are greyed for the trimming.
+    bool beginTrimming() const
+    {
+        const std::optional<QRect> review = windowGeometry(alertTitle);
+        if (!review)
+            return false;
+        const QPoint trim = review->topLeft() + QPoint(review->width() - 50, review->height() * 11 / 20);
+        const QRect buttons(review->right() - 100, review->center().y(), 100, review->height() / 2);
+        m_xvfb->runClient({"xdotool", "mousemove", "--sync", std::to_string(trim.x()), std::to_string(trim.y())});
+        QThread::sleep(1);
+        const QImage before = shot().copy(buttons);
+        m_xvfb->runClient({"xdotool", "click", "1"});
+        QThread::sleep(1);
+        return shot().copy(buttons) != before;
+    }
+    QImage shot() const
+    {
+        const QString file = m_root.filePath("shot.png");
+        outputOf("ffmpeg", {"-v", "error", "-y", "-f", "x11grab", "-i", QString::fromStdString(m_xvfb->displayName()),
+                            "-frames:v", "1", file});
+        return QImage(file);
+    }
     // The stop hot key; the movies are closed once their backup indexes are gone. Answers the
     // seconds recorded by then, which the stop itself came a little before.
     double stop()
@@ -311,10 +341,7 @@ public:
     // Where the screen shows the image, its opaque pixels exactly: the image's centre.
     std::optional<QPoint> imagePosition(const QString& file) const
     {
-        const QString shot = m_root.filePath("shot.png");
-        outputOf("ffmpeg", {"-v", "error", "-y", "-f", "x11grab", "-i", QString::fromStdString(m_xvfb->displayName()),
-                            "-frames:v", "1", shot});
-        const QImage screen = QImage(shot).convertToFormat(QImage::Format_ARGB32);
+        const QImage screen = shot().convertToFormat(QImage::Format_ARGB32);
         const QImage image = QImage(file).convertToFormat(QImage::Format_ARGB32);
         const auto shownAt = [&](int left, int top) {
             for (int y = 0; y < image.height(); ++y) {
@@ -579,7 +606,7 @@ void expectRecordedLength(const QString& movie, double recorded)
     std::cout << "recorded " << recorded << " s; the movie holds " << streamSeconds(movie, "v") << " s" << std::endl;
 }
 
-enum class Stage { recording, paused, review, testOverPendingRecovery };
+enum class Stage { countdown, recording, paused, review, trimming, testOverPendingRecovery };
 enum class Ending { kill, terminate, quit };
 
 struct EndingCase {
@@ -592,10 +619,16 @@ struct EndingCase {
 double reachStage(Recorder& recorder, Stage stage)
 {
     constexpr double recordedSeconds = 2.5;
+    if (stage == Stage::countdown) {
+        EXPECT_TRUE(recorder.beginCountdown());
+        EXPECT_EQ(recorder.files("*.mp4"), QStringList()) << "still counting down";
+        return 0;
+    }
     recorder.record();
     recorder.waitUntilRecorded(recordedSeconds);
     const double recorded = recorder.secondsRecorded();
     switch (stage) {
+    case Stage::countdown:
     case Stage::recording:
         break;
     case Stage::paused:
@@ -604,6 +637,10 @@ double reachStage(Recorder& recorder, Stage stage)
         break;
     case Stage::review:
         recorder.stop();
+        break;
+    case Stage::trimming:
+        recorder.stop();
+        EXPECT_TRUE(recorder.beginTrimming());
         break;
     case Stage::testOverPendingRecovery: {
         // A crash, then Recover and Resume at the next start, then a test.
@@ -657,14 +694,18 @@ void endAndRestart(const EndingCase& each)
     ASSERT_TRUE(recorder.isReady());
     const double recorded = reachStage(recorder, each.stage);
     end(recorder, each.ending);
-    if (each.ending == Ending::quit && each.stage != Stage::testOverPendingRecovery) {
+    // Nothing was recorded yet, or "Quit" discarded the real recording.
+    if (each.stage == Stage::countdown
+        || (each.ending == Ending::quit && each.stage != Stage::testOverPendingRecovery)) {
         EXPECT_EQ(recorder.recoveryStatus(), 0);
         EXPECT_EQ(recorder.files("*.mp4"), QStringList());
         EXPECT_TRUE(recorder.sessionFile().isEmpty());
         return;
     }
+    // Only a kill leaves a movie open, and only while it is written.
+    const bool movieOpen = each.stage == Stage::recording || each.stage == Stage::paused;
     const int status = recorder.recoveryStatus();
-    EXPECT_EQ(status, each.ending == Ending::kill ? 1 : 2);
+    EXPECT_EQ(status, each.ending == Ending::kill && movieOpen ? 1 : 2);
     if (status == 1) {
         EXPECT_EQ(recorder.recover(), "status 1\nitems 1\nsheet completed\n");
     }
@@ -691,6 +732,10 @@ TEST(DisasterRecoveryAfterKillTest, EveryEndingLeavesTheRealRecordingOfferedOrDi
         {"terminated while paused", Stage::paused, Ending::terminate},
         {"terminated in the review", Stage::review, Ending::terminate},
         {"quit during a test over a pending recovery", Stage::testOverPendingRecovery, Ending::quit},
+        {"killed during the countdown", Stage::countdown, Ending::kill},
+        {"quit during the countdown", Stage::countdown, Ending::quit},
+        {"killed while trimming", Stage::trimming, Ending::kill},
+        {"quit while trimming", Stage::trimming, Ending::quit},
     };
     // Two at a time, each on a display and sound server of its own.
     for (size_t first = 0; first < std::size(cases); first += 2) {

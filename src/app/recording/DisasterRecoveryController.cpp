@@ -39,6 +39,16 @@ DisasterRecoveryStatus statusOf(const TavrinPresentation& presentation)
     return DisasterRecoveryStatus::videoAvailable;
 }
 
+// Movies all gone: the uploader service took them (the recorder ended before
+// it heard so), and there is nothing left to offer.
+bool anyMovieOnDisk(const TavrinPresentation& presentation)
+{
+    TavrinFileList movies = presentation.screenFiles();
+    const TavrinFileList cameraMovies = presentation.cameraFiles();
+    movies.insert(movies.end(), cameraMovies.begin(), cameraMovies.end());
+    return std::any_of(movies.begin(), movies.end(), [](const TavrinFilePtr& movie) { return movie->fileExistsOnDisk(); });
+}
+
 DisasterRecoveryStatus decideStatus()
 {
     const std::optional<QUrl> session = FilePaths::recordingSessionUrl();
@@ -46,7 +56,8 @@ DisasterRecoveryStatus decideStatus()
         return DisasterRecoveryStatus::noRecovery;
     const TavrinPresentationPtr presentation = ModelHelper::sharedHelper().tavrinPresentation();
     PresentationInfoPlistSerializer::rehydratePresentationInfo(*presentation, *session);
-    if (!RecordingPlistSerializer::rehydrateRecording(*presentation, *session) || !presentation->hasScreenFiles())
+    if (!RecordingPlistSerializer::rehydrateRecording(*presentation, *session) || !presentation->hasScreenFiles()
+        || !anyMovieOnDisk(*presentation))
         return DisasterRecoveryStatus::noRecovery;
     return statusOf(*presentation);
 }

@@ -140,7 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
                        left.closedMovie("temp_1.mp4");
                        left.writeSession({"temp_1.mp4"});
                    },
-                   "status 2\n"}),
+                   "status 2\n"},
+        // The uploader service took the movies, and the recorder ended before it heard so.
+        StatusCase{"MoviesTakenByTheService",
+                   [](const LeftBehind& left) { left.writeSession({"temp_1.mp4", "temp_2.mp4"}, {}, "camera_2.mp4"); },
+                   "status 0\n"}),
     [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
 
 struct RebuildCase {

@@ -47,6 +47,7 @@ protected:
 struct FailureCalls : TavrinRecorderDelegate {
     void recorderFailedToPrepare(const QString& device) override { reasons << device; }
     void recorderSourceFailed(const QString& device) override { failed << device; }
+    void recorderLostEverySource(const QString&) override {}
     QStringList reasons;
     QStringList failed;
 };

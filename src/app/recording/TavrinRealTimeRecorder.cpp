@@ -144,11 +144,30 @@ void TavrinRealTimeRecorder::reportMicrophoneRemoved()
 
 void TavrinRealTimeRecorder::reportEndedSources()
 {
-    for (const QString& device : newlyFailedDevices()) {
+    const QStringList devices = newlyFailedDevices();
+    if (devices.isEmpty())
+        return;
+    if (m_recorder->everyInputFailed())
+        return reportEverySourceLost();
+    for (const QString& device : devices) {
         qWarning().noquote() << "Recording goes on without" << device;
         if (m_delegate != nullptr)
             m_delegate->recorderSourceFailed(device);
     }
+}
+
+// Told once, naming every device the segment lost, so that the presenter learns why the
+// recording ended.
+void TavrinRealTimeRecorder::reportEverySourceLost()
+{
+    m_sourceWatch.stop();
+    QStringList devices;
+    for (const QVXCapture::CaptureInput* input : m_reportedInputs)
+        devices << deviceName(*input);
+    const QString named = devices.join(QStringLiteral(", "));
+    qWarning().noquote() << "Nothing records any more; lost" << named;
+    if (m_delegate != nullptr)
+        m_delegate->recorderLostEverySource(named);
 }
 
 CaptureOptions TavrinRealTimeRecorder::captureOptions(std::optional<QRectF> rect, double scale,

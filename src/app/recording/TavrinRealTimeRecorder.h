@@ -93,6 +93,7 @@ private:
     QStringList newlyFailedDevices();
     void reportPreparationFailure();
     void reportEndedSources();
+    void reportEverySourceLost();
 
     QVXCapture::CaptureOptions withOwnTemporaryFolder(QVXCapture::CaptureOptions options);
 

@@ -175,6 +175,7 @@ namespace {
 struct FailureCalls : TavrinRecorderDelegate {
     void recorderFailedToPrepare(const QString& device) override { failedToPrepare << device; }
     void recorderSourceFailed(const QString& device) override { failed << device; }
+    void recorderLostEverySource(const QString&) override {}
     QStringList failedToPrepare;
     QStringList failed;
 };

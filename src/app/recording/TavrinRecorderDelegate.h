@@ -12,4 +12,7 @@ public:
     virtual void recorderFailedToPrepare(const QString& device) = 0;
     // The device ended while recording; the other sources record on.
     virtual void recorderSourceFailed(const QString& device) = 0;
+    // The last source still recording ended: nothing records any more. Names every device
+    // that failed in the segment.
+    virtual void recorderLostEverySource(const QString& devices) = 0;
 };

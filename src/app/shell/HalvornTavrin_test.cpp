@@ -13,9 +13,11 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -26,6 +28,12 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <iostream>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using QVXCapture::testing::ChildProcess;
 using QVXCapture::testing::PulseServer;
@@ -811,6 +819,79 @@ protected:
         ASSERT_EQ(m_xvfb->runClient({"xdotool", "type", "--delay", "40", text}), 0);
     }
 
+    // Log In through the toolbar's sheet, which puts the focus on the user
+    // name; logged in, the main window's title names the presenter.
+    void logIn() const
+    {
+        const std::optional<QPoint> login = imagePosition(QStringLiteral("Login"));
+        ASSERT_TRUE(login.has_value());
+        ASSERT_EQ(m_xvfb->runClient({"xdotool", "mousemove", "--sync", std::to_string(login->x()),
+                                     std::to_string(login->y()), "click", "1"}),
+                  0);
+        QThread::sleep(1);
+        type("demo");
+        press("Tab");
+        type("demo");
+        press("Return");
+        ASSERT_FALSE(window(loggedIn).empty());
+    }
+
+    // Logged in, a recording made and in its review; the files it left.
+    void recordLoggedIn(QMap<QString, QByteArray>& recorded)
+    {
+        ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
+        ASSERT_TRUE(keepsShowing(QStringLiteral("Connected")));
+        ASSERT_NO_FATAL_FAILURE(logIn());
+        ASSERT_NO_FATAL_FAILURE(recordAndReview());
+        recorded = recordedFiles();
+        ASSERT_EQ(recorded.size(), 2);
+    }
+
+    // Three seconds recorded with the hot keys, then the review.
+    void recordAndReview()
+    {
+        const std::string recording = "DISPLAY=" + m_xvfb->displayName()
+                                      + " xdotool search --onlyvisible --name '^Halvorn Tavrin Recorder - Recording$'";
+        for (int attempt = 0; attempt < 40 && outputOf(recording).empty(); ++attempt) {
+            press("ctrl+shift+r");
+            QThread::msleep(500);
+        }
+        ASSERT_TRUE(waitForMovie());
+        QThread::sleep(3);
+        press("ctrl+shift+s");
+        ASSERT_TRUE(recordingWindowGone());
+        ASSERT_FALSE(window(loggedIn).empty());
+    }
+
+    // The title field, then the profile menu's first profile, then Submit in the lower right corner.
+    void submitAs(const std::string& title) const
+    {
+        click(loggedIn, 0.5, 0.6);
+        type(title);
+        click(loggedIn, 0.5, 0.72);
+        QThread::msleep(500);
+        press("Down");
+        press("Return");
+        QThread::msleep(500);
+        screenshot("submission-details");
+        click(loggedIn, 1, 1, 50, 26);
+    }
+
+    // The server's copy of the presentation, once it holds every file or the wait is over.
+    ReceivedPresentation receivedAs(const QString& title, qsizetype files) const
+    {
+        ReceivedPresentation found;
+        for (int attempt = 0; attempt < 240; ++attempt) {
+            found = ReceivedPresentation::read(m_server->statePath(), title);
+            if (found.incomplete == 0 && found.files.size() >= files)
+                break;
+            QThread::msleep(250);
+        }
+        return found;
+    }
+
+    static constexpr const char* loggedIn = "Halvorn Tavrin Recorder - demo";
+
     // The md5 of every file the recording left in the Capturing folder, by
     // its type and sequence as the server lists them: the one segment's
     // screen movie and its table of contents.
@@ -833,55 +914,11 @@ protected:
 
 TEST_F(HalvornTavrinSubmissionTest, ARecordingIsReviewedSubmittedAndItsLinkOpens)
 {
-    ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
-    ASSERT_TRUE(keepsShowing(QStringLiteral("Connected")));
-    // Log In; its sheet puts the focus on the user name.
-    const std::optional<QPoint> login = imagePosition(QStringLiteral("Login"));
-    ASSERT_TRUE(login.has_value());
-    ASSERT_EQ(m_xvfb->runClient({"xdotool", "mousemove", "--sync", std::to_string(login->x()),
-                                 std::to_string(login->y()), "click", "1"}),
-              0);
-    QThread::sleep(1);
-    type("demo");
-    press("Tab");
-    type("demo");
-    press("Return");
-    // Logged in, the main window's title names the presenter.
-    const std::string title = "Halvorn Tavrin Recorder - demo";
-    ASSERT_FALSE(window(title).empty());
+    QMap<QString, QByteArray> recorded;
+    ASSERT_NO_FATAL_FAILURE(recordLoggedIn(recorded));
+    submitAs("Program road");
 
-    const std::string recording = "DISPLAY=" + m_xvfb->displayName()
-                                  + " xdotool search --onlyvisible --name '^Halvorn Tavrin Recorder - Recording$'";
-    for (int attempt = 0; attempt < 40 && outputOf(recording).empty(); ++attempt) {
-        press("ctrl+shift+r");
-        QThread::msleep(500);
-    }
-    ASSERT_TRUE(waitForMovie());
-    QThread::sleep(3);
-    press("ctrl+shift+s");
-    ASSERT_TRUE(recordingWindowGone());
-    ASSERT_FALSE(window(title).empty());
-    const QMap<QString, QByteArray> recorded = recordedFiles();
-    ASSERT_EQ(recorded.size(), 2);
-
-    // The title field, then the profile menu's first profile, then Submit in the lower right corner.
-    click(title, 0.5, 0.6);
-    type("Program road");
-    click(title, 0.5, 0.72);
-    QThread::msleep(500);
-    press("Down");
-    press("Return");
-    QThread::msleep(500);
-    screenshot("submission-details");
-    click(title, 1, 1, 50, 26);
-
-    ReceivedPresentation found;
-    for (int attempt = 0; attempt < 240; ++attempt) {
-        found = ReceivedPresentation::read(m_server->statePath(), QStringLiteral("Program road"));
-        if (found.incomplete == 0 && found.files.size() >= recorded.size())
-            break;
-        QThread::msleep(250);
-    }
+    const ReceivedPresentation found = receivedAs(QStringLiteral("Program road"), recorded.size());
     EXPECT_EQ(found.files, recorded);
     EXPECT_EQ(found.record[QStringLiteral("profileId")].toString(), QStringLiteral("101"));
     QStringList opened;
@@ -890,6 +927,49 @@ TEST_F(HalvornTavrinSubmissionTest, ARecordingIsReviewedSubmittedAndItsLinkOpens
     EXPECT_EQ(opened, QStringList{QStringLiteral("https://%1/presentations/%2").arg(m_server->address(), found.id)});
     EXPECT_EQ(m_notifications->notifyCalls().size(), 1);
     EXPECT_TRUE(stillRunning());
+}
+
+// Takes the steps, then kills the program the moment a file is moved out of
+// the folder.
+bool killWhenMovedAway(QProcess& program, const QString& folder, const std::function<void()>& steps)
+{
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    const auto closing = qScopeGuard([watch] { ::close(watch); });
+    if (watch < 0 || ::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_MOVED_FROM) < 0)
+        return false;
+    steps();
+    pollfd moved{watch, POLLIN, 0};
+    const bool seen = ::poll(&moved, 1, 60000) == 1;
+    if (seen)
+        ::kill(pid_t(program.processId()), SIGKILL);
+    program.waitForFinished();
+    return seen;
+}
+
+// The recorder killed the moment the uploader service takes the recording's
+// files, before it can hear so: the recording arrives whole, and the next
+// start does not offer it again, since the movies its session names are gone.
+// A service that gave the files back leaves them offered.
+TEST_F(HalvornTavrinSubmissionTest, KilledDuringTheHandOverTheRecordingArrivesOrIsOffered)
+{
+    QMap<QString, QByteArray> recorded;
+    ASSERT_NO_FATAL_FAILURE(recordLoggedIn(recorded));
+    const QString movie = moviesRecorded().value(0);
+    ASSERT_TRUE(killWhenMovedAway(m_program, QFileInfo(movie).path(), [this] { submitAs("Handed over"); }));
+
+    QProcess runner;
+    runner.setProcessEnvironment(m_program.processEnvironment());
+    runner.start(QStringLiteral(TAVRIN_RECOVERY_RUNNER), {QStringLiteral("status")});
+    runner.waitForFinished(60000);
+    const QString status = QString::fromUtf8(runner.readAllStandardOutput());
+    if (QFile::exists(movie)) {
+        std::cout << "the service gave the files back" << std::endl;
+        EXPECT_EQ(status, QStringLiteral("status 2\n")) << "given back, offered again";
+        return;
+    }
+    std::cout << "the service kept the files" << std::endl;
+    EXPECT_EQ(receivedAs(QStringLiteral("Handed over"), recorded.size()).files, recorded);
+    EXPECT_EQ(status, QStringLiteral("status 0\n")) << "taken, not offered again";
 }
 
 } // namespace

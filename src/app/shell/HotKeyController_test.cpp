@@ -1,14 +1,19 @@
 #include "AppDelegate.h"
+#include "DisasterRecoveryController.h"
 #include "FederatedLoginCache.h"
+#include "FilePaths.h"
 #include "GlobalShortcutMonitor.h"
 #include "HotKeyConfigurationViewController.h"
 #include "HotKeyController.h"
 #include "KeyboardShortcut.h"
+#include "LoginManager.h"
 #include "ModelHelper.h"
 #include "PersistentRecorderViewController.h"
 #include "PostRecorderViewController.h"
 #include "PreRecorderViewController.h"
 #include "PreRecorderWindowController.h"
+#include "PresentationInfoPlistSerializer.h"
+#include "RecordingPlistSerializer.h"
 #include "RecordingSettings.h"
 #include "RevulyticsHelper.h"
 #include "ScreenDisplay.h"
@@ -22,8 +27,10 @@
 #include "XvfbServer.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -42,6 +49,13 @@ using QVXCapture::testing::ChildProcess;
 using QVXCapture::testing::XvfbServer;
 
 namespace {
+
+template <typename Content>
+Content* currentContent()
+{
+    WindowController* current = WindowManager::sharedManager().currentWindowController();
+    return current ? qobject_cast<Content*>(current->contentViewController()) : nullptr;
+}
 
 // The windows on a private display, where the keys are typed with xdotool.
 class HotKeyControllerTest : public ::testing::Test {
@@ -78,13 +92,6 @@ protected:
     {
         delete WindowManager::sharedManager().currentWindowController();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    template <typename Content>
-    static Content* currentContent()
-    {
-        WindowController* current = WindowManager::sharedManager().currentWindowController();
-        return current ? qobject_cast<Content*>(current->contentViewController()) : nullptr;
     }
 
     void type(const std::string& keys) const { ASSERT_EQ(m_xvfb->runClient({"xdotool", "key", keys}), 0); }
@@ -373,33 +380,82 @@ TEST_F(HotKeyControllerTest, OnlyAChangeIsCountedAsChangedShortcuts)
 
 // The question open over a window, and the answer that leaves that window in
 // place. A question that runs its own loop (the quit alert) is answered from
-// within it.
+// within it; one that comes by itself (the recovery question) needs no asking.
 struct OpenQuestion {
     const char* name;
     std::function<void()> showWindow;
     std::function<void()> ask;
-    int answer;
+    std::function<void(QDialog*)> answer;
 };
+
+std::function<void(QDialog*)> clickButton(int button)
+{
+    return [button](QDialog* alert) { qobject_cast<TavrinAlert*>(alert)->alertButtons().at(button)->click(); };
+}
+
+// What a recorder killed while recording leaves: its movie, and a session
+// naming it.
+void leaveACrashedRecording()
+{
+    const QString movie = FilePaths::capturingDirectory() + QStringLiteral("/crashed.mp4");
+    QDir().mkpath(FilePaths::capturingDirectory());
+    ASSERT_TRUE(QFile(movie).open(QIODevice::WriteOnly));
+    auto crashed = TavrinPresentation::create();
+    crashed->addFile(TavrinFile::create(movie, TavrinFileTypeScreen, 0));
+    const QUrl session = *FilePaths::recordingSessionUrl();
+    QDir().mkpath(QFileInfo(session.toLocalFile()).path());
+    ASSERT_TRUE(PresentationInfoPlistSerializer::writePresentationInfo(*crashed, session));
+    ASSERT_TRUE(RecordingPlistSerializer::writeRecording(*crashed, session));
+}
 
 const OpenQuestion openQuestions[] = {
     {"QuitAlertWhileRecording",
      [] { WindowManager::sharedManager().showPersistentRecorder(TavrinPresentation::create()); },
-     [] { AppDelegate::shared().applicationShouldTerminate(); }, 0},
+     [] { AppDelegate::shared().applicationShouldTerminate(); }, clickButton(0)},
     {"DiscardQuestion", [] { WindowManager::sharedManager().showPostRecorder(TavrinPresentation::create()); },
+     [] { currentContent<PostRecorderViewController>()->discard(); }, clickButton(0)},
+    // The next start's pre-recorder asks; Discard leaves it in place.
+    {"RecoveryQuestion",
      [] {
-         WindowController* window = WindowManager::sharedManager().currentWindowController();
-         qobject_cast<PostRecorderViewController*>(window->contentViewController())->discard();
+         leaveACrashedRecording();
+         DisasterRecoveryController::hasCheckedStatus = false;
+         WindowManager::sharedManager().showPreRecorder();
      },
-     0},
+     [] {}, clickButton(1)},
+    // Submit asks before it hands over: nothing of this recording would be left.
+    {"SubmitQuestion",
+     [] {
+         LoginManager::shared().setLoggedInPresenter(Presenter::create("ada", "Ada L.", "ada@example.com", "code"));
+         auto presentation = TavrinPresentation::create();
+         presentation->setTitle(QStringLiteral("Lecture 1"));
+         presentation->setProfileId(QStringLiteral("profile-1"));
+         WindowManager::sharedManager().showPostRecorder(presentation);
+     },
+     [] { currentContent<PostRecorderViewController>()->submit(); }, clickButton(0)},
+    // The sheet a hand-over shows until the service has answered.
+    {"ProgressSheet", [] { WindowManager::sharedManager().showPostRecorder(TavrinPresentation::create()); },
+     [] {
+         auto* review = currentContent<PostRecorderViewController>();
+         review->performSegue(QStringLiteral("progressSegue"), review);
+     },
+     [](QDialog* sheet) { qobject_cast<Sheet*>(sheet)->contentController()->dismiss(); }},
 };
 
 class HotKeysUnderQuestions : public HotKeyControllerTest, public ::testing::WithParamInterface<OpenQuestion> {
 protected:
-    static TavrinAlert* shownAlert()
+    void TearDown() override
+    {
+        HotKeyControllerTest::TearDown();
+        LoginManager::shared().setLoggedInPresenter(nullptr);
+    }
+
+    // The alert or sheet that waits for its answer.
+    static QDialog* shownQuestion()
     {
         for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (auto* alert = qobject_cast<TavrinAlert*>(window); alert && alert->isVisible())
-                return alert;
+            auto* dialog = qobject_cast<QDialog*>(window);
+            if (dialog && dialog->isVisible() && (qobject_cast<TavrinAlert*>(dialog) || qobject_cast<Sheet*>(dialog)))
+                return dialog;
         }
         return nullptr;
     }
@@ -417,18 +473,18 @@ TEST_P(HotKeysUnderQuestions, NeitherKeyActsUntilTheQuestionIsAnswered)
     const QPointer<WindowController> askingWindow(asking);
     bool answered = false;
     QTimer::singleShot(0, [&] {
-        TavrinAlert* alert = nullptr;
-        processEventsUntil([&] { return (alert = shownAlert()) != nullptr; }, 8000);
+        QDialog* open = nullptr;
+        processEventsUntil([&] { return (open = shownQuestion()) != nullptr; }, 8000);
         answered = true;
-        ASSERT_NE(alert, nullptr);
+        ASSERT_NE(open, nullptr);
         type("ctrl+shift+r");
         type("ctrl+shift+s");
         processEventsUntil([] { return false; }, 500);
         EXPECT_EQ(WindowManager::sharedManager().currentWindowController(), asking);
-        alert->alertButtons().at(question.answer)->click();
+        question.answer(open);
     });
     question.ask();
-    ASSERT_TRUE(processEventsUntil([&] { return answered && shownAlert() == nullptr; }));
+    ASSERT_TRUE(processEventsUntil([&] { return answered && shownQuestion() == nullptr; }));
     EXPECT_TRUE(askingWindow) << "the window that asked is still there";
 
     WindowManager::sharedManager().showPreRecorder();

@@ -2,13 +2,14 @@
 
 #include "AppDelegate.h"
 #include "ProgressIndicator.h"
+#include "SlowWork.h"
 #include "UploaderProviderFactory.h"
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace {
@@ -21,6 +22,7 @@ void onMainThread(std::function<void()> work)
 
 bool serverIsConnected()
 {
+    SlowWork span("uploader service connection check");
     const std::unique_ptr<ServerStatusProviderProtocol> provider = UploaderProviderFactory::serverStatusProvider();
     return provider && provider->isConnected();
 }
@@ -36,6 +38,9 @@ InitialLoadViewController::InitialLoadViewController(QWidget* parent)
     m_timeOut.setSingleShot(true);
     m_timeOut.setInterval(timeOutMilliseconds);
     connect(&m_timeOut, &QTimer::timeout, this, &InitialLoadViewController::timedOut);
+    m_nextCheck.setSingleShot(true);
+    m_nextCheck.setInterval(pollIntervalMilliseconds);
+    connect(&m_nextCheck, &QTimer::timeout, this, &InitialLoadViewController::checkIfOnline);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     m_connectingView = makeConnectingView();
@@ -43,13 +48,6 @@ InitialLoadViewController::InitialLoadViewController(QWidget* parent)
     m_noConnectionView->hide();
     layout->addWidget(m_connectingView);
     layout->addWidget(m_noConnectionView);
-}
-
-// A run still polling ends at its next check instead of keeping the program from ending.
-InitialLoadViewController::~InitialLoadViewController()
-{
-    if (m_hasTimedOut)
-        *m_hasTimedOut = true;
 }
 
 void InitialLoadViewController::viewDidAppear()
@@ -62,12 +60,10 @@ void InitialLoadViewController::viewDidAppear()
 void InitialLoadViewController::tryToConnect()
 {
     updateViewState(false);
-    if (m_hasTimedOut)
-        *m_hasTimedOut = true;
-    m_hasTimedOut = std::make_shared<std::atomic<bool>>(false);
     m_timeOut.start();
-    QThreadPool::globalInstance()->start(
-        [flag = m_hasTimedOut, receiver = QPointer(this)] { checkIfOnline(flag, receiver); });
+    m_nextCheck.stop();
+    if (!m_checking)
+        checkIfOnline();
 }
 
 void InitialLoadViewController::exit()
@@ -76,32 +72,44 @@ void InitialLoadViewController::exit()
     AppDelegate::shared().applicationShouldTerminate();
 }
 
+// A call still under way has the last word: its answer shows the end.
 void InitialLoadViewController::timedOut()
 {
-    if (m_hasTimedOut)
-        *m_hasTimedOut = true;
+    m_nextCheck.stop();
+    if (!m_checking)
+        updateViewState(true);
 }
 
-// On the pool: each status call may wait for the uploader service for up to 5 s. Answers go
-// through the application object, which outlives the screen, and reach the screen only if it
-// is still there.
-void InitialLoadViewController::checkIfOnline(Flag hasTimedOut, QPointer<InitialLoadViewController> receiver)
+// Each status call may wait for the uploader service for up to 5 s, so it runs on a thread of
+// its own, never on the global pool, whose threads Qt's painting waits for; the screen asks
+// again by its timer. The answer goes through the application object, which outlives the
+// screen, and reaches the screen only if it is still there. A call still under way when the
+// program quits is waited for, so it never meets the service's proxy being destroyed.
+void InitialLoadViewController::checkIfOnline()
 {
-    do {
-        if (serverIsConnected()) {
-            onMainThread([receiver] {
-                if (receiver)
-                    receiver->connectedToServer();
-            });
-            return;
-        }
-        QThread::msleep(pollIntervalMilliseconds);
-    } while (!*hasTimedOut);
-    onMainThread([receiver, hasTimedOut] {
-        // Only the run in force may show its end.
-        if (receiver && receiver->m_hasTimedOut == hasTimedOut)
-            receiver->updateViewState(true);
+    m_checking = true;
+    QThread* check = QThread::create([receiver = QPointer(this)] {
+        const bool connected = serverIsConnected();
+        onMainThread([receiver, connected] {
+            if (receiver)
+                receiver->checkAnswered(connected);
+        });
     });
+    connect(check, &QThread::finished, check, &QObject::deleteLater);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, check, [check] { check->wait(); });
+    check->start();
+}
+
+void InitialLoadViewController::checkAnswered(bool connected)
+{
+    m_checking = false;
+    if (connected)
+        connectedToServer();
+    else if (m_timeOut.isActive())
+        m_nextCheck.start();
+    else
+        updateViewState(true);
 }
 
 void InitialLoadViewController::connectedToServer()

@@ -2,18 +2,16 @@
 
 #include "ViewController.h"
 
-#include <QPointer>
 #include <QTimer>
 
-#include <atomic>
 #include <functional>
-#include <memory>
 
 class ProgressIndicator;
 
-// Shown beside the pre-recorder while the recorder has never reached its server: waits up to
-// 10 s for the uploader service to report a connection, then runs its completion and closes,
-// or offers to try again or quit. The pre-recorder stays usable all the while.
+// Shown beside the pre-recorder while the recorder has never reached its server: asks the
+// uploader service every half second, for up to 10 s, whether it is connected, then runs its
+// completion and closes, or offers to try again or quit. The pre-recorder stays usable all the
+// while.
 class InitialLoadViewController : public ViewController
 {
     Q_OBJECT
@@ -23,7 +21,6 @@ public:
     static constexpr int pollIntervalMilliseconds = 500;
 
     explicit InitialLoadViewController(QWidget* parent = nullptr);
-    ~InitialLoadViewController() override;
 
     void setCompletion(std::function<void()> completion) { m_completion = std::move(completion); }
     void tryToConnect();
@@ -38,18 +35,18 @@ protected:
     void viewDidAppear() override;
 
 private:
-    using Flag = std::shared_ptr<std::atomic<bool>>;
-
-    static void checkIfOnline(Flag hasTimedOut, QPointer<InitialLoadViewController> receiver);
+    void checkIfOnline();
+    void checkAnswered(bool connected);
     void connectedToServer();
     void updateViewState(bool isOffline);
     void updateConnectingIndicator(bool isOffline);
     QWidget* makeConnectingView();
     QWidget* makeNoConnectionView();
 
-    // Each polling run has its own flag, so a run still ending never outlives a new one.
-    Flag m_hasTimedOut;
     QTimer m_timeOut;
+    QTimer m_nextCheck;
+    // One call to the service at a time: a slow one delays the next instead of piling up.
+    bool m_checking = false;
     QWidget* m_connectingView = nullptr;
     QWidget* m_noConnectionView = nullptr;
     ProgressIndicator* m_connectingIndicator = nullptr;

@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QThreadPool>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -84,12 +88,18 @@ TEST(InitialLoadViewController, AStoppedServerShowsTheOfflinePanelAfterTheTimeOu
     ASSERT_TRUE(processEventsUntil([&] { return !screen.controller->connectingIndicator()->isHidden(); }, 1000));
 }
 
-TEST(InitialLoadViewController, AServiceThatNeverAnswersLeavesTheMainThreadFree)
+// Nor the global pool, whose threads Qt's painting waits for: here its only
+// one, as on a machine with one processor.
+TEST(InitialLoadViewController, AServiceThatNeverAnswersLeavesTheMainThreadAndTheGlobalPoolFree)
 {
     testApplication();
     LoginTestServers servers;
     ASSERT_TRUE(servers.isRunning());
     servers.service().suspend();
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    const auto restore = qScopeGuard([&] { pool.setMaxThreadCount(threads); });
     Screen screen;
     // The event loop keeps turning while every status call waits for the service.
     QElapsedTimer elapsed;
@@ -97,6 +107,9 @@ TEST(InitialLoadViewController, AServiceThatNeverAnswersLeavesTheMainThreadFree)
     int turns = 0;
     processEventsUntil([&] { return ++turns > 0 && elapsed.elapsed() > 3000; }, 4000);
     EXPECT_GT(turns, 100);
+    std::atomic<bool> ran{false};
+    pool.start([&ran] { ran = true; });
+    EXPECT_TRUE(processEventsUntil([&] { return ran.load(); }, InitialLoadViewController::timeOutMilliseconds / 2));
     EXPECT_EQ(screen.completions, 0);
     EXPECT_FALSE(screen.isOffline());
     servers.service().resume();

@@ -432,16 +432,27 @@ void PersistentRecorderViewController::errorLevelReached()
 
 void PersistentRecorderViewController::recorderFailedToPrepare(const QString& device)
 {
-    // Once the handler has let go of the segment's files: the window goes,
-    // and the window that follows (the pre-recorder, or the review of the
-    // segments before) tells the presenter.
-    QTimer::singleShot(0, this, [this, device] {
+    stopAndTell(device);
+}
+
+// No window records nothing: what was recorded is closed and offered for review.
+void PersistentRecorderViewController::recorderLostEverySource(const QString& devices)
+{
+    stopAndTell(devices);
+}
+
+// Once the handler has let go of the segment's files: the window goes, and the
+// window that follows (the pre-recorder, or the review of what was recorded)
+// tells the presenter, who may then choose other devices.
+void PersistentRecorderViewController::stopAndTell(const QString& devices)
+{
+    QTimer::singleShot(0, this, [this, devices] {
         if (m_stopped)
             return;
         stop();
         WindowController* next = WindowManager::sharedManager().currentWindowController();
         if (next)
-            TavrinAlert::beginSheet(TavrinAlertFactory::sourceFailedAlert(device, false), next, next, [](int) {});
+            TavrinAlert::beginSheet(TavrinAlertFactory::sourceFailedAlert(devices, false), next, next, [](int) {});
     });
 }
 

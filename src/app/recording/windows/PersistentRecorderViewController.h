@@ -72,6 +72,7 @@ public:
     void errorLevelReached() override;
     void recorderFailedToPrepare(const QString& device) override;
     void recorderSourceFailed(const QString& device) override;
+    void recorderLostEverySource(const QString& devices) override;
     void prepare(StoryboardSegue& segue, QObject* sender) override;
 
 protected:
@@ -91,6 +92,7 @@ private:
     void startRecording();
     void updateTimer();
     void showErrorDialog(std::function<void()> completion);
+    void stopAndTell(const QString& devices);
     void beginAlertSheet(std::unique_ptr<TavrinAlert> alert, std::function<void(int)> completion);
     void setPauseButtonImage(const QString& name);
     void resumeLater(PauseReason reason);

@@ -493,35 +493,49 @@ TEST_F(PersistentRecorderTest, SilentMicrophoneOpensTheLostAudioDialogUnlessPaus
 
 
 // The synthetic camera beside the devices, as a test steers it: busy (it
-// cannot be opened), or unplugged while it records.
-class SteeredCameraProvider : public QVXCapture::SyntheticCameraSourceProvider {
+// cannot be opened), or unplugged while it records; and the screen, which may
+// go while it records.
+class SteeredSourceProvider : public QVXCapture::SyntheticCameraSourceProvider {
 public:
-    std::atomic<bool> busy{false};
-    std::atomic<bool> unplugged{false};
+    std::atomic<bool> cameraBusy{false};
+    std::atomic<bool> cameraUnplugged{false};
+    std::atomic<bool> screenGone{false};
 
+    std::unique_ptr<QVXCapture::CaptureSource<QVXCapture::VideoFrame>> createScreenSource(
+        const FloatRect& pixelRect, uint32_t width, uint32_t height, double frameRate,
+        bool drawCursor) override
+    {
+        auto screen = SyntheticCameraSourceProvider::createScreenSource(pixelRect, width, height, frameRate, drawCursor);
+        return screen ? std::make_unique<Steered>(std::move(screen), m_screenNeverBusy, screenGone) : nullptr;
+    }
     std::unique_ptr<QVXCapture::CaptureSource<QVXCapture::VideoFrame>> createCameraSource(
         const std::string& uniqueID, uint32_t width, uint32_t height, double frameRate) override
     {
         auto camera = SyntheticCameraSourceProvider::createCameraSource(uniqueID, width, height, frameRate);
-        return camera ? std::make_unique<Camera>(std::move(camera), *this) : nullptr;
+        return camera ? std::make_unique<Steered>(std::move(camera), cameraBusy, cameraUnplugged) : nullptr;
     }
 
 private:
-    class Camera : public QVXCapture::CaptureSource<QVXCapture::VideoFrame> {
+    // Cannot be opened while busy; gives no more once gone.
+    class Steered : public QVXCapture::CaptureSource<QVXCapture::VideoFrame> {
     public:
-        Camera(std::unique_ptr<CaptureSource> camera, const SteeredCameraProvider& steering)
-            : m_camera(std::move(camera))
-            , m_steering(steering)
+        Steered(std::unique_ptr<CaptureSource> source, const std::atomic<bool>& busy, const std::atomic<bool>& gone)
+            : m_source(std::move(source))
+            , m_busy(busy)
+            , m_gone(gone)
         {
         }
-        bool open() override { return !m_steering.busy && m_camera->open(); }
-        bool read(QVXCapture::VideoFrame& frame) override { return !m_steering.unplugged && m_camera->read(frame); }
-        void interrupt() override { m_camera->interrupt(); }
+        bool open() override { return !m_busy && m_source->open(); }
+        bool read(QVXCapture::VideoFrame& frame) override { return !m_gone && m_source->read(frame); }
+        void interrupt() override { m_source->interrupt(); }
 
     private:
-        std::unique_ptr<CaptureSource> m_camera;
-        const SteeredCameraProvider& m_steering;
+        std::unique_ptr<CaptureSource> m_source;
+        const std::atomic<bool>& m_busy;
+        const std::atomic<bool>& m_gone;
     };
+
+    const std::atomic<bool> m_screenNeverBusy{false};
 };
 
 // Seconds of a movie's picture by its timestamps: from its first frame to
@@ -569,12 +583,14 @@ struct SourceFailure {
     bool systemAudio;
     bool whileRecording;
     // Takes the source away; answers the device the presenter is to be told of.
-    std::function<QString(PulseServer&, SteeredCameraProvider*)> fail;
+    std::function<QString(PulseServer&, SteeredSourceProvider*)> fail;
     // Without it the devices alone, where the synthetic camera is missing.
     bool steeredCamera = true;
+    // Nothing records after the failure.
+    bool leavesNothing = false;
 };
 
-QString unplugMicrophone(PulseServer& pulse, SteeredCameraProvider*)
+QString unplugMicrophone(PulseServer& pulse, SteeredSourceProvider*)
 {
     const QString description = microphoneDescription();
     pulse.control({"unload-module", "module-remap-source"});
@@ -583,28 +599,36 @@ QString unplugMicrophone(PulseServer& pulse, SteeredCameraProvider*)
 
 const SourceFailure sourceFailures[] = {
     {"CameraMissingAtRecord", true, false, false,
-     [](PulseServer&, SteeredCameraProvider*) { return QStringLiteral("synthetic-camera"); }, false},
+     [](PulseServer&, SteeredSourceProvider*) { return QStringLiteral("synthetic-camera"); }, false},
     {"CameraBusyAtRecord", true, false, false,
-     [](PulseServer&, SteeredCameraProvider* camera) {
-         camera->busy = true;
+     [](PulseServer&, SteeredSourceProvider* sources) {
+         sources->cameraBusy = true;
          return QStringLiteral("Synthetic Camera");
      }},
     {"MicrophoneGoneAtRecord", false, false, false,
-     [](PulseServer& pulse, SteeredCameraProvider* camera) {
-         unplugMicrophone(pulse, camera);
+     [](PulseServer& pulse, SteeredSourceProvider* sources) {
+         unplugMicrophone(pulse, sources);
          return QString::fromLatin1(PulseServer::microphone);
      }},
     {"MicrophoneGoneAtRecordWithSystemAudio", false, true, false,
-     [](PulseServer& pulse, SteeredCameraProvider* camera) {
-         unplugMicrophone(pulse, camera);
+     [](PulseServer& pulse, SteeredSourceProvider* sources) {
+         unplugMicrophone(pulse, sources);
          return QString::fromLatin1(PulseServer::microphone);
      }},
     {"MicrophoneUnpluggedWhileRecording", false, false, true, unplugMicrophone},
     {"CameraUnpluggedWhileRecording", true, false, true,
-     [](PulseServer&, SteeredCameraProvider* camera) {
-         camera->unplugged = true;
+     [](PulseServer&, SteeredSourceProvider* sources) {
+         sources->cameraUnplugged = true;
          return QStringLiteral("Synthetic Camera");
      }},
+    {"EverySourceGoneWhileRecording", true, false, true,
+     [](PulseServer& pulse, SteeredSourceProvider* sources) {
+         const QString microphone = unplugMicrophone(pulse, sources);
+         sources->cameraUnplugged = true;
+         sources->screenGone = true;
+         return QStringList{QStringLiteral("Screen"), QStringLiteral("Synthetic Camera"), microphone}.join(", ");
+     },
+     true, true},
 };
 
 class SourceFailureTest : public PersistentRecorderTest, public ::testing::WithParamInterface<SourceFailure> {
@@ -619,8 +643,8 @@ protected:
                 GTEST_SKIP() << tool << " is not installed";
         }
         if (GetParam().steeredCamera) {
-            m_camera = std::make_shared<SteeredCameraProvider>();
-            QVXCapture::SourceProvider::setDefaultProvider(m_camera);
+            m_sources = std::make_shared<SteeredSourceProvider>();
+            QVXCapture::SourceProvider::setDefaultProvider(m_sources);
         }
         m_settings->setCameraId(GetParam().camera ? QStringLiteral("synthetic-camera") : QString());
         m_settings->setIsSystemAudioEnabled(GetParam().systemAudio);
@@ -639,20 +663,49 @@ protected:
         return QDir(*FilePaths::disasterRecoveryDirectory()).filePath(QStringLiteral("RecordingSession.plist"));
     }
 
-    std::shared_ptr<SteeredCameraProvider> m_camera;
+    // The screen's movies by their timestamps cover nearly all the time recorded.
+    void expectPictureOf(double recorded) const
+    {
+        double picture = 0;
+        for (const TavrinFilePtr& file : m_presentation->files()) {
+            if (file->type() == TavrinFileTypeScreen)
+                picture += pictureSpan(file->path());
+        }
+        std::printf("%.2f s of picture in %.2f s recorded\n", picture, recorded);
+        EXPECT_GE(picture, 0.9 * recorded);
+    }
+
+    // The recording window stopped by itself: the review offers what was
+    // recorded and names every device lost.
+    void expectStoppedAndReviewed(const QPointer<PersistentRecorderViewController>& window, const QString& devices,
+                                  double recorded) const
+    {
+        const auto next = [] { return WindowManager::sharedManager().currentWindowController(); };
+        ASSERT_TRUE(processEventsUntil([&] { return !window && alertOn(next()) != nullptr; }, 8000));
+        ASSERT_NE(currentContent<PostRecorderViewController>(), nullptr);
+        const QString told = alertOn(next())->text();
+        for (const QString& device : devices.split(QStringLiteral(", ")))
+            EXPECT_TRUE(told.contains(device)) << told.toStdString() << " names " << device.toStdString();
+        EXPECT_TRUE(QFile::exists(sessionFile()));
+        EXPECT_EQ(DockTile::shared().badgeLabel(), "");
+        expectPictureOf(recorded);
+    }
+
+    std::shared_ptr<SteeredSourceProvider> m_sources;
 };
 
 // A source that cannot be had at Record: the recording window goes at once,
 // no session names the segment, and the pre-recorder tells which device it
 // was, so that the presenter chooses again. One that goes while recording:
 // the presenter is told at once and the rest records on, the screen's
-// picture without a gap.
+// picture without a gap; when nothing is left to record, the recording stops
+// and its review tells why.
 TEST_P(SourceFailureTest, ToldAtOnceAndNothingRecordsUnseen)
 {
     const SourceFailure& failure = GetParam();
     QString device;
     if (!failure.whileRecording)
-        device = failure.fail(*m_pulse, m_camera.get());
+        device = failure.fail(*m_pulse, m_sources.get());
     PersistentRecorderViewController* controller = open();
     const QPointer<PersistentRecorderViewController> window(controller);
     if (!failure.whileRecording) {
@@ -669,7 +722,9 @@ TEST_P(SourceFailureTest, ToldAtOnceAndNothingRecordsUnseen)
     ASSERT_TRUE(processEventsUntil([&] { return controller->recordingHandler()->recorder().duration() > 0; }, 8000));
     const Clock::time_point began = Clock::now();
     processEventsUntil([] { return false; }, 1500);
-    device = failure.fail(*m_pulse, m_camera.get());
+    device = failure.fail(*m_pulse, m_sources.get());
+    if (failure.leavesNothing)
+        return expectStoppedAndReviewed(window, device, std::chrono::duration<double>(Clock::now() - began).count());
     ASSERT_TRUE(processEventsUntil([&] { return alertOn(m_window) != nullptr; }, 3000));
     EXPECT_EQ(alertOn(m_window)->text(), QStringLiteral("Unable to record from %1").arg(device));
     EXPECT_EQ(currentContent<PersistentRecorderViewController>(), controller);
@@ -677,13 +732,7 @@ TEST_P(SourceFailureTest, ToldAtOnceAndNothingRecordsUnseen)
     const double recorded = std::chrono::duration<double>(Clock::now() - began).count();
     controller->stop();
     ASSERT_NE(currentContent<PostRecorderViewController>(), nullptr);
-    double picture = 0;
-    for (const TavrinFilePtr& file : m_presentation->files()) {
-        if (file->type() == TavrinFileTypeScreen)
-            picture += pictureSpan(file->path());
-    }
-    std::printf("%.2f s of picture in %.2f s recorded\n", picture, recorded);
-    EXPECT_GE(picture, 0.9 * recorded);
+    expectPictureOf(recorded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, SourceFailureTest, ::testing::ValuesIn(sourceFailures),

@@ -27,9 +27,10 @@ function(tavrin_add_test name)
     set(labels asan)
     add_dependencies(asan_tests ${name})
   endif()
+  # Blocking work begun on the GUI thread ends the test with the span's name.
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS "${labels}"
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "TAVRIN_SLOW_WORK_ON_GUI_THREAD=abort"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

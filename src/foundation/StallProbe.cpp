@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMetaEnum>
+#include <QSaveFile>
 
 namespace {
 
@@ -63,9 +64,26 @@ void StallProbe::tick()
     if (gap > m_longestStall) {
         m_longestStall = gap;
         m_longestStallCause = span ? QString::fromLatin1(span) : m_longestHoldingEvent;
+        writeReport();
     }
     // The tick's own timer event is being delivered now; the next window starts with it.
     m_lastEventStart = 0;
     m_longestEventHold = -1;
     m_longestHoldingEvent.clear();
+}
+
+QString StallProbe::report() const
+{
+    return QStringLiteral("%1 ms\t%2").arg(m_longestStall.count()).arg(m_longestStallCause);
+}
+
+void StallProbe::writeReport() const
+{
+    if (m_reportFile.isEmpty())
+        return;
+    QSaveFile file(m_reportFile);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(report().toUtf8() + '\n');
+        file.commit();
+    }
 }

@@ -23,17 +23,24 @@ public:
     std::chrono::milliseconds longestStall() const { return m_longestStall; }
     // What the GUI thread was doing through the longest stall, empty when nothing was noted.
     QString longestStallCause() const { return m_longestStallCause; }
+    // The figure and its cause in one line: "120 ms\tcause".
+    QString report() const;
+    // A file rewritten with the report whenever the longest stall grows, so a program that is
+    // killed leaves its figure too.
+    void setReportFile(const QString& path) { m_reportFile = path; }
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override;
 
 private:
     void tick();
+    void writeReport() const;
 
     QTimer m_timer;
     QElapsedTimer m_sinceLastTick;
     std::chrono::milliseconds m_longestStall{0};
     QString m_longestStallCause;
+    QString m_reportFile;
     // Within the current tick: the event being delivered, when its delivery began, and the event
     // that held the thread longest before the next one began.
     QString m_lastEvent;

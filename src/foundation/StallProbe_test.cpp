@@ -3,6 +3,8 @@
 #include "SlowWork.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -40,12 +42,21 @@ TEST(StallProbe, MeasuresTheLongestBlockAndNamesWhatHeldTheThread)
     unsetenv("TAVRIN_SLOW_WORK_ON_GUI_THREAD");
     QCoreApplication application(argc, argv);
     StallProbe probe;
+    const QTemporaryDir folder;
+    const QString reportFile = folder.filePath("stall-report");
+    probe.setReportFile(reportFile);
     const std::chrono::milliseconds block{300};
 
     runWithOneBlock(probe, block, true);
     // The block is a lower bound; a loaded machine only adds to it.
     EXPECT_GE(probe.longestStall(), block - std::chrono::milliseconds{10});
     EXPECT_EQ(probe.longestStallCause(), "unpack");
+
+    EXPECT_EQ(probe.report(), QStringLiteral("%1 ms\tunpack").arg(probe.longestStall().count()));
+    // The file holds the figure as soon as it is the longest, for a program killed before it ends.
+    QFile written(reportFile);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), probe.report().toUtf8() + '\n');
 
     runWithOneBlock(probe, block, false);
     EXPECT_GE(probe.longestStall(), block - std::chrono::milliseconds{10});

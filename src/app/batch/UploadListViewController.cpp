@@ -1,5 +1,6 @@
 #include "UploadListViewController.h"
 
+#include "BackgroundWork.h"
 #include "FilePaths.h"
 #include "HelpLauncher.h"
 #include "LinkButton.h"
@@ -13,6 +14,7 @@
 #include "ProfileSelectorViewController.h"
 #include "ProgressIndicator.h"
 #include "ProgressViewController.h"
+#include "SlowWork.h"
 #include "TavrinAlert.h"
 #include "TavrinAlertFactory.h"
 #include "UploaderProviderFactory.h"
@@ -244,15 +246,26 @@ void UploadListViewController::viewMediaRequirements()
 
 Qt::DropAction UploadListViewController::validateDrop(const QMimeData* data) const
 {
-    if (USBRecorderManager::shared().USBMode() || !data->hasUrls())
-        return Qt::IgnoreAction;
-    const QStringList extensions = acceptedExtensions();
-    const QList<QUrl> urls = data->urls();
-    const bool anyAcceptable = std::any_of(urls.begin(), urls.end(), [&](const QUrl& url) {
-        const QString path = url.toLocalFile();
-        return url.isLocalFile() && !fileHasInvalidCodec(path) && extensions.contains(QFileInfo(path).suffix());
+    const QStringList candidates = draggedCandidates(data);
+    const bool anyAcceptable = std::any_of(candidates.begin(), candidates.end(), [this](const QString& path) {
+        return !m_codecVerdicts.invalidCodec(path).value_or(false);
     });
     return anyAcceptable ? Qt::CopyAction : Qt::IgnoreAction;
+}
+
+// The dragged local files whose extension is accepted: the ones the codec test decides on.
+QStringList UploadListViewController::draggedCandidates(const QMimeData* data) const
+{
+    if (USBRecorderManager::shared().USBMode() || !data->hasUrls())
+        return {};
+    const QStringList extensions = acceptedExtensions();
+    QStringList candidates;
+    for (const QUrl& url : data->urls()) {
+        const QString path = url.toLocalFile();
+        if (url.isLocalFile() && extensions.contains(QFileInfo(path).suffix()))
+            candidates << path;
+    }
+    return candidates;
 }
 
 bool UploadListViewController::acceptDrop(const QMimeData* data)
@@ -265,6 +278,7 @@ bool UploadListViewController::acceptDrop(const QMimeData* data)
 
 void UploadListViewController::dragEnterEvent(QDragEnterEvent* event)
 {
+    m_codecVerdicts.probe(draggedCandidates(event->mimeData()));
     if (validateDrop(event->mimeData()) == Qt::CopyAction)
         event->acceptProposedAction();
     else
@@ -289,6 +303,7 @@ void UploadListViewController::dropEvent(QDropEvent* event)
 
 bool UploadListViewController::fileHasInvalidCodec(const QString& path)
 {
+    const SlowWork span("media probe of a dropped file");
     QStringList codecs;
     for (const auto& stream : media::VideoCodecProbe::videoStreams(QFile::encodeName(path).toStdString()))
         codecs << QString::fromStdString(stream.displayName);
@@ -317,8 +332,8 @@ void UploadListViewController::importVideo(const QList<QUrl>& urls)
     const QStringList known = sourcePaths();
     const QStringList extensions = acceptedExtensions();
     const QPointer<UploadListViewController> self(this);
-    QThreadPool::globalInstance()->start([self, urls, known, extensions] {
-        const QStringList kept = removeInvalidFiles(urls, known, extensions);
+    BackgroundWork::start([self, urls, known, extensions, verdicts = m_codecVerdicts.verdicts()] {
+        const QStringList kept = removeInvalidFiles(urls, known, extensions, verdicts);
         onMainThread(self, [kept](UploadListViewController* list) {
             if (list)
                 list->appendImported(kept);
@@ -327,14 +342,17 @@ void UploadListViewController::importVideo(const QList<QUrl>& urls)
 }
 
 QStringList UploadListViewController::removeInvalidFiles(const QList<QUrl>& urls, const QStringList& known,
-                                                         const QStringList& extensions)
+                                                         const QStringList& extensions,
+                                                         const CodecVerdictCache::Verdicts& verdicts)
 {
     QStringList kept;
     for (const QUrl& url : urls) {
         const QString path = url.toLocalFile();
         if (!url.isLocalFile() || known.contains(path) || kept.contains(path))
             continue;
-        if (fileHasInvalidCodec(path) || !extensions.contains(QFileInfo(path).suffix()))
+        // The extension first: it spares a probe, and a file the drag already tested is not probed again.
+        if (!extensions.contains(QFileInfo(path).suffix())
+            || CodecVerdictCache::verdictOf(path, verdicts, &fileHasInvalidCodec).invalidCodec)
             continue;
         kept << path;
     }

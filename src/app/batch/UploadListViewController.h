@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CodecVerdictCache.h"
 #include "PresentationSubmissionProtocol.h"
 #include "Presenter.h"
 #include "Profile.h"
@@ -50,7 +51,8 @@ public:
     void addMedia();
     void viewMediaRequirements();
     void closeDialog();
-    // Drags of local files: the operation a drop would get, and the drop itself.
+    // Drags of local files: the operation a drop would get (copy while a file's codec test is under
+    // way), and the drop itself.
     Qt::DropAction validateDrop(const QMimeData* data) const;
     bool acceptDrop(const QMimeData* data);
     void importVideo(const QList<QUrl>& urls);
@@ -87,7 +89,9 @@ private:
     void updateUSBPresentations();
     void reloadData();
     static QStringList removeInvalidFiles(const QList<QUrl>& urls, const QStringList& known,
-                                          const QStringList& extensions);
+                                          const QStringList& extensions,
+                                          const CodecVerdictCache::Verdicts& verdicts);
+    QStringList draggedCandidates(const QMimeData* data) const;
     void appendImported(const QStringList& paths);
     void processVideos();
     void finishPreparation(const UploadListItemPtr& item, const TavrinPresentationPtr& presentation,
@@ -115,6 +119,7 @@ private:
     QPointer<ProgressViewController> m_progressViewController;
     SubmissionFactory m_submissionFactory;
     Preparation m_preparation;
+    CodecVerdictCache m_codecVerdicts{&UploadListViewController::fileHasInvalidCodec};
     std::vector<TavrinPresentationPtr> m_accepted;
     bool m_waitingForLogin = false;
     bool m_closing = false;

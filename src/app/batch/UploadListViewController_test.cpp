@@ -31,6 +31,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -186,24 +190,69 @@ TEST_F(UploadListViewControllerTest, ImportKeepsOnlyAcceptableFilesOnce)
     EXPECT_EQ(sources().last(), "board.png");
 }
 
+// What a drag over the list is offered: copy while the files' codec tests run, then the test's answer.
+Qt::DropAction dragMoveAnswer(QWidget& list, QMimeData& data)
+{
+    QDragMoveEvent move(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&list, &move);
+    return move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
+}
+
 TEST_F(UploadListViewControllerTest, DropsOfLocalFiles)
 {
     QMimeData bad;
     bad.setUrls({ url("Movie.mp4"), url("mixed.Mp4"), url("board.png") });
     QMimeData mixed;
     mixed.setUrls({ url("Movie.mp4"), url("two.mp4") });
-    EXPECT_EQ(m_list.validateDrop(&bad), Qt::IgnoreAction);
-    EXPECT_EQ(m_list.validateDrop(&mixed), Qt::CopyAction);
-
-    for (QMimeData* data : { &bad, &mixed }) {
-        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QMimeData foreign;
+    foreign.setUrls({ url("mixed.Mp4"), QUrl("https://example.com/one.mp4") });
+    const struct {
+        const char* name;
+        QMimeData* data;
+        bool acceptedOnEntry;
+        Qt::DropAction tested;
+    } drags[] = {
+        { "an invalid codec, a wrong case, an image", &bad, true, Qt::IgnoreAction },
+        { "an invalid codec and a valid one", &mixed, true, Qt::CopyAction },
+        { "no extension accepted", &foreign, false, Qt::IgnoreAction },
+    };
+    for (const auto& drag : drags) {
+        SCOPED_TRACE(drag.name);
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, drag.data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&m_list, &enter);
-        EXPECT_EQ(enter.isAccepted(), data == &mixed);
-        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        EXPECT_EQ(enter.isAccepted(), drag.acceptedOnEntry);
+        EXPECT_TRUE(processEventsUntil([&] { return dragMoveAnswer(m_list, *drag.data) == drag.tested; }));
+        EXPECT_EQ(m_list.validateDrop(drag.data), drag.tested);
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, drag.data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&m_list, &drop);
     }
     importAndWait({}, 1);
     EXPECT_EQ(sources(), QStringList({ "two.mp4" }));
+}
+
+// A file on a folder that does not answer (a pipe no one writes to stands for
+// it): the drag is answered at once and never waits for the file's test.
+TEST_F(UploadListViewControllerTest, ADragOverAFileThatDoesNotAnswerGoesOn)
+{
+    qputenv("TAVRIN_SLOW_WORK_ON_GUI_THREAD", "abort");
+    QTemporaryDir slowFolder;
+    const QString slow = slowFolder.filePath("lecture.mp4");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(slow).constData(), 0600), 0);
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(slow), url("Movie.mp4") });
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&m_list, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    // The movie's answer comes; the pipe's never does, and while it is awaited the drag is a copy.
+    processEventsUntil([] { return false; }, 500);
+    EXPECT_EQ(dragMoveAnswer(m_list, data), Qt::CopyAction);
+    // A writer that comes and goes ends the probe, which is waiting to read.
+    int writer = -1;
+    processEventsUntil([&] { return (writer = ::open(QFile::encodeName(slow).constData(), O_WRONLY | O_NONBLOCK)) >= 0; });
+    EXPECT_GE(writer, 0);
+    if (writer >= 0)
+        ::close(writer);
+    qunsetenv("TAVRIN_SLOW_WORK_ON_GUI_THREAD");
 }
 
 // Each a new window, as the toolbar opens one: Close, or the window's own close button.

@@ -4,18 +4,27 @@
 #include "FilePaths.h"
 #include "LoginManager.h"
 #include "ProfileSelectorViewController.h"
+#include "RoadStall.h"
+#include "StallProbe.h"
 #include "TestApplication.h"
 #include "XvfbServer.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -109,6 +118,67 @@ TEST_F(UploadListXvfbTest, RowsAndTheProfileSelectorOnScreen)
     clickOn(selector->findChild<QPushButton*>("selectButton"));
     ASSERT_TRUE(processEventsUntil([&] { return list.uploadListItems().size() == 1; }));
     LoginManager::shared().setLoggedInPresenter(nullptr);
+}
+
+// Ten movies and a file on a folder that does not answer (a pipe no one
+// writes to) dragged over the list, moved about, taken away, and the movies
+// dropped: the window goes on answering throughout, and the road prints the
+// longest time it did not.
+TEST_F(UploadListXvfbTest, DraggingMoviesAndASlowFileKeepsTheWindowAnswering)
+{
+    qputenv("TAVRIN_SLOW_WORK_ON_GUI_THREAD", "abort");
+    const QString lecture = media("lecture.mp4", "testsrc=s=1280x720:r=10:d=10");
+    QList<QUrl> movies;
+    for (int index = 1; index <= 10; ++index) {
+        const QString name = m_media.filePath(QStringLiteral("Week %1.mp4").arg(index));
+        ASSERT_EQ(::link(QFile::encodeName(lecture).constData(), QFile::encodeName(name).constData()), 0);
+        movies << QUrl::fromLocalFile(name);
+    }
+    const QString slow = m_media.filePath("On a slow share.mp4");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(slow).constData(), 0600), 0);
+    QMimeData withSlowFile;
+    withSlowFile.setUrls(movies + QList<QUrl>{ QUrl::fromLocalFile(slow) });
+    QMimeData moviesOnly;
+    moviesOnly.setUrls(movies);
+
+    UploadListViewController list;
+    list.show();
+    processEventsUntil([] { return false; }, 300); // the first paint is not part of the road
+    StallProbe probe;
+    probe.start();
+    const QPoint inside = list.rect().center();
+    QDragEnterEvent enter(inside, Qt::CopyAction, &withSlowFile, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&list, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    for (int step = 0; step < 50; ++step) {
+        QDragMoveEvent move(inside + QPoint(step, step), Qt::CopyAction, &withSlowFile, Qt::LeftButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(&list, &move);
+        EXPECT_TRUE(move.isAccepted());
+        processEventsUntil([] { return false; }, 20);
+    }
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&list, &leave);
+    QDragEnterEvent again(inside, Qt::CopyAction, &moviesOnly, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&list, &again);
+    QDropEvent drop(inside, Qt::CopyAction, &moviesOnly, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&list, &drop);
+    EXPECT_TRUE(processEventsUntil([&] {
+        const auto& items = list.uploadListItems();
+        return items.size() == 10 && std::all_of(items.begin(), items.end(), [](const UploadListItemPtr& item) {
+                   return item->state() == UploadListItemState::completed;
+               });
+    }, 60000));
+    probe.stop();
+    reportRoadStall(probe.report());
+
+    // A writer that comes and goes lets the pipe's probe end.
+    int writer = -1;
+    processEventsUntil([&] { return (writer = ::open(QFile::encodeName(slow).constData(), O_WRONLY | O_NONBLOCK)) >= 0; });
+    if (writer >= 0)
+        ::close(writer);
+    list.closeDialog();
+    qunsetenv("TAVRIN_SLOW_WORK_ON_GUI_THREAD");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "AnalyticsKit.h"
 
 #include "InstallationSettings.h"
+#include "SlowWork.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 constexpr char kQueueFolder[] = "AnalyticsEvents";
@@ -96,8 +98,12 @@ int AnalyticsKit::stopWithSync(bool sync)
     // given up, and its event stays queued for the next run.
     m_givingUp = !sync;
     m_wake.notify_all();
-    if (m_worker.joinable())
+    if (m_worker.joinable()) {
+        // Given up, a post ends at curl's next progress call; synced, it may take the whole time-out.
+        [[maybe_unused]] const std::optional<SlowWork> span =
+            sync ? std::optional<SlowWork>(std::in_place, "analytics post at quit") : std::nullopt;
         m_worker.join();
+    }
     m_givingUp = false;
     return kOK;
 }
@@ -194,6 +200,7 @@ bool AnalyticsKit::postQueuedEvents()
 
 bool AnalyticsKit::post(const QString& url, const QByteArray& body) const
 {
+    const SlowWork span("analytics network post");
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl)
         return false;

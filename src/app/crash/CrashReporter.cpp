@@ -1,16 +1,17 @@
 #include "CrashReporter.h"
 
+#include "BackgroundWork.h"
 #include "BundleVersion.h"
 #include "CrashReportSender.h"
 #include "CrashSignalHandler.h"
 #include "FilePaths.h"
 #include "InstallationSettings.h"
+#include "SlowWork.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QThreadPool>
 
 #include <fcntl.h>
 
@@ -49,7 +50,8 @@ void CrashReporter::start()
     const QString address = InstallationSettings::value(QStringLiteral("CrashReportUrl")).toString();
     if (!m_automaticSubmission || !isValidIdentifier(m_identifier) || address.isEmpty())
         return;
-    QThreadPool::globalInstance()->start([folder, address, identifier = m_identifier] {
+    BackgroundWork::start([folder, address, identifier = m_identifier] {
+        const SlowWork span("crash report upload");
         CrashReportSender(folder, address, identifier).sendPendingReports();
     });
 }

@@ -1,5 +1,6 @@
 #include "SelfHostedLoginViewController.h"
 
+#include "BackgroundWork.h"
 #include "GuestLoginInfoViewController.h"
 #include "HelpLauncher.h"
 #include "KeychainAccess.h"
@@ -8,6 +9,7 @@
 #include "PresenterLoginInfoViewController.h"
 #include "SelfHostedLoginTabViewController.h"
 #include "ServerLoginProviderProtocol.h"
+#include "SlowWork.h"
 #include "StoryboardSegue.h"
 #include "TavrinAlert.h"
 
@@ -17,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -121,13 +122,15 @@ void SelfHostedLoginViewController::loginAsPresenter()
     const QString userName = trimmedSpacesAndTabs(tab->usernameTextField()->text());
     const QString password = tab->passwordTextField()->text();
     const bool rememberMe = tab->rememberMeCheckbox()->isChecked();
-    QThreadPool::globalInstance()->start([self = QPointer<SelfHostedLoginViewController>(this), userName, password,
-                                          rememberMe] { login(self, userName, password, rememberMe); });
+    BackgroundWork::start([self = QPointer<SelfHostedLoginViewController>(this), userName, password, rememberMe] {
+        login(self, userName, password, rememberMe);
+    });
 }
 
 void SelfHostedLoginViewController::login(const QPointer<SelfHostedLoginViewController>& self, const QString& userName,
                                           const QString& password, bool rememberMe)
 {
+    const SlowWork span("self-hosted login");
     std::optional<TavrinError> error;
     const PresenterPtr presenter =
         LoginManager::shared().loginProvider().loginWithUsername(userName, password, rememberMe, &error);

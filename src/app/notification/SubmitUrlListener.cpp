@@ -1,11 +1,11 @@
 #include "SubmitUrlListener.h"
 
+#include "BackgroundWork.h"
 #include "PresentationXMLSerializer.h"
 #include "ServerResponseFile.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
-#include <QThreadPool>
 
 namespace {
 constexpr int timeoutMilliseconds = 5000;
@@ -25,7 +25,7 @@ SubmitUrlListener::SubmitUrlListener(const QDateTime& startTime)
 void SubmitUrlListener::startListening()
 {
     m_listenerIsRunning = true;
-    QThreadPool::globalInstance()->start([self = shared_from_this()] { self->poll(); });
+    BackgroundWork::start([self = shared_from_this()] { self->poll(); });
 }
 
 void SubmitUrlListener::poll()

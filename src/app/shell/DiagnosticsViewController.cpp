@@ -1,8 +1,10 @@
 #include "DiagnosticsViewController.h"
 
+#include "BackgroundWork.h"
 #include "Diagnostics.h"
 #include "ProgressIndicator.h"
 #include "ServerStatusProviderProtocol.h"
+#include "SlowWork.h"
 #include "UploaderProviderFactory.h"
 
 #include <QApplication>
@@ -13,7 +15,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 const QString DiagnosticsViewController::proposedFileName = QStringLiteral("Halvorn Tavrin diagnostic information.txt");
@@ -63,7 +64,8 @@ void DiagnosticsViewController::getDiagnosticInfo()
     m_spinner->setIndeterminate(true);
     m_spinner->show();
     QPointer<DiagnosticsViewController> receiver(this);
-    QThreadPool::globalInstance()->start([receiver] {
+    BackgroundWork::start([receiver] {
+        const SlowWork span("diagnostics");
         const QString endpoint = UploaderProviderFactory::serverStatusProvider()->currentServerUrl();
         const QString info = Diagnostics::diagnosticInformation(endpoint);
         QMetaObject::invokeMethod(qApp, [receiver, info] {

@@ -1,18 +1,20 @@
 #include "EndpointChangerViewController.h"
 
+#include "BackgroundWork.h"
 #include "FilePaths.h"
 #include "PropertyList.h"
+#include "SlowWork.h"
 #include "ServerStatusProviderProtocol.h"
 #include "UploaderProviderFactory.h"
 #include "UploaderProxy.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 EndpointChangerViewController::EndpointChangerViewController(QWidget* parent)
@@ -88,19 +90,23 @@ void EndpointChangerViewController::update()
         m_refusal->show();
         return;
     }
-    changeServer(serverUrl);
-    if (endpointChangedCompletion)
-        endpointChangedCompletion();
+    changeServer(serverUrl, endpointChangedCompletion);
     close();
 }
 
-void EndpointChangerViewController::changeServer(const QString& serverUrl)
+void EndpointChangerViewController::changeServer(const QString& serverUrl, const std::function<void()>& completion)
 {
-    QThreadPool::globalInstance()->start([] {
-        UploaderProxy::sharedProxy().cancelAllQueuedPresentations();
-        UploaderProxy::sharedProxy().deleteAllPresentations();
+    // The service's answers wait on its server; the completion follows the change, on the GUI thread.
+    BackgroundWork::start([serverUrl, completion] {
+        {
+            const SlowWork span("server address change");
+            UploaderProxy::sharedProxy().cancelAllQueuedPresentations();
+            UploaderProxy::sharedProxy().deleteAllPresentations();
+            UploaderProviderFactory::serverStatusProvider()->changeServerUrl(serverUrl, false);
+        }
+        if (completion)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), completion);
     });
-    UploaderProviderFactory::serverStatusProvider()->changeServerUrl(serverUrl, false);
 }
 
 void EndpointChangerViewController::close()

@@ -27,7 +27,7 @@ public:
 private:
     void hideWarningMessage();
     static std::optional<QString> currentDefaultServer();
-    static void changeServer(const QString& serverUrl);
+    static void changeServer(const QString& serverUrl, const std::function<void()>& completion);
 
     QLineEdit* m_endpointTextField;
     QLabel* m_warning;

@@ -7,6 +7,7 @@
 #include "PropertyList.h"
 #include "PulseServer.h"
 #include "ReceivedPresentation.h"
+#include "RoadStall.h"
 #include "SecretServiceSession.h"
 #include "UploaderServiceProcess.h"
 #include "XvfbServer.h"
@@ -80,6 +81,7 @@ protected:
             environment.insert(variable, m_root.path());
         environment.insert("DISPLAY", QString::fromStdString(m_xvfb->displayName()));
         environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("TAVRIN_STALL_REPORT", stallReport());
         m_program.setProcessEnvironment(environment);
         m_program.setProcessChannelMode(QProcess::ForwardedChannels);
         m_program.start(program(), {});
@@ -94,7 +96,12 @@ protected:
             m_program.kill();
             m_program.waitForFinished();
         }
+        QFile report(stallReport());
+        if (report.open(QIODevice::ReadOnly))
+            reportRoadStall(QString::fromUtf8(report.readAll()));
     }
+
+    QString stallReport() const { return m_root.filePath(QStringLiteral("stall-report")); }
 
     // The window's X identifier, once it is on screen.
     std::string window(const std::string& title, int seconds = 20) const

@@ -2,6 +2,7 @@
 
 #include "AppDelegate.h"
 #include "AudioDeviceHelper.h"
+#include "BackgroundWork.h"
 #include "CompositionPlayer.h"
 #include "Diagnostics.h"
 #include "DisplayList.h"
@@ -25,6 +26,7 @@
 #include "RecordingPlistSerializer.h"
 #include "RecordingSettings.h"
 #include "RevulyticsHelper.h"
+#include "SlowWork.h"
 #include "Storyboard.h"
 #include "SubmitNotificationController.h"
 #include "TavrinAlertFactory.h"
@@ -44,7 +46,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -314,10 +315,11 @@ void PostRecorderViewController::setDiagnosticInformation()
 {
     const std::weak_ptr<DiagnosticsState> state = m_diagnostics;
     const TavrinPresentationPtr presentation = m_tavrinPresentation;
-    QThreadPool::globalInstance()->start(
+    BackgroundWork::start(
         [state, presentation] {
             if (state.expired())
                 return;
+            const SlowWork span("diagnostics of a recording");
             const QString endpoint = UploaderProviderFactory::serverStatusProvider()->currentServerUrl();
             presentation->setDiagnostics(
                 Diagnostics::diagnosticInformation(endpoint.isEmpty() ? std::nullopt : std::optional(endpoint)));

@@ -7,12 +7,15 @@
 #include "PreRecorderWindowController.h"
 #include "Preferences.h"
 #include "QuitSignalNotifier.h"
+#include "StallProbe.h"
 #include "SyntheticCameraSourceProvider.h"
 #include "ULVOAudioInstaller.h"
 #include "WindowManager.h"
 
 #include <QApplication>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -45,6 +48,18 @@ void overrideHardwareModel()
         HardwareDetector::overrideSysValue(QStringLiteral("hw.model"), model);
 }
 
+// Road tests and benchmarks name a file for the longest time the GUI thread went unanswered.
+std::unique_ptr<StallProbe> startStallProbe()
+{
+    const QString report = qEnvironmentVariable("TAVRIN_STALL_REPORT");
+    if (report.isEmpty())
+        return nullptr;
+    auto probe = std::make_unique<StallProbe>();
+    probe->setReportFile(report);
+    probe->start();
+    return probe;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -59,6 +74,7 @@ int main(int argc, char* argv[])
     Preferences::sharedPreferences().setSystemAudioAvailableCheck(&ULVOAudioInstaller::systemAudioInstalled);
     registerStoryboards();
     QuitSignalNotifier quitSignals;
+    const std::unique_ptr<StallProbe> stallProbe = startStallProbe();
 
     auto* firstWindow = new PreRecorderWindowController;
     firstWindow->showWindow();

@@ -1,6 +1,7 @@
 #include "CurlDownload.h"
 
 #include "InstallationSettings.h"
+#include "SlowWork.h"
 
 #include <QFile>
 
@@ -84,6 +85,7 @@ bool CurlDownload::perform(const QByteArray& url)
     curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
     if (!authority.isEmpty())
         curl_easy_setopt(curl.get(), CURLOPT_CAINFO, authority.constData());
+    const SlowWork span("update download");
     const bool performed = curl_easy_perform(curl.get()) == CURLE_OK && !m_cancelled;
     if (performed && !m_responded)
         announceResponse();

@@ -1,13 +1,16 @@
 #include "UpdateDownloader.h"
 
+#include "BackgroundWork.h"
 #include "CurlDownload.h"
 #include "InstallationSettings.h"
 #include "PackageSignature.h"
 #include "Preferences.h"
+#include "SlowWork.h"
 #include "UpdateArchive.h"
 #include "UpdateDownloaderDelegate.h"
 #include "WebAddress.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -80,7 +83,11 @@ void UpdateDownloader::downloadUpdate()
 void UpdateDownloader::cancel()
 {
     m_connection.reset();
-    removePrivateFolder();
+    // A package being checked is still written to; its folder goes when the check ends.
+    if (m_installing.isEmpty())
+        removePrivateFolder();
+    m_privateFolder.clear();
+    m_installing.clear();
 }
 
 void UpdateDownloader::didReceiveResponse(qint64 expectedSize)
@@ -105,25 +112,55 @@ void UpdateDownloader::didFail()
 void UpdateDownloader::didFinish()
 {
     m_connection.reset();
-    if (auto* told = delegate())
-        told->updateCompleted();
     runInstaller(m_downloadPath);
 }
 
 void UpdateDownloader::runInstaller(const QString& path)
 {
+    // Unpacking and the signature check run on a worker; the dialog stays open until the package verifies.
+    m_installing = path;
+    const QString publicKey = InstallationSettings::value(QStringLiteral("UpdateSigningPublicKeyFile")).toString();
+    BackgroundWork::start([self = QPointer<UpdateDownloader>(this), path, publicKey] {
+        const bool verified = unpackAndVerify(path, publicKey);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, path, verified] {
+            if (self)
+                self->installerChecked(path, verified);
+            else
+                QFileInfo(path).dir().removeRecursively();
+        });
+    });
+}
+
+bool UpdateDownloader::unpackAndVerify(const QString& path, const QString& publicKey)
+{
+    const SlowWork span("update unpack and signature check");
     const QDir folder = QFileInfo(path).dir();
     QDir(folder.filePath(QStringLiteral("HalvornRecorder"))).removeRecursively();
     const QString package = folder.filePath(QString::fromLatin1(UpdateArchive::packageEntry));
-    const QString publicKey = InstallationSettings::value(QStringLiteral("UpdateSigningPublicKeyFile")).toString();
-    if (!UpdateArchive::unpack(path, folder.path()) ||
-        !PackageSignature::verifies(package, package + QStringLiteral(".sig"), publicKey)) {
-        removePrivateFolder();
+    return UpdateArchive::unpack(path, folder.path()) &&
+           PackageSignature::verifies(package, package + QStringLiteral(".sig"), publicKey);
+}
+
+void UpdateDownloader::installerChecked(const QString& path, bool verified)
+{
+    // Cancelled, or replaced by a new download, while it was checked: its folder goes.
+    if (path != m_installing) {
+        QFileInfo(path).dir().removeRecursively();
         return;
     }
+    m_installing.clear();
+    if (!verified) {
+        removePrivateFolder();
+        if (auto* told = delegate())
+            told->updateFailed();
+        return;
+    }
+    if (auto* told = delegate())
+        told->updateCompleted();
     // The installer reads the package from the folder after the recorder has
     // quit, so the folder stays.
     m_privateFolder.clear();
+    const QString package = QFileInfo(path).dir().filePath(QString::fromLatin1(UpdateArchive::packageEntry));
     QDesktopServices::openUrl(QUrl::fromLocalFile(package));
     if (m_quitApplication)
         m_quitApplication();

@@ -12,8 +12,10 @@ class CurlDownload;
 class UpdateDownloaderDelegate;
 
 // Fetches the client package the server named into a folder of the user's
-// own, unpacks it and opens the installer package in it when its signature
-// verifies; then asks the application to quit, so the package can replace it.
+// own, unpacks it and checks its signature on a worker, and only then tells
+// the delegate: completed, and the installer package opened and the
+// application asked to quit so the package can replace it; or failed, and the
+// download removed.
 class UpdateDownloader : public QObject
 {
     Q_OBJECT
@@ -34,6 +36,8 @@ private:
     void didReceiveData(qint64 receivedSize);
     void didFail();
     void didFinish();
+    static bool unpackAndVerify(const QString& path, const QString& publicKey);
+    void installerChecked(const QString& path, bool verified);
     void removePrivateFolder();
     UpdateDownloaderDelegate* delegate() const;
 
@@ -46,4 +50,6 @@ private:
     qint64 m_expectedDataSize = 1;
     QString m_privateFolder;
     QString m_downloadPath;
+    // The download whose package a worker is checking; empty when none is, or it was cancelled.
+    QString m_installing;
 };

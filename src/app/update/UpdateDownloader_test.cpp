@@ -180,24 +180,24 @@ TEST_F(UpdateDownloaderTest, APackageThatDoesNotVerifyIsNeverOpenedAndNothingIsL
     const struct {
         const char* name;
         QByteArray answer;
-        bool completes;
     } cases[] = {
-        {"unsigned", zipAnswer(package(debBytes, {})), true},
-        {"tampered", zipAnswer(package(debBytes + "x", signature)), true},
-        {"signed with another key", zipAnswer(package(debBytes, sign(otherKey.get(), debBytes))), true},
-        {"no package", zipAnswer(missing), true},
-        {"an entry climbing out with ..", zipAnswer(climbing), true},
-        {"a folder that is a symbolic link", zipAnswer(linked), true},
-        {"a package that is a symbolic link", zipAnswer(linkedPackage), true},
-        {"not a zip archive", CannedHttpServer::httpAnswer(200, "not a zip"), true},
-        {"an error page", CannedHttpServer::httpAnswer(404, "<html>not found</html>"), false},
+        {"unsigned", zipAnswer(package(debBytes, {}))},
+        {"tampered", zipAnswer(package(debBytes + "x", signature))},
+        {"signed with another key", zipAnswer(package(debBytes, sign(otherKey.get(), debBytes)))},
+        {"no package", zipAnswer(missing)},
+        {"an entry climbing out with ..", zipAnswer(climbing)},
+        {"a folder that is a symbolic link", zipAnswer(linked)},
+        {"a package that is a symbolic link", zipAnswer(linkedPackage)},
+        {"not a zip archive", CannedHttpServer::httpAnswer(200, "not a zip")},
+        {"an error page", CannedHttpServer::httpAnswer(404, "<html>not found</html>")},
     };
+    // Each fails, and the dialog offers the update no more, rather than closing as if it had worked.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_delegate.reset();
         ASSERT_TRUE(download(c.answer));
-        EXPECT_EQ(m_delegate.completions, c.completes ? 1 : 0);
-        EXPECT_EQ(m_delegate.failures, c.completes ? 0 : 1);
+        EXPECT_EQ(m_delegate.completions, 0);
+        EXPECT_EQ(m_delegate.failures, 1);
         EXPECT_EQ(m_quitRequests, 0);
         EXPECT_EQ(temporaryEntries(), QStringList());
     }

@@ -3,6 +3,7 @@
 #include "HelperProcess.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 
 #include <curl/curl.h>
 
+#include <future>
 #include <memory>
 
 // For tests: headless Chromium driven through chromedriver's WebDriver
@@ -37,19 +39,22 @@ public:
             QThread::msleep(50);
         const QJsonArray arguments{"--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
                                    "--disable-component-update", "--disable-sync", "--ignore-certificate-errors",
-                                   "--user-data-dir=" + m_profile.path()};
+                                   "--user-data-dir=" + m_profile.filePath(QStringLiteral("profile"))};
         const QJsonObject capabilities{
-            {"alwaysMatch", QJsonObject{{"goog:chromeOptions", QJsonObject{{"binary", "/usr/lib/chromium/chromium"},
+            {"alwaysMatch", QJsonObject{{"goog:chromeOptions", QJsonObject{{"binary", browserDyingWithTheDriver()},
                                                                              {"args", arguments}}}}}};
-        const auto session = call("POST", QStringLiteral("/session"), QJsonObject{{"capabilities", capabilities}});
-        if (session)
-            m_session = session->value(QStringLiteral("value")).toObject().value(QStringLiteral("sessionId")).toString();
-        else
-            qWarning("WebDriver: no session: %s", m_lastReply.constData());
+        // The browser starts while the test sets up the rest; the first call waits for it.
+        m_starting = std::async(std::launch::async, [this, capabilities] {
+            const auto session = call("POST", QStringLiteral("/session"), QJsonObject{{"capabilities", capabilities}});
+            if (!session)
+                qWarning("WebDriver: no session: %s", m_lastReply.constData());
+            return session ? session->value(QStringLiteral("value")).toObject().value(QStringLiteral("sessionId")).toString()
+                           : QString();
+        });
     }
     ~WebDriverBrowser()
     {
-        if (!m_session.isEmpty())
+        if (!session().isEmpty())
             call("DELETE", sessionPath(QString()), {});
         m_driver.terminate();
         if (!m_driver.waitForFinished(5000))
@@ -59,7 +64,8 @@ public:
     WebDriverBrowser(const WebDriverBrowser&) = delete;
     WebDriverBrowser& operator=(const WebDriverBrowser&) = delete;
 
-    bool isReady() const { return !m_session.isEmpty(); }
+    // Waits for the browser to have started.
+    bool isReady() { return !session().isEmpty(); }
 
     bool navigate(const QString& url) { return bool(call("POST", sessionPath("/url"), QJsonObject{{"url", url}})); }
     QString currentUrl() { return value(call("GET", sessionPath("/url"), {})).toString(); }
@@ -84,6 +90,18 @@ public:
     }
 
 private:
+    // The driver ends with the test program; the browser it starts is killed when the driver
+    // goes, and its helpers end with it. A script in the private profile folder.
+    QString browserDyingWithTheDriver() const
+    {
+        QFile script(m_profile.filePath(QStringLiteral("chromium")));
+        if (!script.open(QIODevice::WriteOnly))
+            return {};
+        script.write("#!/bin/sh\nexec setpriv --pdeathsig=KILL /usr/lib/chromium/chromium \"$@\"\n");
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return script.fileName();
+    }
+
     static int freePort()
     {
         QTcpServer probe;
@@ -91,7 +109,14 @@ private:
         return probe.serverPort();
     }
 
-    QString sessionPath(const QString& rest) const { return QStringLiteral("/session/") + m_session + rest; }
+    const QString& session()
+    {
+        if (m_starting.valid())
+            m_session = m_starting.get();
+        return m_session;
+    }
+
+    QString sessionPath(const QString& rest) { return QStringLiteral("/session/") + session() + rest; }
 
     static QJsonValue value(const std::optional<QJsonObject>& reply)
     {
@@ -145,6 +170,7 @@ private:
     QProcess m_driver;
     QTemporaryDir m_profile;
     int m_port = 0;
+    std::future<QString> m_starting;
     QString m_session;
     mutable QByteArray m_lastReply;
 };

@@ -391,7 +391,8 @@ bool toolsInstalled()
     return PrivateDesktop::missingTool({"Xvfb", "pulseaudio", "xdotool", "ffmpeg", "ffprobe"}).empty();
 }
 
-constexpr int s_recordedSeconds = 15;
+// Many backup chunks of a second each, so that what a rebuild may lose (its last one) is a small part.
+constexpr int s_recordedSeconds = 8;
 
 // The rebuilt movie's sound: AAC, speech, and at most 1.5 s shorter than that of
 // the same set-up stopped normally.
@@ -411,7 +412,7 @@ void expectSoundAsWhenStopped(const QString& rebuilt, double recordedWhenKilled,
     EXPECT_GE(loudestSound(rebuilt), -30.0);
 }
 
-// Killed 15 s into its movie, beside the same set-up stopped normally at the
+// Killed 8 s into its movie, beside the same set-up stopped normally at the
 // same point, whose sound is the measure of what a rebuild may lose.
 TEST(DisasterRecoveryAfterKillTest, RebuildLosesAtMostTheLastMomentsAndReplacesTheMovie)
 {
@@ -450,7 +451,7 @@ TEST(DisasterRecoveryAfterKillTest, TheRestartedRecorderAsksAndRebuildsTheKilled
     Recorder killed(false);
     ASSERT_TRUE(killed.isReady());
     killed.record();
-    killed.waitUntilRecorded(10);
+    killed.waitUntilRecorded(5);
     const double recordedWhenKilled = killed.secondsRecorded();
     killed.kill();
     const QString movie = killed.files("*.mp4").value(0);

@@ -66,6 +66,9 @@ public:
 
     // Waits for the browser to have started.
     bool isReady() { return !session().isEmpty(); }
+    qint64 driverProcessId() const { return m_driver.processId(); }
+    // Named on the command line of the browser and each of its helpers.
+    QString profileFolder() const { return m_profile.path(); }
 
     bool navigate(const QString& url) { return bool(call("POST", sessionPath("/url"), QJsonObject{{"url", url}})); }
     QString currentUrl() { return value(call("GET", sessionPath("/url"), {})).toString(); }

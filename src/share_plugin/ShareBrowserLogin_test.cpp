@@ -110,6 +110,7 @@ int processesNaming(const QString& folder)
 TEST_F(ChromiumLoginTest, ALoginShowsTheAccountTheBrowserLandsAndLogOutOpensTheLogOutPage)
 {
     WebDriverBrowser browser;
+    ASSERT_TRUE(browser.isReady());
     TavrinShareProfile profile;
     TavrinProfileViewController container(&profile);
     container.show();
@@ -122,7 +123,6 @@ TEST_F(ChromiumLoginTest, ALoginShowsTheAccountTheBrowserLandsAndLogOutOpensTheL
     EXPECT_EQ(query.queryItemValue(QStringLiteral("port")), QString::number(login->port()));
     EXPECT_FALSE(query.hasQueryItem(QStringLiteral("logout")));
 
-    ASSERT_TRUE(whileServing([&] { return browser.isReady(); }));
     ASSERT_TRUE(whileServing([&] { return browser.navigate(opened.toString()); }));
     ASSERT_TRUE(whileServing([&] { return browser.type("input[name=username]", "Ada"); }));
     ASSERT_TRUE(whileServing([&] { return browser.type("input[name=password]", "Correct-Horse-7"); }));
@@ -180,6 +180,7 @@ TEST_F(ChromiumLoginTest, OnlyTheCallbackOfThePresentersOwnProcessesLogsIn)
 TEST_F(ChromiumLoginTest, ARefusedOrCancelledLoginIsToldAndNeverShowsTheAccount)
 {
     WebDriverBrowser browser;
+    ASSERT_TRUE(browser.isReady());
     const struct {
         const char* name;
         const char* password; // nullptr: the form's Cancel
@@ -193,7 +194,6 @@ TEST_F(ChromiumLoginTest, ARefusedOrCancelledLoginIsToldAndNeverShowsTheAccount)
         container.show();
         ASSERT_NE(waitForChild<LaunchBrowserLoginViewController>(container), nullptr) << c.name;
         const QString address = waitForOpenedAddress(++opened);
-        ASSERT_TRUE(whileServing([&] { return browser.isReady(); }));
         ASSERT_TRUE(whileServing([&] { return browser.navigate(address); })) << c.name;
         if (c.password) {
             whileServing([&] { return browser.type("input[name=username]", "Ada"); });

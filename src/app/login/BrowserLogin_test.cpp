@@ -79,10 +79,10 @@ protected:
 TEST_F(BrowserLoginTest, TheWebLoginLogsTheDemoUserInAndTheBrowserLandsOnTheLandingPage)
 {
     WebDriverBrowser browser;
+    ASSERT_TRUE(browser.isReady());
     LaunchBrowserLoginViewController* login = openBrowserLogin();
     ASSERT_NE(login, nullptr) << "a server with browser login gets the browser login";
     const QUrl opened(waitForOpenedAddress(1));
-    ASSERT_TRUE(whileServing([&] { return browser.isReady(); }));
     ASSERT_TRUE(opened.isValid());
     EXPECT_EQ(opened.path(), QStringLiteral("/login"));
     const QUrlQuery query(opened);
@@ -155,9 +155,9 @@ TEST_F(BrowserLoginTest, OnlyTheCallbackOfThePresentersOwnProcessesLogsIn)
 TEST_F(BrowserLoginTest, AFailedWebLoginClosesTheSheetWithoutALogin)
 {
     WebDriverBrowser browser;
+    ASSERT_TRUE(browser.isReady());
     ASSERT_NE(openBrowserLogin(), nullptr);
     const QString opened = waitForOpenedAddress(1);
-    ASSERT_TRUE(whileServing([&] { return browser.isReady(); }));
     ASSERT_TRUE(whileServing([&] { return browser.navigate(opened); }));
     whileServing([&] { return browser.click("button[name=cancel]"); });
     EXPECT_TRUE(processEventsUntil([&] { return !m_driver.sheetIsOpen(); }, 30000));

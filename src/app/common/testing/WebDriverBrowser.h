@@ -15,7 +15,6 @@
 
 #include <curl/curl.h>
 
-#include <future>
 #include <memory>
 
 // For tests: headless Chromium driven through chromedriver's WebDriver
@@ -43,18 +42,15 @@ public:
         const QJsonObject capabilities{
             {"alwaysMatch", QJsonObject{{"goog:chromeOptions", QJsonObject{{"binary", browserDyingWithTheDriver()},
                                                                              {"args", arguments}}}}}};
-        // The browser starts while the test sets up the rest; the first call waits for it.
-        m_starting = std::async(std::launch::async, [this, capabilities] {
-            const auto session = call("POST", QStringLiteral("/session"), QJsonObject{{"capabilities", capabilities}});
-            if (!session)
-                qWarning("WebDriver: no session: %s", m_lastReply.constData());
-            return session ? session->value(QStringLiteral("value")).toObject().value(QStringLiteral("sessionId")).toString()
-                           : QString();
-        });
+        const auto session = call("POST", QStringLiteral("/session"), QJsonObject{{"capabilities", capabilities}});
+        if (session)
+            m_session = session->value(QStringLiteral("value")).toObject().value(QStringLiteral("sessionId")).toString();
+        else
+            qWarning("WebDriver: no session: %s", m_lastReply.constData());
     }
     ~WebDriverBrowser()
     {
-        if (!session().isEmpty())
+        if (!m_session.isEmpty())
             call("DELETE", sessionPath(QString()), {});
         m_driver.terminate();
         if (!m_driver.waitForFinished(5000))
@@ -64,8 +60,7 @@ public:
     WebDriverBrowser(const WebDriverBrowser&) = delete;
     WebDriverBrowser& operator=(const WebDriverBrowser&) = delete;
 
-    // Waits for the browser to have started.
-    bool isReady() { return !session().isEmpty(); }
+    bool isReady() const { return !m_session.isEmpty(); }
     qint64 driverProcessId() const { return m_driver.processId(); }
     // Named on the command line of the browser and each of its helpers.
     QString profileFolder() const { return m_profile.path(); }
@@ -112,14 +107,7 @@ private:
         return probe.serverPort();
     }
 
-    const QString& session()
-    {
-        if (m_starting.valid())
-            m_session = m_starting.get();
-        return m_session;
-    }
-
-    QString sessionPath(const QString& rest) { return QStringLiteral("/session/") + session() + rest; }
+    QString sessionPath(const QString& rest) const { return QStringLiteral("/session/") + m_session + rest; }
 
     static QJsonValue value(const std::optional<QJsonObject>& reply)
     {
@@ -173,7 +161,6 @@ private:
     QProcess m_driver;
     QTemporaryDir m_profile;
     int m_port = 0;
-    std::future<QString> m_starting;
     QString m_session;
     mutable QByteArray m_lastReply;
 };

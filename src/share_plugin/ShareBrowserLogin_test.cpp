@@ -25,6 +25,8 @@
 
 #include <future>
 
+#include <signal.h>
+
 using namespace VorleskTavrin;
 
 namespace {
@@ -91,6 +93,18 @@ protected:
         ASSERT_TRUE(m_fixture.server().control(R"({"loginType":"browser"})"));
     }
 };
+
+// The processes whose command line names the folder.
+int processesNaming(const QString& folder)
+{
+    int count = 0;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(folder.toUtf8()))
+            ++count;
+    }
+    return count;
+}
 } // namespace
 
 TEST_F(ChromiumLoginTest, ALoginShowsTheAccountTheBrowserLandsAndLogOutOpensTheLogOutPage)
@@ -197,6 +211,18 @@ TEST_F(ChromiumLoginTest, ARefusedOrCancelledLoginIsToldAndNeverShowsTheAccount)
         EXPECT_TRUE(qobject_cast<LaunchBrowserLoginViewController*>(container.liveChild())) << c.name;
         EXPECT_FALSE(profile.authInfo()) << c.name;
     }
+}
+
+// A test program that ends without ending its browser (a crash, a time-out) takes the driver
+// with it; the browser and its helpers go with the driver.
+TEST(WebDriverBrowserTest, TheBrowserAndItsHelpersGoWithTheDriver)
+{
+    WebDriverBrowser browser;
+    ASSERT_TRUE(browser.isReady());
+    ASSERT_GT(processesNaming(browser.profileFolder()), 0);
+    ::kill(pid_t(browser.driverProcessId()), SIGKILL);
+    EXPECT_TRUE(TestApplication::waitFor([&] { return processesNaming(browser.profileFolder()) == 0; }, 10000))
+        << processesNaming(browser.profileFolder()) << " left";
 }
 
 TEST_F(BrowserOpeningTest, HelpAndForgottenPasswordOpenTheirPagesInTheBrowser)

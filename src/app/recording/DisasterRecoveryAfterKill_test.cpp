@@ -1,8 +1,7 @@
 #include "ChildProcess.h"
+#include "PrivateDesktop.h"
 #include "PropertyList.h"
-#include "PulseServer.h"
 #include "SilentEndpoint.h"
-#include "XvfbServer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -30,6 +29,7 @@
 #include <unistd.h>
 
 using QVXCapture::testing::ChildProcess;
+using QVXCapture::testing::PrivateDesktop;
 using QVXCapture::testing::PulseServer;
 using QVXCapture::testing::XvfbServer;
 
@@ -88,14 +88,15 @@ const QString alertTitle = QStringLiteral("Halvorn Tavrin Recorder");
 class Recorder {
 public:
     explicit Recorder(bool syntheticCamera)
+        : m_desktop(m_root.path().toStdString(), 800, 600)
+        , m_xvfb(&m_desktop.display())
+        , m_pulse(&m_desktop.sound())
     {
-        m_xvfb = std::make_unique<XvfbServer>(800, 600);
-        QDir().mkpath(m_root.filePath("pulse"));
-        m_pulse = std::make_unique<PulseServer>(m_root.filePath("pulse").toStdString());
         m_environment = QProcessEnvironment::systemEnvironment();
-        for (const char* variable : {"HALVORN_ROOT", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"})
-            m_environment.insert(variable, m_root.path());
-        m_environment.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
+        for (const auto& [name, value] : m_desktop.environment())
+            m_environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+        // The recovery runner's sheet stays offscreen; each start of the recorder names its platform.
+        m_environment.remove("QT_QPA_PLATFORM");
         if (syntheticCamera)
             m_environment.insert("HALVORN_TEST_SYNTHETIC_CAMERA", "1");
     }
@@ -107,7 +108,7 @@ public:
         }
     }
 
-    bool isReady() const { return !m_xvfb->displayName().empty() && m_pulse->isRunning(); }
+    bool isReady() const { return m_desktop.isRunning(); }
     QString capturing() const { return m_root.filePath("var/spool/halvorn-recorder/Capturing"); }
     QStringList files(const QString& pattern) const
     {
@@ -403,8 +404,9 @@ public:
 
 private:
     QTemporaryDir m_root;
-    std::unique_ptr<XvfbServer> m_xvfb;
-    std::unique_ptr<PulseServer> m_pulse;
+    PrivateDesktop m_desktop;
+    const XvfbServer* m_xvfb;
+    PulseServer* m_pulse;
     std::unique_ptr<ChildProcess> m_speech;
     QProcessEnvironment m_environment;
     QProcess m_program;
@@ -413,14 +415,11 @@ private:
 
 bool toolsInstalled()
 {
-    for (const char* tool : {"Xvfb", "pulseaudio", "xdotool", "ffmpeg", "ffprobe"}) {
-        if (!ChildProcess::isInstalled(tool))
-            return false;
-    }
-    return true;
+    return PrivateDesktop::missingTool({"Xvfb", "pulseaudio", "xdotool", "ffmpeg", "ffprobe"}).empty();
 }
 
-constexpr int s_recordedSeconds = 15;
+// Many backup chunks of a second each, so that what a rebuild may lose (its last one) is a small part.
+constexpr int s_recordedSeconds = 8;
 
 // The rebuilt movie's sound: AAC, speech, and at most 1.5 s shorter than that of
 // the same set-up stopped normally.
@@ -440,7 +439,7 @@ void expectSoundAsWhenStopped(const QString& rebuilt, double recordedWhenKilled,
     EXPECT_GE(loudestSound(rebuilt), -30.0);
 }
 
-// Killed 15 s into its movie, beside the same set-up stopped normally at the
+// Killed 8 s into its movie, beside the same set-up stopped normally at the
 // same point, whose sound is the measure of what a rebuild may lose.
 TEST(DisasterRecoveryAfterKillTest, RebuildLosesAtMostTheLastMomentsAndReplacesTheMovie)
 {
@@ -479,7 +478,7 @@ TEST(DisasterRecoveryAfterKillTest, TheRestartedRecorderAsksAndRebuildsTheKilled
     Recorder killed(false);
     ASSERT_TRUE(killed.isReady());
     killed.record();
-    killed.waitUntilRecorded(10);
+    killed.waitUntilRecorded(5);
     const double recordedWhenKilled = killed.secondsRecorded();
     killed.kill();
     const QString movie = killed.files("*.mp4").value(0);

@@ -25,6 +25,7 @@
 #include <thread>
 
 using QVXCapture::testing::ChildProcess;
+using QVXCapture::testing::outputOf;
 using QVXCapture::testing::PulseServer;
 using QVXCapture::testing::XvfbServer;
 
@@ -55,18 +56,6 @@ struct FailureCalls : TavrinRecorderDelegate {
 quint32 display(const char* name)
 {
     return ScreenDisplay::displayIDForName(QString::fromLatin1(name));
-}
-
-std::string outputOf(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-            output += buffer;
-        pclose(pipe);
-    }
-    return output;
 }
 
 // A private desktop of 640x480 with the virtual microphone, and every system folder below a

@@ -31,6 +31,7 @@
 
 using QVXCapture::CaptureOptions;
 using QVXCapture::testing::ChildProcess;
+using QVXCapture::testing::outputOf;
 using QVXCapture::testing::PulseServer;
 using QVXCapture::testing::XvfbServer;
 
@@ -53,18 +54,6 @@ protected:
         m_recorder->prepareRecording();
     }
 };
-
-std::string outputOf(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-            output += buffer;
-        pclose(pipe);
-    }
-    return output;
-}
 
 CaptureOptions optionsFor(QRectF rect, std::optional<QString> audio, std::optional<QString> camera = {},
                           double aspect = 1, bool systemAudio = false)

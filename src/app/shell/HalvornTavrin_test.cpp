@@ -4,13 +4,12 @@
 #include "LoginTestServers.h"
 #include "NotificationServer.h"
 #include "PresentationManager.h"
+#include "PrivateDesktop.h"
 #include "PropertyList.h"
-#include "PulseServer.h"
 #include "ReceivedPresentation.h"
 #include "RoadStall.h"
 #include "SecretServiceSession.h"
 #include "UploaderServiceProcess.h"
-#include "XvfbServer.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -37,22 +36,11 @@
 #include <unistd.h>
 
 using QVXCapture::testing::ChildProcess;
-using QVXCapture::testing::PulseServer;
+using QVXCapture::testing::outputOf;
+using QVXCapture::testing::PrivateDesktop;
 using QVXCapture::testing::XvfbServer;
 
 namespace {
-
-std::string outputOf(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-            output += buffer;
-        pclose(pipe);
-    }
-    return output;
-}
 
 // Where a window lies on the screen and the window it is transient for.
 struct WindowPlace {
@@ -66,21 +54,16 @@ class HalvornTavrinTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"Xvfb", "pulseaudio", "xdotool", "ffmpeg", "ffprobe"}) {
-            if (!ChildProcess::isInstalled(tool))
-                GTEST_SKIP() << tool << " is not installed";
-        }
-        m_xvfb = std::make_unique<XvfbServer>(800, 600);
-        ASSERT_FALSE(m_xvfb->displayName().empty());
-        ASSERT_TRUE(QDir().mkpath(m_root.filePath("pulse")));
-        m_pulse = std::make_unique<PulseServer>(m_root.filePath("pulse").toStdString());
-        ASSERT_TRUE(m_pulse->isRunning());
+        if (const std::string missing = PrivateDesktop::missingTool({"Xvfb", "pulseaudio", "xdotool", "ffmpeg", "ffprobe"});
+            !missing.empty())
+            GTEST_SKIP() << missing << " is not installed";
+        m_desktop = std::make_unique<PrivateDesktop>(m_root.path().toStdString(), 800, 600);
+        ASSERT_TRUE(m_desktop->isRunning());
+        m_xvfb = &m_desktop->display();
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* variable : {"HALVORN_ROOT", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"})
-            environment.insert(variable, m_root.path());
-        environment.insert("DISPLAY", QString::fromStdString(m_xvfb->displayName()));
-        environment.insert("QT_QPA_PLATFORM", "xcb");
+        for (const auto& [name, value] : m_desktop->environment())
+            environment.insert(QString::fromStdString(name), QString::fromStdString(value));
         environment.insert("TAVRIN_STALL_REPORT", stallReport());
         m_program.setProcessEnvironment(environment);
         m_program.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -247,8 +230,8 @@ protected:
     }
 
     QTemporaryDir m_root;
-    std::unique_ptr<XvfbServer> m_xvfb;
-    std::unique_ptr<PulseServer> m_pulse;
+    std::unique_ptr<PrivateDesktop> m_desktop;
+    const XvfbServer* m_xvfb = nullptr;
     QProcess m_program;
 };
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -95,6 +96,18 @@ int ChildProcess::run(const std::vector<std::string>& arguments)
 bool ChildProcess::isInstalled(const std::string& program)
 {
     return run({"sh", "-c", "command -v " + program}) == 0;
+}
+
+std::string outputOf(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+            output += buffer;
+        pclose(pipe);
+    }
+    return output;
 }
 
 } // namespace QVXCapture::testing

@@ -32,4 +32,7 @@ private:
     int m_pid = -1;
 };
 
+// Runs a shell command line to its end; what it wrote to its output.
+std::string outputOf(const std::string& command);
+
 } // namespace QVXCapture::testing

@@ -21,6 +21,8 @@ public:
     ~PulseServer();
 
     bool isRunning() const { return m_running; }
+    // Where clients reach it: the value of PULSE_SERVER.
+    const std::string& address() const { return m_server; }
     // Plays a sound file into a sink (the microphone's feed or the speakers) while it runs.
     std::unique_ptr<ChildProcess> play(const std::string& file, const std::string& sink) const;
     // Sends the server process a signal (SIGSTOP makes a server that no longer answers).

@@ -3,6 +3,7 @@
 #include "HelperProcess.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,9 +38,9 @@ public:
             QThread::msleep(50);
         const QJsonArray arguments{"--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
                                    "--disable-component-update", "--disable-sync", "--ignore-certificate-errors",
-                                   "--user-data-dir=" + m_profile.path()};
+                                   "--user-data-dir=" + m_profile.filePath(QStringLiteral("profile"))};
         const QJsonObject capabilities{
-            {"alwaysMatch", QJsonObject{{"goog:chromeOptions", QJsonObject{{"binary", "/usr/lib/chromium/chromium"},
+            {"alwaysMatch", QJsonObject{{"goog:chromeOptions", QJsonObject{{"binary", browserDyingWithTheDriver()},
                                                                              {"args", arguments}}}}}};
         const auto session = call("POST", QStringLiteral("/session"), QJsonObject{{"capabilities", capabilities}});
         if (session)
@@ -60,6 +61,9 @@ public:
     WebDriverBrowser& operator=(const WebDriverBrowser&) = delete;
 
     bool isReady() const { return !m_session.isEmpty(); }
+    qint64 driverProcessId() const { return m_driver.processId(); }
+    // Named on the command line of the browser and each of its helpers.
+    QString profileFolder() const { return m_profile.path(); }
 
     bool navigate(const QString& url) { return bool(call("POST", sessionPath("/url"), QJsonObject{{"url", url}})); }
     QString currentUrl() { return value(call("GET", sessionPath("/url"), {})).toString(); }
@@ -84,6 +88,18 @@ public:
     }
 
 private:
+    // The driver ends with the test program; the browser it starts is killed when the driver
+    // goes, and its helpers end with it. A script in the private profile folder.
+    QString browserDyingWithTheDriver() const
+    {
+        QFile script(m_profile.filePath(QStringLiteral("chromium")));
+        if (!script.open(QIODevice::WriteOnly))
+            return {};
+        script.write("#!/bin/sh\nexec setpriv --pdeathsig=KILL /usr/lib/chromium/chromium \"$@\"\n");
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return script.fileName();
+    }
+
     static int freePort()
     {
         QTcpServer probe;

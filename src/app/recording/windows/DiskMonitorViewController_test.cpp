@@ -1,6 +1,5 @@
 #include "ChildProcess.h"
-#include "PulseServer.h"
-#include "XvfbServer.h"
+#include "PrivateDesktop.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,22 +13,11 @@
 #include <string>
 
 using QVXCapture::testing::ChildProcess;
-using QVXCapture::testing::PulseServer;
+using QVXCapture::testing::outputOf;
+using QVXCapture::testing::PrivateDesktop;
 using QVXCapture::testing::XvfbServer;
 
 namespace {
-
-std::string outputOf(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-            output += buffer;
-        pclose(pipe);
-    }
-    return output;
-}
 
 // The recorder program on a private X display, its spool folder a small
 // memory file system of its own in a mount namespace of its own, filled with
@@ -38,16 +26,15 @@ class DiskSpaceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"Xvfb", "pulseaudio", "xdotool", "ffmpeg", "unshare", "nsenter", "fallocate"}) {
-            if (!ChildProcess::isInstalled(tool))
-                GTEST_SKIP() << tool << " is not installed";
-        }
+        if (const std::string missing = PrivateDesktop::missingTool(
+                {"Xvfb", "pulseaudio", "xdotool", "ffmpeg", "unshare", "nsenter", "fallocate"});
+            !missing.empty())
+            GTEST_SKIP() << missing << " is not installed";
         if (ChildProcess::run({"unshare", "-m", "true"}) != 0)
             GTEST_SKIP() << "no mount namespace may be made here";
-        m_xvfb = std::make_unique<XvfbServer>(800, 600);
-        ASSERT_FALSE(m_xvfb->displayName().empty());
-        ASSERT_TRUE(QDir().mkpath(m_root.filePath("pulse")));
-        m_pulse = std::make_unique<PulseServer>(m_root.filePath("pulse").toStdString());
+        m_desktop = std::make_unique<PrivateDesktop>(m_root.path().toStdString(), 800, 600);
+        ASSERT_TRUE(m_desktop->isRunning());
+        m_xvfb = &m_desktop->display();
         ASSERT_TRUE(QDir().mkpath(spool()));
     }
 
@@ -64,10 +51,8 @@ protected:
     void start(int megabytes)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* variable : {"HALVORN_ROOT", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"})
-            environment.insert(variable, m_root.path());
-        environment.insert("DISPLAY", QString::fromStdString(m_xvfb->displayName()));
-        environment.insert("QT_QPA_PLATFORM", "xcb");
+        for (const auto& [name, value] : m_desktop->environment())
+            environment.insert(QString::fromStdString(name), QString::fromStdString(value));
         environment.insert("SPOOL", spool());
         m_program.setProcessEnvironment(environment);
         m_program.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -153,8 +138,8 @@ protected:
     }
 
     QTemporaryDir m_root;
-    std::unique_ptr<XvfbServer> m_xvfb;
-    std::unique_ptr<PulseServer> m_pulse;
+    std::unique_ptr<PrivateDesktop> m_desktop;
+    const XvfbServer* m_xvfb = nullptr;
     QProcess m_program;
 };
 

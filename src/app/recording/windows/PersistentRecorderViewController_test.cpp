@@ -11,6 +11,7 @@
 #include "PostRecorderViewController.h"
 #include "PreRecorderViewController.h"
 #include "PreRecorderWindowController.h"
+#include "PrivateDesktop.h"
 #include "PrivateSystemBus.h"
 #include "PulseAudioDevices.h"
 #include "PulseServer.h"
@@ -26,7 +27,6 @@
 #include "WindowController.h"
 #include "WindowManager.h"
 #include "WindowsTestApplication.h"
-#include "XvfbServer.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -46,8 +46,8 @@
 #include <functional>
 
 using QVXCapture::testing::ChildProcess;
+using QVXCapture::testing::PrivateDesktop;
 using QVXCapture::testing::PulseServer;
-using QVXCapture::testing::XvfbServer;
 using PauseReason = PersistentRecorderViewController::PauseReason;
 
 namespace {
@@ -99,17 +99,12 @@ class PersistentRecorderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"Xvfb", "pulseaudio", "dbus-daemon"}) {
-            if (!ChildProcess::isInstalled(tool))
-                GTEST_SKIP() << tool << " is not installed";
-        }
-        for (const char* variable : {"HALVORN_ROOT", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"})
-            setenv(variable, m_root.path().toUtf8().constData(), 1);
-        m_xvfb = std::make_unique<XvfbServer>(640, 480);
-        ASSERT_FALSE(m_xvfb->displayName().empty());
-        setenv("DISPLAY", m_xvfb->displayName().c_str(), 1);
-        ASSERT_TRUE(QDir().mkpath(m_root.filePath("pulse")));
-        m_pulse = std::make_unique<PulseServer>(m_root.filePath("pulse").toStdString());
+        if (const std::string missing = PrivateDesktop::missingTool({"Xvfb", "pulseaudio", "dbus-daemon"});
+            !missing.empty())
+            GTEST_SKIP() << missing << " is not installed";
+        m_desktop = std::make_unique<PrivateDesktop>(m_root.path().toStdString(), 640, 480);
+        ASSERT_FALSE(m_desktop->display().displayName().empty());
+        m_desktop->enter();
         ASSERT_TRUE(systemBus().isRunning());
         threeScreenApplication();
         QVXCapture::SourceProvider::setDefaultProvider(std::make_shared<QVXCapture::DeviceSourceProvider>());
@@ -161,8 +156,7 @@ protected:
     }
 
     QTemporaryDir m_root;
-    std::unique_ptr<XvfbServer> m_xvfb;
-    std::unique_ptr<PulseServer> m_pulse;
+    std::unique_ptr<PrivateDesktop> m_desktop;
     RecordingSettingsPtr m_settings;
     TavrinPresentationPtr m_presentation;
     WindowController* m_window = nullptr;
@@ -705,7 +699,7 @@ TEST_P(SourceFailureTest, ToldAtOnceAndNothingRecordsUnseen)
     const SourceFailure& failure = GetParam();
     QString device;
     if (!failure.whileRecording)
-        device = failure.fail(*m_pulse, m_sources.get());
+        device = failure.fail(m_desktop->sound(), m_sources.get());
     PersistentRecorderViewController* controller = open();
     const QPointer<PersistentRecorderViewController> window(controller);
     if (!failure.whileRecording) {
@@ -722,7 +716,7 @@ TEST_P(SourceFailureTest, ToldAtOnceAndNothingRecordsUnseen)
     ASSERT_TRUE(processEventsUntil([&] { return controller->recordingHandler()->recorder().duration() > 0; }, 8000));
     const Clock::time_point began = Clock::now();
     processEventsUntil([] { return false; }, 1500);
-    device = failure.fail(*m_pulse, m_sources.get());
+    device = failure.fail(m_desktop->sound(), m_sources.get());
     if (failure.leavesNothing)
         return expectStoppedAndReviewed(window, device, std::chrono::duration<double>(Clock::now() - began).count());
     ASSERT_TRUE(processEventsUntil([&] { return alertOn(m_window) != nullptr; }, 3000));

@@ -1,5 +1,6 @@
 // Throughput of every block conversion, plain and vector, on real 1080p screen
-// captures, beside libyuv's nearest conversion on the same buffers.
+// captures, beside libyuv's conversion to or from the same 4:4:4 planes on the
+// same buffers.
 #include "Converters.h"
 #include "MediaFileReader.h"
 
@@ -99,10 +100,8 @@ void decodeFrames(benchmark::State& state, YUVDecoder decoder, int bytesPerPixel
     const int rowBytes = kWidth * bytesPerPixel;
     size_t done = 0;
     for (auto _ : state) {
-        const YUVBlock16x8* block = blocks().data();
         for (int by = 0; by < kBlocksY; ++by)
-            for (int bx = 0; bx < kBlocksX; ++bx)
-                decoder(output.data() + by * 8 * rowBytes + bx * 16 * bytesPerPixel, rowBytes, block++);
+            decoder(output.data() + by * 8 * rowBytes, rowBytes, blocks().data() + by * kBlocksX, kBlocksX);
         benchmark::ClobberMemory();
         ++done;
     }
@@ -150,45 +149,62 @@ void libyuvDecode(benchmark::State& state, int bytesPerPixel, Convert convert)
     libyuv::fn(p.y.data(), kWidth, p.u.data(), kWidth, p.v.data(), kWidth, out, stride, kWidth, kHeight); }
 #define TO_I444(fn) [](const Image& i, Planes& p) { \
     libyuv::fn(i.bytes.data(), i.rowBytes, p.y.data(), kWidth, p.u.data(), kWidth, p.v.data(), kWidth, kWidth, kHeight); }
-#define TO_I420(fn) [](const Image& i, Planes& p) { \
-    libyuv::fn(i.bytes.data(), i.rowBytes, p.y.data(), kWidth, p.u.data(), kWidth / 2, p.v.data(), kWidth / 2, kWidth, kHeight); }
+// libyuv has no direct way from three- and two-byte pixels to 4:4:4, so it
+// takes them through ARGB as its own conversions do: in strips of eight
+// rows, which stay in the cache as our blocks do.
+#define TO_I444_VIA_ARGB(fn) [](const Image& i, Planes& p) { toI444ViaARGB(i, p, libyuv::fn); }
+
+void toI444ViaARGB(const Image& image, Planes& planes,
+                   int (*toARGB)(const uint8_t*, int, uint8_t*, int, int, int))
+{
+    static std::vector<uint8_t> strip(size_t(kWidth) * 4 * 8);
+    for (int y = 0; y < kHeight; y += 8) {
+        const int rows = std::min(8, kHeight - y);
+        const size_t at = size_t(y) * kWidth;
+        toARGB(image.bytes.data() + size_t(y) * image.rowBytes, image.rowBytes, strip.data(), kWidth * 4, kWidth, rows);
+        libyuv::ARGBToI444(strip.data(), kWidth * 4, planes.y.data() + at, kWidth, planes.u.data() + at, kWidth,
+                           planes.v.data() + at, kWidth, kWidth, rows);
+    }
+}
 
 struct EncoderSubject {
     const char* name;
     AVPixelFormat format;
     int bytesPerPixel;
     YUVEncoder plain, vector, avx2;
+    const char* referenceName;
     void (*reference)(benchmark::State&);
 };
 
 const EncoderSubject kEncoders[] = {
-    {"RGBAtoYUV", AV_PIX_FMT_RGBA, 4, RGBAtoYUV16x8, RGBAtoYUV16x8_SSE2, RGBAtoYUV16x8_AVX2,
+    {"RGBAtoYUV", AV_PIX_FMT_RGBA, 4, RGBAtoYUV16x8, RGBAtoYUV16x8_SSE2, RGBAtoYUV16x8_AVX2, "ARGBToI444",
      [](benchmark::State& s) { libyuvEncode(s, AV_PIX_FMT_RGBA, TO_I444(ARGBToI444)); }},
-    {"BGRAtoYUV", AV_PIX_FMT_BGRA, 4, BGRAtoYUV16x8, BGRAtoYUV16x8_SSE2, BGRAtoYUV16x8_AVX2,
+    {"BGRAtoYUV", AV_PIX_FMT_BGRA, 4, BGRAtoYUV16x8, BGRAtoYUV16x8_SSE2, BGRAtoYUV16x8_AVX2, "ARGBToI444",
      [](benchmark::State& s) { libyuvEncode(s, AV_PIX_FMT_BGRA, TO_I444(ARGBToI444)); }},
-    {"RGBtoYUV", AV_PIX_FMT_RGB24, 3, RGBtoYUV16x8, RGBtoYUV16x8_SSSE3, RGBtoYUV16x8_AVX2,
-     [](benchmark::State& s) { libyuvEncode(s, AV_PIX_FMT_RGB24, TO_I420(RAWToI420)); }},
-    {"BGRtoYUV", AV_PIX_FMT_BGR24, 3, BGRtoYUV16x8, BGRtoYUV16x8_SSSE3, BGRtoYUV16x8_AVX2,
-     [](benchmark::State& s) { libyuvEncode(s, AV_PIX_FMT_BGR24, TO_I420(RGB24ToI420)); }},
-    {"RGB565toYUV", AV_PIX_FMT_BGR565LE, 2, RGB565toYUV16x8, RGB565toYUV16x8_SSE2, RGB565toYUV16x8_AVX2,
-     [](benchmark::State& s) { libyuvEncode(s, AV_PIX_FMT_BGR565LE, TO_I420(RGB565ToI420)); }},
-    {"BGR555toYUV", AV_PIX_FMT_RGB555LE, 2, BGR555toYUV16x8, BGR555toYUV16x8_SSE2, BGR555toYUV16x8_AVX2,
-     [](benchmark::State& s) { libyuvEncode(s, AV_PIX_FMT_RGB555LE, TO_I420(ARGB1555ToI420)); }},
+    {"RGBtoYUV", AV_PIX_FMT_RGB24, 3, RGBtoYUV16x8, RGBtoYUV16x8_SSSE3, RGBtoYUV16x8_AVX2, "RAWToARGB+ARGBToI444",
+     [](benchmark::State& s) { libyuvEncode(s, AV_PIX_FMT_RGB24, TO_I444_VIA_ARGB(RAWToARGB)); }},
+    {"BGRtoYUV", AV_PIX_FMT_BGR24, 3, BGRtoYUV16x8, BGRtoYUV16x8_SSSE3, BGRtoYUV16x8_AVX2, "RGB24ToARGB+ARGBToI444",
+     [](benchmark::State& s) { libyuvEncode(s, AV_PIX_FMT_BGR24, TO_I444_VIA_ARGB(RGB24ToARGB)); }},
+    {"RGB565toYUV", AV_PIX_FMT_BGR565LE, 2, RGB565toYUV16x8, RGB565toYUV16x8_SSE2, RGB565toYUV16x8_AVX2, "RGB565ToARGB+ARGBToI444",
+     [](benchmark::State& s) { libyuvEncode(s, AV_PIX_FMT_BGR565LE, TO_I444_VIA_ARGB(RGB565ToARGB)); }},
+    {"BGR555toYUV", AV_PIX_FMT_RGB555LE, 2, BGR555toYUV16x8, BGR555toYUV16x8_SSE2, BGR555toYUV16x8_AVX2, "ARGB1555ToARGB+ARGBToI444",
+     [](benchmark::State& s) { libyuvEncode(s, AV_PIX_FMT_RGB555LE, TO_I444_VIA_ARGB(ARGB1555ToARGB)); }},
 };
 
 struct DecoderSubject {
     const char* name;
     int bytesPerPixel;
     YUVDecoder plain, vector, avx2;
+    const char* referenceName;
     void (*reference)(benchmark::State&);
 };
 
 const DecoderSubject kDecoders[] = {
-    {"YUVtoRGBA", 4, YUVtoRGBA16x8, YUVtoRGBA16x8_SSE2, YUVtoRGBA16x8_AVX2, [](benchmark::State& s) { libyuvDecode(s, 4, I444_OUT(I444ToABGR)); }},
-    {"YUVtoARGB", 4, YUVtoARGB16x8, YUVtoARGB16x8_SSE2, YUVtoARGB16x8_AVX2, [](benchmark::State& s) { libyuvDecode(s, 4, I444_OUT(I444ToARGB)); }},
-    {"YUVtoBGRA", 4, YUVtoBGRA16x8, YUVtoBGRA16x8_SSE2, YUVtoBGRA16x8_AVX2, [](benchmark::State& s) { libyuvDecode(s, 4, I444_OUT(I444ToARGB)); }},
-    {"YUVtoRGB", 3, YUVtoRGB16x8, YUVtoRGB16x8_SSSE3, YUVtoRGB16x8_AVX2, [](benchmark::State& s) { libyuvDecode(s, 3, I444_OUT(I444ToRAW)); }},
-    {"YUVtoBGR", 3, YUVtoBGR16x8, YUVtoBGR16x8_SSSE3, YUVtoBGR16x8_AVX2, [](benchmark::State& s) { libyuvDecode(s, 3, I444_OUT(I444ToRGB24)); }},
+    {"YUVtoRGBA", 4, YUVtoRGBA16x8, YUVtoRGBA16x8_SSE2, YUVtoRGBA16x8_AVX2, "I444ToABGR", [](benchmark::State& s) { libyuvDecode(s, 4, I444_OUT(I444ToABGR)); }},
+    {"YUVtoARGB", 4, YUVtoARGB16x8, YUVtoARGB16x8_SSE2, YUVtoARGB16x8_AVX2, "I444ToARGB*", [](benchmark::State& s) { libyuvDecode(s, 4, I444_OUT(I444ToARGB)); }},
+    {"YUVtoBGRA", 4, YUVtoBGRA16x8, YUVtoBGRA16x8_SSE2, YUVtoBGRA16x8_AVX2, "I444ToARGB", [](benchmark::State& s) { libyuvDecode(s, 4, I444_OUT(I444ToARGB)); }},
+    {"YUVtoRGB", 3, YUVtoRGB16x8, YUVtoRGB16x8_SSSE3, YUVtoRGB16x8_AVX2, "I444ToRAW", [](benchmark::State& s) { libyuvDecode(s, 3, I444_OUT(I444ToRAW)); }},
+    {"YUVtoBGR", 3, YUVtoBGR16x8, YUVtoBGR16x8_SSSE3, YUVtoBGR16x8_AVX2, "I444ToRGB24", [](benchmark::State& s) { libyuvDecode(s, 3, I444_OUT(I444ToRGB24)); }},
 };
 
 // Collects MP/s per run so the ratios can be printed after all have run.
@@ -253,22 +269,25 @@ int main(int argc, char** argv)
     // "vector" is the SSE2 or SSSE3 kernel and is set against libyuv held to
     // SSSE3; "best" is the AVX2 kernel where the processor has it, set
     // against libyuv with all its instruction sets.
-    std::printf("\nMP/s           %10s %10s %10s %10s %13s %13s %13s\n", "plain", "vector", "avx2", "libyuv",
-                "libyuv-ssse3", "best/libyuv", "vector/ssse3");
-    std::vector<std::string> names;
-    for (const auto& e : kEncoders) names.push_back(e.name);
-    for (const auto& d : kDecoders) names.push_back(d.name);
-    for (const std::string& name : names) {
+    std::printf("\nMP/s           %10s %10s %10s %10s %13s %13s %13s  %s\n", "plain", "vector", "avx2", "libyuv",
+                "libyuv-ssse3", "best/libyuv", "vector/ssse3", "libyuv reference (4:4:4 planes)");
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const auto& e : kEncoders) rows.emplace_back(e.name, e.referenceName);
+    for (const auto& d : kDecoders) rows.emplace_back(d.name, d.referenceName);
+    for (const auto& [name, referenceName] : rows) {
         const auto rate = [&](const char* variant) {
             auto found = reporter.rates.find(name + "/" + variant);
             return found == reporter.rates.end() ? 0.0 : found->second;
         };
         const double best = std::max(rate("vector"), rate("avx2"));
         if (best > 0)
-            std::printf("%-14s %10.0f %10.0f %10.0f %10.0f %13.0f %12.2fx %12.2fx\n", name.c_str(), rate("plain"),
+            std::printf("%-14s %10.0f %10.0f %10.0f %10.0f %13.0f %12.2fx %12.2fx  %s\n", name.c_str(), rate("plain"),
                         rate("vector"), rate("avx2"), rate("libyuv"), rate("libyuv-ssse3"),
-                        best / std::max(rate("libyuv"), 1.0), rate("vector") / std::max(rate("libyuv-ssse3"), 1.0));
+                        best / std::max(rate("libyuv"), 1.0), rate("vector") / std::max(rate("libyuv-ssse3"), 1.0),
+                        referenceName.c_str());
     }
+    std::printf("goal: best/libyuv >= 1.2 in every row. * libyuv has no 4:4:4 conversion to A,R,G,B bytes; "
+                "I444ToARGB does the same work in another byte order.\n");
     benchmark::Shutdown();
     return 0;
 }

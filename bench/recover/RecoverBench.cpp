@@ -1,8 +1,11 @@
 // Recovers an hour's worth of backup-index records (synthetic, small samples)
 // and, as the reference, has FFmpeg's MP4 muxer write the same samples; prints
-// records per second and the ratio of the CPU times.
+// records per second and the ratio of the CPU times. Then, as a user meets it,
+// plox-tool recover of a crashed 10- and 60-minute recording of screen-sized
+// samples beside ffmpeg copying the same recording, whole, into a new MP4.
 
 #include "BackupRecords.h"
+#include "ChildProcess.h"
 #include "FileHelpers.h"
 #include "PLOXHeader.h"
 #include "Recoverer.h"
@@ -15,11 +18,13 @@ extern "C" {
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -42,22 +47,39 @@ const std::vector<std::uint8_t> kAudioSpecificConfig = {0x12, 0x10};
 struct Sample {
     bool video;
     std::uint64_t duration;
+    bool key = true;
 };
 
-// Video frames and AAC frames interleaved as a recording lays them down.
-std::vector<Sample> samples()
+// Bytes of each kind of sample.
+struct SampleSizes {
+    std::uint32_t keyFrame, frame, audio;
+};
+constexpr SampleSizes kTinySamples{kSampleBytes, kSampleBytes, kSampleBytes};
+// A screen recording's: a key frame every ten seconds, small frames between.
+constexpr SampleSizes kScreenSamples{60000, 3000, 300};
+constexpr std::uint64_t kKeyFrameInterval = 150;
+
+// Video frames and AAC frames interleaved as a recording lays them down;
+// withKeyFrames marks only every kKeyFrameInterval-th frame a sync sample.
+std::vector<Sample> samples(int seconds = kSeconds, bool withKeyFrames = false)
 {
     std::vector<Sample> order;
-    const auto frames = std::uint64_t(kSeconds * kFramesPerSecond);
-    const std::uint64_t audioFrames = std::uint64_t(kSeconds) * kSampleRate / 1024;
+    const auto frames = std::uint64_t(seconds * kFramesPerSecond);
+    const std::uint64_t audioFrames = std::uint64_t(seconds) * kSampleRate / 1024;
     std::uint64_t audio = 0;
     for (std::uint64_t frame = 0; frame < frames; ++frame) {
-        order.push_back({true, kVideoTimeScale / std::uint64_t(kFramesPerSecond)});
+        order.push_back({true, kVideoTimeScale / std::uint64_t(kFramesPerSecond),
+                         !withKeyFrames || frame % kKeyFrameInterval == 0});
         for (; audio < audioFrames && audio * 1024 * std::uint64_t(kFramesPerSecond) < (frame + 1) * kSampleRate;
              ++audio)
             order.push_back({false, 1024});
     }
     return order;
+}
+
+std::uint32_t bytesOf(const Sample& sample, const SampleSizes& sizes)
+{
+    return !sample.video ? sizes.audio : sample.key ? sizes.keyFrame : sizes.frame;
 }
 
 std::string scratchPath(const char* name)
@@ -82,7 +104,8 @@ void writeParameterSet(std::ofstream& index, std::uint32_t tag, const std::vecto
 }
 
 // A crashed recording's data file and backup index; the number of records.
-std::size_t writeCrashedRecording(const std::string& dataPath, const std::string& indexPath)
+std::size_t writeCrashedRecording(const std::string& dataPath, const std::string& indexPath,
+                                  const std::vector<Sample>& order, const SampleSizes& sizes)
 {
     std::ofstream data(dataPath, std::ios::binary | std::ios::trunc);
     std::ofstream index(indexPath, std::ios::binary | std::ios::trunc);
@@ -102,15 +125,15 @@ std::size_t writeCrashedRecording(const std::string& dataPath, const std::string
     put(index, audio.data(), audio.size());
     writeParameterSet(index, kSequenceParameterSetTag, kSPS);
     writeParameterSet(index, kPictureParameterSetTag, kPPS);
-    const std::vector<char> sampleBytes(kSampleBytes, 0);
+    const std::vector<char> sampleBytes(std::max({sizes.keyFrame, sizes.frame, sizes.audio}), 0);
     std::uint64_t offset = 0;
-    const auto order = samples();
     for (const Sample& sample : order) {
-        put(data, sampleBytes.data(), sampleBytes.size());
-        const auto record = sampleRecord({sample.video ? kVideoTrackId : kAudioTrackId, offset, kSampleBytes,
-                                          sample.duration, 0, sample.video ? 1 : 1});
+        const std::uint32_t size = bytesOf(sample, sizes);
+        put(data, sampleBytes.data(), size);
+        const auto record = sampleRecord({sample.video ? kVideoTrackId : kAudioTrackId, offset, size,
+                                          sample.duration, 0, sample.key ? 1 : 0});
         put(index, record.data(), record.size());
-        offset += kSampleBytes;
+        offset += size;
     }
     return order.size() + 5;
 }
@@ -186,7 +209,7 @@ void BM_Recover(benchmark::State& state)
     const auto data = scratchPath("data");
     const auto index = scratchPath("index");
     const auto output = scratchPath("out.plox");
-    const std::size_t records = writeCrashedRecording(data, index);
+    const std::size_t records = writeCrashedRecording(data, index, samples(), kTinySamples);
     for (auto _ : state) {
         if (!Recoverer(data, index, output).recover(nullptr))
             state.SkipWithError("nothing recovered");
@@ -206,8 +229,52 @@ void BM_FfmpegMuxSameSamples(benchmark::State& state)
     std::remove(output.c_str());
 }
 
+// CPU seconds the program took, its own and the kernel's on its behalf.
+double childSeconds(const std::vector<std::string>& arguments)
+{
+    const auto used = [] {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const double before = used();
+    if (QVXCapture::testing::ChildProcess::run(arguments) != 0)
+        throw std::runtime_error(arguments.front() + " failed");
+    return used() - before;
+}
+
+// plox-tool recover of a crashed recording, and ffmpeg copying the same
+// recording, closed, into a new MP4: the least CPU time of the runs each.
+void BM_ToolRecoverBesideFfmpegCopy(benchmark::State& state)
+{
+    const int minutes = int(state.range(0));
+    const auto data = scratchPath("tool-data");
+    const auto index = scratchPath("tool-index");
+    const auto whole = scratchPath("tool-whole.plox");
+    const auto recovered = scratchPath("tool-recovered.plox");
+    const auto copied = scratchPath("tool-copied.mp4");
+    const std::size_t records = writeCrashedRecording(data, index, samples(minutes * 60, true), kScreenSamples);
+    childSeconds({TAVRIN_PLOX_TOOL, "recover", data, index, whole});
+    double tool = 0, ffmpeg = 0;
+    for (auto _ : state) {
+        const double toolRun = childSeconds({TAVRIN_PLOX_TOOL, "recover", "--force", data, index, recovered});
+        const double ffmpegRun = childSeconds({"ffmpeg", "-v", "error", "-y", "-i", whole, "-c", "copy", copied});
+        tool = tool > 0 ? std::min(tool, toolRun) : toolRun;
+        ffmpeg = ffmpeg > 0 ? std::min(ffmpeg, ffmpegRun) : ffmpegRun;
+    }
+    state.counters["tool_s"] = tool;
+    state.counters["ffmpeg_s"] = ffmpeg;
+    state.counters["tool_us_per_sample"] = tool * 1e6 / double(records);
+    state.counters["ffmpeg_us_per_sample"] = ffmpeg * 1e6 / double(records);
+    state.counters["tool_over_ffmpeg"] = tool / ffmpeg;
+    for (const auto& path : {data, index, whole, recovered, copied})
+        std::remove(path.c_str());
+}
+
 BENCHMARK(BM_Recover)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
 BENCHMARK(BM_FfmpegMuxSameSamples)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
+BENCHMARK(BM_ToolRecoverBesideFfmpegCopy)->Arg(10)->Arg(60)->Unit(benchmark::kSecond)->Iterations(3);
 
 // Keeps the lowest CPU time of each benchmark for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -218,6 +285,10 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration)
                 continue;
+            if (run.run_name.function_name == "BM_ToolRecoverBesideFfmpegCopy") {
+                toolRatios.emplace_back(run.run_name.args, run.counters.at("tool_over_ffmpeg"));
+                continue;
+            }
             double& best = run.run_name.function_name == "BM_Recover" ? recover : ffmpeg;
             const double seconds = run.GetAdjustedCPUTime();
             if (best == 0 || seconds < best)
@@ -226,6 +297,7 @@ public:
     }
     double recover = 0;
     double ffmpeg = 0;
+    std::vector<std::pair<std::string, double>> toolRatios;
 };
 
 } // namespace
@@ -239,6 +311,10 @@ int main(int argc, char** argv)
         std::printf("one hour of index records (320x180 15 fps H.264 + 44.1 kHz AAC): recover %.0f ms, "
                     "recoverer / FFmpeg muxing the same samples CPU time = %.2fx (goal <= 1.5)\n",
                     reporter.recover, reporter.recover / reporter.ffmpeg);
+    for (const auto& [minutes, ratio] : reporter.toolRatios)
+        std::printf("%s minutes of screen recording: plox-tool recover / ffmpeg -c copy of the same recording "
+                    "CPU time = %.2fx (goal <= 1.5, and no higher for the longer recording)\n",
+                    minutes.c_str(), ratio);
     benchmark::Shutdown();
     return 0;
 }

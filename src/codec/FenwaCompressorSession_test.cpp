@@ -37,7 +37,7 @@ std::vector<uint8_t> greyOfLuma()
             block.U[i] = block.V[i] = 128;
         }
         uint8_t pixels[16 * 8 * 4];
-        YUVtoBGRA16x8(pixels, 64, &block);
+        YUVtoBGRA16x8(pixels, 64, &block, 1);
         for (int i = 0; i < 128; ++i)
             grey[size_t(128 * half + i)] = pixels[4 * i];
     }

@@ -39,14 +39,24 @@ bool writeAll(int to, const char* bytes, ssize_t length)
     return true;
 }
 
+// An empty destination is left alone: on ext4, truncating a file to nothing
+// arms a flush of everything written to it afterwards at its close, which
+// would make every import wait for the disk.
+bool emptied(int to)
+{
+    struct stat status {};
+    return ::fstat(to, &status) == 0 && (status.st_size == 0 || ::ftruncate(to, 0) == 0);
+}
+
 } // namespace
 
 bool DescriptorCopy::copy(int from, int to)
 {
     struct stat status {};
-    if (from < 0 || to < 0 || ::fstat(from, &status) != 0 || ::ftruncate(to, 0) != 0
-        || ::lseek(from, 0, SEEK_SET) != 0 || ::lseek(to, 0, SEEK_SET) != 0)
+    if (from < 0 || to < 0 || ::fstat(from, &status) != 0 || !emptied(to) || ::lseek(from, 0, SEEK_SET) != 0
+        || ::lseek(to, 0, SEEK_SET) != 0)
         return false;
+    ::posix_fadvise(from, 0, 0, POSIX_FADV_SEQUENTIAL);
     if (::ioctl(to, FICLONE, from) == 0)
         return true;
     if (const std::optional<bool> copied = copyInKernel(from, to, status.st_size))

@@ -175,25 +175,31 @@ const DecoderCase kDecoders[] = {
     {"BGR AVX2", YUVtoBGR16x8, YUVtoBGR16x8_AVX2, 3, "avx2"},
 };
 
+// Bands of one to three blocks side by side: each block lands in its own
+// 16 pixels of the rows, and the guard bytes after the band survive.
 TEST(ConvertKernels, DecodersMatchReferenceAndStayInsideTheirRows)
 {
+    constexpr int kMostBlocks = 3;
     for (const DecoderCase& c : kDecoders) {
         if (!cpuHas(c.feature))
             continue;
         for (const Layout& layout : kLayouts) {
             const unsigned seed = std::random_device{}();
             std::mt19937 random(seed);
-            Frame expected = makeFrame(16 * c.bytesPerPixel, layout);
-            Frame actual = makeFrame(16 * c.bytesPerPixel, layout);
+            Frame expected = makeFrame(16 * c.bytesPerPixel * kMostBlocks, layout);
+            Frame actual = makeFrame(16 * c.bytesPerPixel * kMostBlocks, layout);
             for (int round = 0; round < kRounds; ++round) {
-                YUVBlock16x8 block;
-                fillBlock(block, random, round);
-                const YUVBlock16x8 raised = withLumaRaisedTo16(block);
-                c.reference(expected.origin, expected.rowBytes, &raised);
-                c.kernel(actual.origin, actual.rowBytes, &block);
+                const int count = 1 + round % kMostBlocks;
+                YUVBlock16x8 blocks[kMostBlocks], raised[kMostBlocks];
+                for (int i = 0; i < count; ++i) {
+                    fillBlock(blocks[i], random, round);
+                    raised[i] = withLumaRaisedTo16(blocks[i]);
+                }
+                c.reference(expected.origin, expected.rowBytes, raised, count);
+                c.kernel(actual.origin, actual.rowBytes, blocks, count);
                 // Guard bytes between and around the rows must survive too.
-                ASSERT_EQ(expected.bytes, actual.bytes)
-                    << c.name << " differs, seed " << seed << " round " << round << " stride " << actual.rowBytes;
+                ASSERT_EQ(expected.bytes, actual.bytes) << c.name << " differs, seed " << seed << " round " << round
+                                                        << " blocks " << count << " stride " << actual.rowBytes;
             }
         }
     }

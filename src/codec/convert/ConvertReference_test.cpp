@@ -120,11 +120,11 @@ TEST(YUVToRGB, PlainWorkedExamplesInEveryLayout)
         samples.push_back(c.in);
     const YUVBlock16x8 block = blockWithRow(samples);
     std::array<uint8_t, 8 * 64> rgba{}, argb{}, bgra{}, rgb{}, bgr{};
-    YUVtoRGBA16x8(rgba.data(), 64, &block);
-    YUVtoARGB16x8(argb.data(), 64, &block);
-    YUVtoBGRA16x8(bgra.data(), 64, &block);
-    YUVtoRGB16x8(rgb.data(), 48, &block);
-    YUVtoBGR16x8(bgr.data(), 48, &block);
+    YUVtoRGBA16x8(rgba.data(), 64, &block, 1);
+    YUVtoARGB16x8(argb.data(), 64, &block, 1);
+    YUVtoBGRA16x8(bgra.data(), 64, &block, 1);
+    YUVtoRGB16x8(rgb.data(), 48, &block, 1);
+    YUVtoBGR16x8(bgr.data(), 48, &block, 1);
     for (size_t i = 0; i < kPlainDecodes.size(); ++i) {
         const Rgb e = kPlainDecodes[i].plain;
         SCOPED_TRACE(testing::Message() << "pixel " << i);
@@ -153,7 +153,7 @@ TEST(YUVToRGB, VectorKernelsRaiseLumaBelow16)
         samples.push_back(c.first);
     const YUVBlock16x8 block = blockWithRow(samples);
     std::array<uint8_t, 8 * 48> rgb{};
-    YUVtoRGB16x8_SSE2(rgb.data(), 48, &block);
+    YUVtoRGB16x8_SSE2(rgb.data(), 48, &block, 1);
     for (size_t i = 0; i < cases.size(); ++i) {
         const Rgb e = cases[i].second;
         EXPECT_EQ((std::array<int, 3>{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]}), (std::array<int, 3>{e.r, e.g, e.b}))
@@ -192,7 +192,7 @@ TEST(YUVToRGB, RowConvertersMatchBlockRows)
             continue;
         const int rowSize = 16 * pair.bytesPerPixel;
         std::vector<uint8_t> fromBlock(8 * rowSize), fromRows(8 * rowSize);
-        pair.block(fromBlock.data(), rowSize, &block);
+        pair.block(fromBlock.data(), rowSize, &block, 1);
         for (int r = 0; r < 8; ++r) {
             const auto load = [&](const uint8_t* plane) { return _mm_load_si128(reinterpret_cast<const __m128i*>(plane + 16 * r)); };
             pair.row(load(block.Y), load(block.U), load(block.V), fromRows.data() + r * rowSize);

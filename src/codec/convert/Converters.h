@@ -9,7 +9,8 @@
 // The plain converters are the reference; the _SSE2 and _SSSE3 variants write
 // the same bytes (the vector decoders raise luma below 16 to 16 first). The
 // _AVX2 variants convert two rows per step and may only be called where the
-// processor has AVX2.
+// processor has AVX2. Decoders convert a band of count blocks that lie side
+// by side in the picture, so that a row of changed blocks is one call.
 
 // Pixels to YUV.
 void RGBAtoYUV16x8(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block);
@@ -48,26 +49,26 @@ void SplitColors_24_SSSE3(__m128i m0, __m128i m1, __m128i m2, __m128i& C0_lo, __
                           __m128i& C1_lo, __m128i& C1_hi, __m128i& C2_lo, __m128i& C2_hi);
 
 // YUV to pixels.
-void YUVtoRGBA16x8(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
-void YUVtoARGB16x8(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
-void YUVtoBGRA16x8(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
-void YUVtoRGB16x8(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
-void YUVtoBGR16x8(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
+void YUVtoRGBA16x8(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count);
+void YUVtoARGB16x8(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count);
+void YUVtoBGRA16x8(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count);
+void YUVtoRGB16x8(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count);
+void YUVtoBGR16x8(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count);
 
-void YUVtoRGBA16x8_SSE2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
-void YUVtoARGB16x8_SSE2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
-void YUVtoBGRA16x8_SSE2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
-void YUVtoRGB16x8_SSE2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
-void YUVtoBGR16x8_SSE2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
+void YUVtoRGBA16x8_SSE2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count);
+void YUVtoARGB16x8_SSE2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count);
+void YUVtoBGRA16x8_SSE2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count);
+void YUVtoRGB16x8_SSE2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count);
+void YUVtoBGR16x8_SSE2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count);
 
-void YUVtoRGB16x8_SSSE3(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
-void YUVtoBGR16x8_SSSE3(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
+void YUVtoRGB16x8_SSSE3(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count);
+void YUVtoBGR16x8_SSSE3(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count);
 
-void YUVtoRGBA16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
-void YUVtoARGB16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
-void YUVtoBGRA16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
-void YUVtoRGB16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
-void YUVtoBGR16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
+void YUVtoRGBA16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count);
+void YUVtoARGB16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count);
+void YUVtoBGRA16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count);
+void YUVtoRGB16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count);
+void YUVtoBGR16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count);
 
 // One row of 16 pixels; sample i of each vector belongs to pixel i.
 void YUVtoRGBA16Pixels(__m128i Y, __m128i U, __m128i V, uint8_t* pixels);

@@ -42,12 +42,12 @@ void Partial_Decode_YUV(YUVDecoder converter, uint8_t* pixels, int64_t rowBytes,
                         const YUVBlock16x8* block, int width, int height, int bytesPerPixel)
 {
     if (width == 16 && height == 8) {
-        converter(pixels, rowBytes, block);
+        converter(pixels, rowBytes, block, 1);
         return;
     }
     ScratchBlock scratch{};
     const int stride = 16 * bytesPerPixel;
-    converter(scratch.bytes, stride, block);
+    converter(scratch.bytes, stride, block, 1);
     for (int row = 0; row < height; ++row)
         std::memcpy(pixels + row * rowBytes, scratch.bytes + row * stride, size_t(width * bytesPerPixel));
 }

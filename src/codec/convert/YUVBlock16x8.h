@@ -27,5 +27,6 @@ inline __m128i operator+(const __m128i& a, const V16& b)
 }
 
 // Converter signatures: 8 rows of 16 pixels, row r at pixels + r * rowBytes.
+// A decoder takes count blocks, block i at 16 * i pixels to the right.
 using YUVEncoder = void (*)(const uint8_t* pixels, int64_t rowBytes, YUVBlock16x8* block);
-using YUVDecoder = void (*)(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block);
+using YUVDecoder = void (*)(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count);

@@ -52,31 +52,39 @@ inline void convertBlock(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* 
             block->Y + 16 * row, block->U + 16 * row, block->V + 16 * row, pixels + row * rowBytes);
 }
 
+template <int RedByte, int GreenByte, int BlueByte, int AlphaByte, int BytesPerPixel>
+inline void convertBand(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count)
+{
+    for (int i = 0; i < count; ++i)
+        convertBlock<RedByte, GreenByte, BlueByte, AlphaByte, BytesPerPixel>(pixels + 16 * BytesPerPixel * i,
+                                                                             rowBytes, blocks + i);
 }
 
-void YUVtoRGBA16x8(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block)
-{
-    convertBlock<0, 1, 2, 3, 4>(pixels, rowBytes, block);
 }
 
-void YUVtoARGB16x8(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block)
+void YUVtoRGBA16x8(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count)
 {
-    convertBlock<1, 2, 3, 0, 4>(pixels, rowBytes, block);
+    convertBand<0, 1, 2, 3, 4>(pixels, rowBytes, blocks, count);
 }
 
-void YUVtoBGRA16x8(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block)
+void YUVtoARGB16x8(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count)
 {
-    convertBlock<2, 1, 0, 3, 4>(pixels, rowBytes, block);
+    convertBand<1, 2, 3, 0, 4>(pixels, rowBytes, blocks, count);
 }
 
-void YUVtoRGB16x8(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block)
+void YUVtoBGRA16x8(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count)
 {
-    convertBlock<0, 1, 2, -1, 3>(pixels, rowBytes, block);
+    convertBand<2, 1, 0, 3, 4>(pixels, rowBytes, blocks, count);
 }
 
-void YUVtoBGR16x8(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block)
+void YUVtoRGB16x8(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count)
 {
-    convertBlock<2, 1, 0, -1, 3>(pixels, rowBytes, block);
+    convertBand<0, 1, 2, -1, 3>(pixels, rowBytes, blocks, count);
+}
+
+void YUVtoBGR16x8(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count)
+{
+    convertBand<2, 1, 0, -1, 3>(pixels, rowBytes, blocks, count);
 }
 
 void YUVtoRGBA16Pixels(__m128i Y, __m128i U, __m128i V, uint8_t* pixels)

@@ -167,18 +167,26 @@ QVX_AVX2_STEP void storeRowPair(uint8_t* row0, uint8_t* row1, const Channels& c,
 }
 
 template <int Format>
-QVX_AVX2_STEP void convertBlock(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block)
+QVX_AVX2_STEP void convertBlock(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block, const Constants& k)
 {
-    const Constants& k = *opaque(&kConstants);
 #pragma GCC unroll 4
     for (int row = 0; row < 8; row += 2)
         storeRowPair<Format>(pixels + row * rowBytes, pixels + (row + 1) * rowBytes, colourRowPair(block, row, k), k);
 }
 
+// The constants are fetched once for the whole band.
+template <int Format, int BytesPerPixel>
+QVX_AVX2_STEP void convertBand(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count)
+{
+    const Constants& k = *opaque(&kConstants);
+    for (int i = 0; i < count; ++i)
+        convertBlock<Format>(pixels + 16 * BytesPerPixel * i, rowBytes, blocks + i, k);
 }
 
-QVX_AVX2 void YUVtoRGBA16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block) { convertBlock<RGBA>(pixels, rowBytes, block); }
-QVX_AVX2 void YUVtoARGB16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block) { convertBlock<ARGB>(pixels, rowBytes, block); }
-QVX_AVX2 void YUVtoBGRA16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block) { convertBlock<BGRA>(pixels, rowBytes, block); }
-QVX_AVX2 void YUVtoRGB16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block) { convertBlock<RGB>(pixels, rowBytes, block); }
-QVX_AVX2 void YUVtoBGR16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block) { convertBlock<BGR>(pixels, rowBytes, block); }
+}
+
+QVX_AVX2 void YUVtoRGBA16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count) { convertBand<RGBA, 4>(pixels, rowBytes, blocks, count); }
+QVX_AVX2 void YUVtoARGB16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count) { convertBand<ARGB, 4>(pixels, rowBytes, blocks, count); }
+QVX_AVX2 void YUVtoBGRA16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count) { convertBand<BGRA, 4>(pixels, rowBytes, blocks, count); }
+QVX_AVX2 void YUVtoRGB16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count) { convertBand<RGB, 3>(pixels, rowBytes, blocks, count); }
+QVX_AVX2 void YUVtoBGR16x8_AVX2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count) { convertBand<BGR, 3>(pixels, rowBytes, blocks, count); }

@@ -74,6 +74,13 @@ QVX_SSE2_STEP void convertBlock(uint8_t* pixels, int64_t rowBytes, const YUVBloc
         storeRow<Format>(pixels + row * rowBytes, loadRow(block, row));
 }
 
+template <int Format, int BytesPerPixel>
+QVX_SSE2_STEP void convertBand(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count)
+{
+    for (int i = 0; i < count; ++i)
+        convertBlock<Format>(pixels + 16 * BytesPerPixel * i, rowBytes, blocks + i);
+}
+
 template <int Format>
 QVX_SSE2_STEP void convertPixels(__m128i Y, __m128i U, __m128i V, uint8_t* pixels)
 {
@@ -89,11 +96,11 @@ void Y_U_V_to_R_G_B_SSE2(__m128i Y, __m128i U, __m128i V, __m128i& R, __m128i& G
     VectorSteps::yuvToRgb(Y, U, V, R, G, B);
 }
 
-void YUVtoRGBA16x8_SSE2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block) { convertBlock<RGBA>(pixels, rowBytes, block); }
-void YUVtoARGB16x8_SSE2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block) { convertBlock<ARGB>(pixels, rowBytes, block); }
-void YUVtoBGRA16x8_SSE2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block) { convertBlock<BGRA>(pixels, rowBytes, block); }
-void YUVtoRGB16x8_SSE2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block) { convertBlock<RGB>(pixels, rowBytes, block); }
-void YUVtoBGR16x8_SSE2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block) { convertBlock<BGR>(pixels, rowBytes, block); }
+void YUVtoRGBA16x8_SSE2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count) { convertBand<RGBA, 4>(pixels, rowBytes, blocks, count); }
+void YUVtoARGB16x8_SSE2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count) { convertBand<ARGB, 4>(pixels, rowBytes, blocks, count); }
+void YUVtoBGRA16x8_SSE2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count) { convertBand<BGRA, 4>(pixels, rowBytes, blocks, count); }
+void YUVtoRGB16x8_SSE2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count) { convertBand<RGB, 3>(pixels, rowBytes, blocks, count); }
+void YUVtoBGR16x8_SSE2(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count) { convertBand<BGR, 3>(pixels, rowBytes, blocks, count); }
 
 void YUVtoRGBA16Pixels_SSE2(__m128i Y, __m128i U, __m128i V, uint8_t* pixels) { convertPixels<RGBA>(Y, U, V, pixels); }
 void YUVtoARGB16Pixels_SSE2(__m128i Y, __m128i U, __m128i V, uint8_t* pixels) { convertPixels<ARGB>(Y, U, V, pixels); }

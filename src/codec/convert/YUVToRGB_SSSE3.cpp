@@ -42,7 +42,7 @@ QVX_SSSE3_STEP void store24(uint8_t* pixels, __m128i first, __m128i second, __m1
 }
 
 template <bool RedFirst>
-QVX_SSSE3 void convertBlock(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block)
+QVX_SSSE3_STEP void convertBlock(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block)
 {
 #pragma GCC unroll 8
     for (int row = 0; row < 8; ++row) {
@@ -56,14 +56,21 @@ QVX_SSSE3 void convertBlock(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x
     }
 }
 
+template <bool RedFirst>
+QVX_SSSE3_STEP void convertBand(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count)
+{
+    for (int i = 0; i < count; ++i)
+        convertBlock<RedFirst>(pixels + 48 * i, rowBytes, blocks + i);
 }
 
-QVX_SSSE3 void YUVtoRGB16x8_SSSE3(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block)
-{
-    convertBlock<true>(pixels, rowBytes, block);
 }
 
-QVX_SSSE3 void YUVtoBGR16x8_SSSE3(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* block)
+QVX_SSSE3 void YUVtoRGB16x8_SSSE3(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count)
 {
-    convertBlock<false>(pixels, rowBytes, block);
+    convertBand<true>(pixels, rowBytes, blocks, count);
+}
+
+QVX_SSSE3 void YUVtoBGR16x8_SSSE3(uint8_t* pixels, int64_t rowBytes, const YUVBlock16x8* blocks, int count)
+{
+    convertBand<false>(pixels, rowBytes, blocks, count);
 }

@@ -1,6 +1,6 @@
 #include "PulseServer.h"
 
-#include "PulseAudioDevices.h"
+#include "PulseAudioConnection.h"
 
 #include <chrono>
 #include <csignal>
@@ -12,6 +12,7 @@ namespace QVXCapture::testing {
 namespace {
 
 constexpr auto s_startTimeout = std::chrono::seconds(10);
+constexpr auto s_syncTimeout = std::chrono::seconds(10);
 
 } // namespace
 
@@ -38,8 +39,11 @@ bool PulseServer::start()
 {
     m_process = std::make_unique<ChildProcess>(m_command);
     const auto deadline = std::chrono::steady_clock::now() + s_startTimeout;
+    // The program's connection may still be with a server killed before: it has answered for
+    // this one once it names it.
+    PulseAudioConnection& connection = PulseAudioConnection::shared();
     while (!m_running && std::chrono::steady_clock::now() < deadline) {
-        m_running = PulseAudioDevices().isConnected();
+        m_running = connection.sync(std::chrono::milliseconds(100)) && connection.server() == m_server;
         if (!m_running)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -72,7 +76,9 @@ std::unique_ptr<ChildProcess> PulseServer::play(const std::string& file, const s
 int PulseServer::control(std::vector<std::string> arguments) const
 {
     arguments.insert(arguments.begin(), {"pactl", "--server=" + m_server});
-    return ChildProcess::run(arguments);
+    const int status = ChildProcess::run(arguments);
+    PulseAudioConnection::shared().sync(s_syncTimeout);
+    return status;
 }
 
 } // namespace QVXCapture::testing

@@ -12,7 +12,7 @@
 #include "PreRecorderViewController.h"
 #include "PreRecorderWindowController.h"
 #include "PrivateSystemBus.h"
-#include "PulseAudioDevices.h"
+#include "PulseAudioConnection.h"
 #include "PulseServer.h"
 #include "RecordingHandler.h"
 #include "RecordingSettings.h"
@@ -546,7 +546,7 @@ double pictureSpan(const QString& movie)
 
 QString microphoneDescription()
 {
-    for (const auto& source : QVXCapture::PulseAudioDevices().sources()) {
+    for (const auto& source : QVXCapture::PulseAudioConnection::shared().sources()) {
         if (source.name == PulseServer::microphone)
             return QString::fromStdString(source.description);
     }

@@ -1,6 +1,6 @@
 #include "DeviceSourceProvider.h"
 
-#include "PulseAudioDevices.h"
+#include "PulseAudioConnection.h"
 #include "PulseAudioSource.h"
 #include "V4L2CameraSource.h"
 #include "WindowTitleSlideSource.h"
@@ -96,7 +96,7 @@ std::unique_ptr<CaptureSource<AudioChunk>> DeviceSourceProvider::createMicrophon
 
 std::unique_ptr<CaptureSource<AudioChunk>> DeviceSourceProvider::createSystemAudioSource()
 {
-    const std::optional<std::string> monitor = PulseAudioDevices().defaultOutputMonitor();
+    const std::optional<std::string> monitor = PulseAudioConnection::shared().defaultOutputMonitor();
     if (!monitor)
         return nullptr;
     return std::make_unique<PulseAudioSource>(*monitor, media::AudioStreamDescription::linearPCM(44100, 2, 32, true),

@@ -1,5 +1,7 @@
 #include "PulseAudioDevices.h"
 
+#include "SlowWork.h"
+
 #include <pulse/context.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
@@ -11,23 +13,23 @@ namespace QVXCapture {
 
 namespace {
 
-// How long the server gets to answer; the windows ask on the main thread.
+// How long the server gets to answer.
 constexpr std::chrono::seconds s_answerLimit{2};
 
-PulseAudioDevices::Source sourceOf(const pa_source_info& info)
+void collectSource(pa_context*, const pa_source_info* info, int endOfList, void* userdata)
+{
+    if (endOfList == 0 && info != nullptr)
+        static_cast<std::vector<PulseAudioDevices::Source>*>(userdata)->push_back(PulseAudioDevices::sourceOf(*info));
+}
+
+} // namespace
+
+PulseAudioDevices::Source PulseAudioDevices::sourceOf(const pa_source_info& info)
 {
     return {info.index, info.name != nullptr ? info.name : "", info.description != nullptr ? info.description : "",
             info.monitor_of_sink != PA_INVALID_INDEX,
             static_cast<double>(pa_cvolume_avg(&info.volume)) / PA_VOLUME_NORM};
 }
-
-void collectSource(pa_context*, const pa_source_info* info, int endOfList, void* userdata)
-{
-    if (endOfList == 0 && info != nullptr)
-        static_cast<std::vector<PulseAudioDevices::Source>*>(userdata)->push_back(sourceOf(*info));
-}
-
-} // namespace
 
 PulseAudioDevices::PulseAudioDevices()
 {
@@ -46,6 +48,7 @@ PulseAudioDevices::~PulseAudioDevices()
 
 bool PulseAudioDevices::connect()
 {
+    const SlowWork span("PulseAudio connection");
     m_mainloop = pa_mainloop_new();
     m_context = pa_context_new(pa_mainloop_get_api(m_mainloop), "Halvorn Tavrin Recorder");
     if (m_context == nullptr || pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
@@ -76,6 +79,7 @@ bool PulseAudioDevices::wait(pa_operation* operation)
 {
     if (operation == nullptr)
         return false;
+    const SlowWork span("PulseAudio query");
     const Clock::time_point deadline = Clock::now() + s_answerLimit;
     bool finished = true;
     while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {

@@ -9,6 +9,7 @@
 struct pa_context;
 struct pa_mainloop;
 struct pa_operation;
+struct pa_source_info;
 
 namespace QVXCapture {
 
@@ -25,6 +26,8 @@ public:
         // Input volume as a fraction of the source's normal volume.
         double volume = 0;
     };
+
+    static Source sourceOf(const pa_source_info& info);
 
     // Connects to the server; see isConnected. Connecting and every query give up after two
     // seconds without an answer.

@@ -5,7 +5,7 @@
 #include "InstallationSettings.h"
 #include "LoginAddresses.h"
 #include "PropertyList.h"
-#include "PulseAudioDevices.h"
+#include "PulseAudioConnection.h"
 #include "USBRecorderManager.h"
 
 #include <cstdio>
@@ -105,9 +105,8 @@ void RevulyticsHelper::trackNumberOfMics()
     if (micsTracked)
         return;
     micsTracked = true;
-    QVXCapture::PulseAudioDevices devices;
     int microphones = 0;
-    for (const QVXCapture::PulseAudioDevices::Source& source : devices.sources())
+    for (const QVXCapture::PulseAudioConnection::Source& source : QVXCapture::PulseAudioConnection::shared().sources())
         microphones += source.isMonitor ? 0 : 1;
     if (maySend())
         m_revulyticsInstance->trackEventWithCategory(categoryText(Category::Hardware), QStringLiteral("Microphone count"),

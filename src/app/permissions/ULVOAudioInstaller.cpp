@@ -1,13 +1,13 @@
 #include "ULVOAudioInstaller.h"
 
-#include "PulseAudioDevices.h"
+#include "PulseAudioConnection.h"
 
 #include <QDebug>
 #include <QMessageBox>
 
 bool ULVOAudioInstaller::systemAudioInstalled()
 {
-    return QVXCapture::PulseAudioDevices().defaultOutputMonitor().has_value();
+    return QVXCapture::PulseAudioConnection::shared().defaultOutputMonitor().has_value();
 }
 
 QString ULVOAudioInstaller::installText()

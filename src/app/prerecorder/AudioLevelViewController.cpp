@@ -155,11 +155,17 @@ void AudioLevelViewController::automaticGainControl(AutomaticGainControl&, float
     setSliderGain(m_deviceGain->getDeviceGain());
 }
 
+// A microphone chosen before the sound server first answered gets its volume once the server
+// lists it.
 void AudioLevelViewController::microphoneAdded(const QString&)
 {
-    if (!m_controlsEnabled && !AudioDeviceHelper::currentInputDeviceID().isEmpty()) {
+    if (AudioDeviceHelper::currentInputDeviceID().isEmpty())
+        return;
+    if (!m_controlsEnabled) {
         m_deviceGain = gainOf(AudioDeviceHelper::currentInputDeviceID());
         enableControls();
+    } else if (!m_deviceGain) {
+        update();
     }
 }
 

@@ -1,22 +1,32 @@
+#include "AudioDeviceGain.h"
+#include "AudioDeviceHelper.h"
 #include "AudioLevelMonitor.h"
 #include "AudioLevelViewController.h"
 #include "DeviceSourceProvider.h"
 #include "LevelIndicator.h"
 #include "ModelHelper.h"
 #include "PreRecorderApplication.h"
-#include "PulseAudioDevices.h"
+#include "PulseAudioConnection.h"
 #include "PulseServer.h"
 #include "RecordingSettings.h"
+#include "StallProbe.h"
 
 #include <QAbstractButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <numeric>
+#include <thread>
 
 using QVXCapture::testing::ChildProcess;
 using QVXCapture::testing::PulseServer;
@@ -41,9 +51,13 @@ protected:
         ASSERT_TRUE(m_pulse->isRunning());
     }
 
+    // What the server itself holds, once the volumes sent before have reached it; asked on a
+    // thread of its own, as the GUI thread never waits for the server.
     static double sourceVolume(const std::string& name)
     {
-        const auto source = QVXCapture::PulseAudioDevices().source(name);
+        QVXCapture::PulseAudioConnection::shared().sync(std::chrono::seconds(10));
+        const auto source =
+            std::async(std::launch::async, [&] { return QVXCapture::PulseAudioDevices().source(name); }).get();
         return source ? source->volume : -1;
     }
 
@@ -95,6 +109,25 @@ protected:
 
     QTemporaryDir m_folder;
     std::unique_ptr<PulseServer> m_pulse;
+};
+
+// Slow work begun on the GUI thread ends the run while one lives, as in the road tests.
+class ArmedSlowWorkMarkers {
+public:
+    ArmedSlowWorkMarkers()
+        : m_wereArmed(std::getenv(s_variable) != nullptr)
+    {
+        setenv(s_variable, "abort", 1);
+    }
+    ~ArmedSlowWorkMarkers()
+    {
+        if (!m_wereArmed)
+            unsetenv(s_variable);
+    }
+
+private:
+    static constexpr const char* s_variable = "TAVRIN_SLOW_WORK_ON_GUI_THREAD";
+    bool m_wereArmed;
 };
 
 } // namespace
@@ -256,4 +289,84 @@ TEST_F(AudioLevelViewTest, RemovingTheMeasuredMicrophoneMovesTheMeterToTheDefaul
     EXPECT_EQ(view.levelMonitor()->audioID(), PulseServer::microphone);
     EXPECT_EQ(view.volumeSlider()->value(), 300) << "the slider shows the new microphone's volume";
     EXPECT_TRUE(view.autoEnabledButton()->isEnabled());
+}
+
+// A sound server that stops answering for a while holds nothing on the GUI thread: automatic
+// gain's steps go on (a PulseAudio call that could wait, begun there, would end the run: the
+// markers are armed), and the server has caught up with them within a second of answering again.
+TEST_F(AudioLevelViewTest, AStoppedSoundServerNeverHoldsTheWindowAndGainCatchesUpOnceItAnswers)
+{
+    constexpr std::chrono::milliseconds s_stopped{1500};
+    startServer(true);
+    ModelHelper::sharedHelper().recordingSettings()->setIsAutoGainEnabled(false);
+    setVolume(0.2);
+    AudioLevelViewController view;
+    const ArmedSlowWorkMarkers armed;
+    QTimer steps;
+    QObject::connect(&steps, &QTimer::timeout, [&] { view.automaticGainControl(view.autoGainControl(), 0.025f); });
+    steps.start(AutomaticGainControl::intervalMilliseconds);
+    StallProbe probe;
+    probe.start();
+    processEventsUntil([] { return false; }, 500);
+
+    m_pulse->signal(SIGSTOP);
+    const int before = view.volumeSlider()->value();
+    processEventsUntil([] { return false; }, int(s_stopped.count()));
+    const int shown = view.volumeSlider()->value();
+    m_pulse->signal(SIGCONT);
+    const auto resumed = std::chrono::steady_clock::now();
+    probe.stop();
+    steps.stop();
+    std::printf("Longest GUI-thread stall with a stopped sound server: %lld ms (%s)\n",
+                static_cast<long long>(probe.longestStall().count()), qPrintable(probe.longestStallCause()));
+    EXPECT_GT(shown, before) << "the steps went on while the server was stopped";
+    // Waiting for the server would have held the thread for the whole stop.
+    EXPECT_LT(probe.longestStall(), s_stopped);
+
+    auto caughtUp = std::async(std::launch::async, [&] {
+        while (std::chrono::steady_clock::now() - resumed < std::chrono::seconds(5)) {
+            const auto held = QVXCapture::PulseAudioDevices().source(PulseServer::microphone);
+            if (held && held->volume > shown / 1000.0 - 0.001)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::chrono::steady_clock::now() - resumed;
+    });
+    processEventsUntil([&] { return caughtUp.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    EXPECT_LT(caughtUp.get(), std::chrono::seconds(1));
+    EXPECT_NEAR(sourceVolume(PulseServer::microphone), shown / 1000.0, 0.001);
+}
+
+// While the server is away (killed, not yet respawned) the chosen microphone is neither
+// connected nor gone: nothing falls back to the default one. The connection returns by itself
+// with the server, and the chosen microphone's volume is set again.
+TEST_F(AudioLevelViewTest, AServerThatDiesAndReturnsKeepsTheChosenMicrophone)
+{
+    startServer(true);
+    const auto addSecondMicrophone = [this] {
+        ASSERT_EQ(m_pulse->control({"load-module", "module-virtual-source", "source_name=second_mic",
+                                    "master=speakers.monitor"}),
+                  0);
+    };
+    addSecondMicrophone();
+    ModelHelper::sharedHelper().recordingSettings()->setAudioDeviceID(QStringLiteral("second_mic"));
+    ModelHelper::sharedHelper().recordingSettings()->setIsAutoGainEnabled(false);
+    AudioLevelViewController view;
+    ASSERT_NE(view.levelMonitor(), nullptr);
+    ASSERT_EQ(view.levelMonitor()->audioID(), "second_mic");
+
+    m_pulse->kill();
+    ASSERT_TRUE(processEventsUntil([] { return !QVXCapture::PulseAudioConnection::shared().isKnown(); }));
+    view.microphoneChangeManager().checkDevices();
+    EXPECT_EQ(AudioDeviceHelper::currentInputDeviceID(), "second_mic");
+    EXPECT_TRUE(AudioDeviceGain("second_mic").isDeviceConnected());
+    EXPECT_EQ(view.levelMonitor()->audioID(), "second_mic");
+
+    ASSERT_TRUE(m_pulse->start()) << "the connection did not come back with the server";
+    addSecondMicrophone();
+    view.microphoneChangeManager().checkDevices();
+    EXPECT_EQ(AudioDeviceHelper::currentInputDeviceID(), "second_mic");
+    EXPECT_EQ(view.levelMonitor()->audioID(), "second_mic");
+    view.volumeSlider()->setValue(300);
+    EXPECT_NEAR(sourceVolume("second_mic"), 0.3, 0.01);
 }

@@ -8,6 +8,7 @@
 #include "ModelHelper.h"
 #include "Preferences.h"
 #include "Presenter.h"
+#include "PulseAudioConnection.h"
 #include "RecordingSettings.h"
 #include "ULVOAudioInstaller.h"
 #include "WindowCentering.h"
@@ -95,7 +96,7 @@ void AudioSelectorViewController::viewWillAppear()
 std::optional<QList<AudioSelectorViewController::Microphone>> AudioSelectorViewController::currentMicrophones()
 {
     QList<Microphone> microphones;
-    for (const Microphone& source : QVXCapture::PulseAudioDevices().sources()) {
+    for (const Microphone& source : QVXCapture::PulseAudioConnection::shared().sources()) {
         if (!source.isMonitor)
             microphones << source;
     }

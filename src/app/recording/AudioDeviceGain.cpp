@@ -1,6 +1,6 @@
 #include "AudioDeviceGain.h"
 
-#include "PulseAudioDevices.h"
+#include "PulseAudioConnection.h"
 
 #include <QDebug>
 
@@ -10,9 +10,11 @@ AudioDeviceGain::AudioDeviceGain(const QString& deviceID)
 {
 }
 
+using QVXCapture::PulseAudioConnection;
+
 uint32_t AudioDeviceGain::audioDeviceIdFromCaptureDeviceID(const QByteArray& uniqueID)
 {
-    const auto source = QVXCapture::PulseAudioDevices().source(uniqueID.toStdString());
+    const auto source = PulseAudioConnection::shared().source(uniqueID.toStdString());
     return source && !source->isMonitor ? source->index + 1 : 0;
 }
 
@@ -35,24 +37,34 @@ AudioDeviceGain::PropertyAddress AudioDeviceGain::propertyAddress() const
     return {fourCharCode("volm"), fourCharCode("inpt"), 0};
 }
 
+// A sound server that is away has not taken the microphone with it: the presenter's choice
+// stands until a server that answers says the microphone is gone.
 bool AudioDeviceGain::isDeviceConnected() const
 {
-    return m_audioDeviceID != 0
-        && QVXCapture::PulseAudioDevices().source(m_readableDeviceID.toStdString()).has_value();
+    const std::string name = m_readableDeviceID.toStdString();
+    if (PulseAudioConnection::shared().presence(name) == PulseAudioConnection::Presence::unknown)
+        return !name.empty();
+    return audioDeviceIdFromCaptureDeviceID(m_readableDeviceID.toUtf8()) != 0;
 }
 
+// While the server is away the volume last read stands, so that neither the slider nor automatic
+// gain steps from a value the device does not have.
 float AudioDeviceGain::getDeviceGain() const
 {
-    const auto source = QVXCapture::PulseAudioDevices().source(m_readableDeviceID.toStdString());
+    const std::string name = m_readableDeviceID.toStdString();
+    if (PulseAudioConnection::shared().presence(name) == PulseAudioConnection::Presence::unknown)
+        return m_lastGain;
+    const auto source = PulseAudioConnection::shared().source(name);
     if (!source) {
         qWarning().noquote() << QStringLiteral("Error getting device gain for %1").arg(m_readableDeviceID);
         return 0;
     }
-    return static_cast<float>(source->volume);
+    m_lastGain = static_cast<float>(source->volume);
+    return m_lastGain;
 }
 
 void AudioDeviceGain::setDeviceGain(float gain)
 {
-    if (!QVXCapture::PulseAudioDevices().setSourceVolume(m_readableDeviceID.toStdString(), gain))
+    if (!PulseAudioConnection::shared().setSourceVolume(m_readableDeviceID.toStdString(), gain))
         qWarning().noquote() << QStringLiteral("Error settings device gain for %1").arg(m_readableDeviceID);
 }

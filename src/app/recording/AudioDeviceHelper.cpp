@@ -2,7 +2,7 @@
 
 #include "AudioDeviceGain.h"
 #include "ModelHelper.h"
-#include "PulseAudioDevices.h"
+#include "PulseAudioConnection.h"
 #include "RecordingSettings.h"
 
 QString AudioDeviceHelper::currentInputDeviceID()
@@ -15,5 +15,5 @@ QString AudioDeviceHelper::currentInputDeviceID()
 
 QString AudioDeviceHelper::defaultInputDeviceID()
 {
-    return QString::fromStdString(QVXCapture::PulseAudioDevices().defaultMicrophone().value_or(""));
+    return QString::fromStdString(QVXCapture::PulseAudioConnection::shared().defaultMicrophone().value_or(""));
 }

@@ -1,7 +1,7 @@
 #include "MicrophoneChangeManager.h"
 
 #include "MicrophoneChangedManagerDelegate.h"
-#include "PulseAudioDevices.h"
+#include "PulseAudioConnection.h"
 
 #include <QCoreApplication>
 
@@ -23,14 +23,14 @@ MicrophoneChangeManager::MicrophoneChangeManager()
 // with it, and one that comes back brings them again.
 std::optional<QSet<QString>> MicrophoneChangeManager::microphones()
 {
-    QVXCapture::PulseAudioDevices devices;
+    const auto sources = QVXCapture::PulseAudioConnection::shared().knownSources();
+    if (!sources)
+        return std::nullopt;
     QSet<QString> names;
-    for (const auto& source : devices.sources()) {
+    for (const auto& source : *sources) {
         if (!source.isMonitor)
             names.insert(QString::fromStdString(source.name));
     }
-    if (!devices.isConnected())
-        return std::nullopt;
     return names;
 }
 

@@ -7,7 +7,7 @@
 #include "IRecording.h"
 #include "IRecordingSettings.h"
 #include "PresentationInfoPlistSerializer.h"
-#include "PulseAudioDevices.h"
+#include "PulseAudioConnection.h"
 #include "RecordingPlistSerializer.h"
 #include "RecordingSettingsPlistSerializer.h"
 #include "TavrinPresentation.h"
@@ -52,7 +52,7 @@ void RecordingHandler::startRecording()
     const std::optional<QRect> rect = DisplayList::frameForRecording(*display);
     const QString microphone = microphoneToRecord();
     const QString camera = m_recordingSettings->cameraId();
-    const bool systemAudioAvailable = QVXCapture::PulseAudioDevices().defaultOutputMonitor().has_value();
+    const bool systemAudioAvailable = QVXCapture::PulseAudioConnection::shared().defaultOutputMonitor().has_value();
     createAndSetNewFiles();
     m_recorder->prepareRecording(rect ? std::optional<QRectF>(*rect) : std::nullopt, 1, microphone,
                                  camera.isEmpty() ? std::nullopt : std::optional<QString>(camera),

@@ -3,7 +3,7 @@
 #include "AVFCameraInput.h"
 #include "LocalizedString.h"
 #include "PixelPointConversion.h"
-#include "PulseAudioDevices.h"
+#include "PulseAudioConnection.h"
 #include "QVXCaptureErrorHandler.h"
 #include "QVXMPresentationDataHandler.h"
 #include "Recorder.h"
@@ -48,7 +48,7 @@ QString text(const char* english)
 // The microphone's name as the device list shows it, while it is there.
 QString microphoneDescription(const std::string& name)
 {
-    for (const auto& source : QVXCapture::PulseAudioDevices().sources()) {
+    for (const auto& source : QVXCapture::PulseAudioConnection::shared().sources()) {
         if (source.name == name)
             return QString::fromStdString(source.description);
     }
@@ -61,7 +61,7 @@ TavrinRealTimeRecorder::TavrinRealTimeRecorder()
     : m_filePath(QDir::tempPath() + "/" + currentDateString() + ".mp4")
 {
     const QString microphone = LocalizedString::fromTable(s_stringTable, "Microphone");
-    for (const auto& source : QVXCapture::PulseAudioDevices().sources()) {
+    for (const auto& source : QVXCapture::PulseAudioConnection::shared().sources()) {
         if (!source.isMonitor && QString::fromStdString(source.description).contains(microphone))
             m_audioDeviceID = QString::fromStdString(source.name);
     }
@@ -355,7 +355,7 @@ void TavrinRealTimeRecorder::setDirectoryURL(const QUrl& directory)
 QStringList TavrinRealTimeRecorder::audioDevices()
 {
     QStringList names;
-    for (const auto& source : QVXCapture::PulseAudioDevices().sources()) {
+    for (const auto& source : QVXCapture::PulseAudioConnection::shared().sources()) {
         if (!source.isMonitor)
             names << QString::fromStdString(source.name);
     }

@@ -22,7 +22,7 @@
 #include "PresentationDetailsViewController.h"
 #include "PresentationManager.h"
 #include "ProgressViewController.h"
-#include "PulseAudioDevices.h"
+#include "PulseAudioConnection.h"
 #include "RecordingPlistSerializer.h"
 #include "RecordingSettings.h"
 #include "RevulyticsHelper.h"
@@ -127,7 +127,7 @@ QString resolutionText(const RecordingSettings& settings)
 
 QString microphoneName(const QString& deviceID)
 {
-    const auto source = QVXCapture::PulseAudioDevices().source(deviceID.toStdString());
+    const auto source = QVXCapture::PulseAudioConnection::shared().source(deviceID.toStdString());
     return source ? QString::fromStdString(source->description) : QString();
 }
 

@@ -5,6 +5,7 @@
 #include "PersistentRecorderViewController.h"
 #include "PostRecorderWindowController.h"
 #include "PreRecorderWindowController.h"
+#include "PulseAudioConnection.h"
 #include "Preferences.h"
 #include "QuitSignalNotifier.h"
 #include "StallProbe.h"
@@ -64,6 +65,9 @@ std::unique_ptr<StallProbe> startStallProbe()
 
 int main(int argc, char* argv[])
 {
+    // The sound server's devices are asked for on a thread of their own: started first, they are
+    // known by the time the first window shows its microphone.
+    QVXCapture::PulseAudioConnection::shared();
     QApplication application(argc, argv);
     // Switching windows closes one before the next shows; only the quit
     // request ends the program.

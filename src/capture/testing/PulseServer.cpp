@@ -1,10 +1,12 @@
 #include "PulseServer.h"
 
+#include "PulseAudioConnection.h"
 #include "PulseAudioDevices.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 namespace QVXCapture::testing {
@@ -12,6 +14,10 @@ namespace QVXCapture::testing {
 namespace {
 
 constexpr auto s_startTimeout = std::chrono::seconds(10);
+constexpr auto s_syncTimeout = std::chrono::seconds(10);
+
+// Servers of this process that answer.
+int s_runningServers = 0;
 
 } // namespace
 
@@ -38,11 +44,19 @@ bool PulseServer::start()
 {
     m_process = std::make_unique<ChildProcess>(m_command);
     const auto deadline = std::chrono::steady_clock::now() + s_startTimeout;
+    // The program's connection follows the only server running; it may still be with one killed
+    // before, and has answered for this one once it names it. A second server is asked on a
+    // thread of its own, as the GUI thread never waits for a server.
+    PulseAudioConnection& connection = PulseAudioConnection::shared();
+    const bool followedByTheProgram = s_runningServers == 0;
     while (!m_running && std::chrono::steady_clock::now() < deadline) {
-        m_running = PulseAudioDevices().isConnected();
+        m_running = followedByTheProgram
+            ? connection.sync(std::chrono::milliseconds(100)) && connection.server() == m_server
+            : std::async(std::launch::async, [] { return PulseAudioDevices().isConnected(); }).get();
         if (!m_running)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    s_runningServers += m_running ? 1 : 0;
     if (m_running) {
         control({"set-default-sink", speakers});
         control({"set-default-source", m_withMicrophone ? microphone : std::string(speakers) + ".monitor"});
@@ -54,12 +68,14 @@ void PulseServer::kill()
 {
     m_process->signal(SIGKILL);
     m_process.reset();
+    s_runningServers -= m_running ? 1 : 0;
     m_running = false;
 }
 
 PulseServer::~PulseServer()
 {
     m_process.reset();
+    s_runningServers -= m_running ? 1 : 0;
     unsetenv("PULSE_SERVER");
 }
 
@@ -72,7 +88,10 @@ std::unique_ptr<ChildProcess> PulseServer::play(const std::string& file, const s
 int PulseServer::control(std::vector<std::string> arguments) const
 {
     arguments.insert(arguments.begin(), {"pactl", "--server=" + m_server});
-    return ChildProcess::run(arguments);
+    const int status = ChildProcess::run(arguments);
+    if (PulseAudioConnection::shared().server() == m_server)
+        PulseAudioConnection::shared().sync(s_syncTimeout);
+    return status;
 }
 
 } // namespace QVXCapture::testing

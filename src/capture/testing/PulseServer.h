@@ -32,7 +32,8 @@ public:
     // Starts the server with its devices: the constructor does, and a test again after kill(),
     // as a respawn does.
     bool start();
-    // pactl against this server.
+    // pactl against this server; returns once the program's connection, when it follows this
+    // server, has seen the change.
     int control(std::vector<std::string> arguments) const;
 
 private:

@@ -13,7 +13,7 @@
 #include "PreRecorderWindowController.h"
 #include "PrivateDesktop.h"
 #include "PrivateSystemBus.h"
-#include "PulseAudioDevices.h"
+#include "PulseAudioConnection.h"
 #include "PulseServer.h"
 #include "RecordingHandler.h"
 #include "RecordingSettings.h"
@@ -554,7 +554,7 @@ double pictureSpan(const QString& movie)
 
 QString microphoneDescription()
 {
-    for (const auto& source : QVXCapture::PulseAudioDevices().sources()) {
+    for (const auto& source : QVXCapture::PulseAudioConnection::shared().sources()) {
         if (source.name == PulseServer::microphone)
             return QString::fromStdString(source.description);
     }

@@ -1180,9 +1180,10 @@ TEST_F(HalvornTavrinRunScriptTest, AKilledRecordingIsRecoveredAtTheNextRunAndArr
     for (int attempt = 0; attempt < 20 * serviceTurnSeconds && turnsEnded() == turnsBefore; ++attempt)
         QThread::msleep(250);
     ASSERT_GT(turnsEnded(), turnsBefore) << "the service's turn ended";
+    screenshot("run-review");
     submit(loggedIn, "Recovered on the road");
-    screenshot("run-recovered-submitted");
     const ReceivedPresentation first = received(QStringLiteral("Recovered on the road"), recovered.size());
+    screenshot("run-submitted");
     EXPECT_EQ(first.files, recovered);
     ASSERT_FALSE(first.id.isEmpty());
     QStringList opened;

@@ -1191,6 +1191,22 @@ TEST_F(HalvornTavrinRunScriptTest, AKilledRecordingIsRecoveredAtTheNextRunAndArr
         QThread::msleep(250);
     EXPECT_TRUE(opened.value(0).endsWith(QStringLiteral("/presentations/") + first.id)) << opened.join(' ').toStdString();
 
+    // A second recording of the same run, after another turn has ended, is whole in the review and arrives too.
+    const qsizetype turnsAfterFirst = turnsEnded();
+    for (int attempt = 0; attempt < 20 * serviceTurnSeconds && turnsEnded() == turnsAfterFirst; ++attempt)
+        QThread::msleep(250);
+    ASSERT_GT(turnsEnded(), turnsAfterFirst) << "the service's turn ended again";
+    record();
+    QThread::sleep(3);
+    press("ctrl+shift+s");
+    ASSERT_TRUE(recordingWindowGone());
+    const QMap<QString, QByteArray> again = recordedFiles();
+    ASSERT_EQ(again.size(), 2);
+    screenshot("run-second-review");
+    submit(loggedIn, "Recorded again");
+    const ReceivedPresentation second = received(QStringLiteral("Recorded again"), again.size());
+    EXPECT_EQ(second.files, again);
+
     const std::string main = window(loggedIn);
     ASSERT_EQ(m_xvfb->runClient({"xdotool", "windowfocus", "--sync", main.substr(0, main.size() - 1), "key", "ctrl+q"}), 0);
     expectTheRunEnded();

@@ -3,6 +3,7 @@
 #include "DevServerProcess.h"
 #include "HelperProcess.h"
 #include "LoginTestServers.h"
+#include "MovieProperties.h"
 #include "NotificationServer.h"
 #include "PresentationManager.h"
 #include "PropertyList.h"
@@ -244,12 +245,18 @@ protected:
         return files;
     }
 
-    // The countdown is over and the recorder writes.
+    // The countdown is over and the recorder writes. Only a movie being
+    // written counts: one handed over earlier waits in the spool.
     bool waitForMovie()
     {
-        for (int attempt = 0; attempt < 100 && moviesRecorded().isEmpty(); ++attempt)
+        for (int attempt = 0; attempt < 100 && moviesBeingWritten().isEmpty(); ++attempt)
             QThread::msleep(200);
-        return !moviesRecorded().isEmpty();
+        return !moviesBeingWritten().isEmpty();
+    }
+
+    QStringList moviesBeingWritten() const
+    {
+        return moviesRecorded().filter(QStringLiteral("/Capturing/"));
     }
 
     bool recordingWindowGone() const
@@ -1202,6 +1209,9 @@ TEST_F(HalvornTavrinRunScriptTest, AKilledRecordingIsRecoveredAtTheNextRunAndArr
     ASSERT_TRUE(recordingWindowGone());
     const QMap<QString, QByteArray> again = recordedFiles();
     ASSERT_EQ(again.size(), 2);
+    const QStringList secondMovie = moviesBeingWritten();
+    ASSERT_EQ(secondMovie.size(), 1);
+    EXPECT_GE(MovieProperties(secondMovie.first()).durationInSeconds(), 2.0) << "recorded for three seconds";
     screenshot("run-second-review");
     submit(loggedIn, "Recorded again");
     const ReceivedPresentation second = received(QStringLiteral("Recorded again"), again.size());

@@ -1190,6 +1190,7 @@ TEST_F(HalvornTavrinRunScriptTest, AKilledRecordingIsRecoveredAtTheNextRunAndArr
     screenshot("run-review");
     submit(loggedIn, "Recovered on the road");
     const ReceivedPresentation first = received(QStringLiteral("Recovered on the road"), recovered.size());
+    const qsizetype turnsAfterFirst = turnsEnded();
     screenshot("run-submitted");
     EXPECT_EQ(first.files, recovered);
     ASSERT_FALSE(first.id.isEmpty());
@@ -1199,7 +1200,6 @@ TEST_F(HalvornTavrinRunScriptTest, AKilledRecordingIsRecoveredAtTheNextRunAndArr
     EXPECT_TRUE(opened.value(0).endsWith(QStringLiteral("/presentations/") + first.id)) << opened.join(' ').toStdString();
 
     // A second recording of the same run, after another turn has ended, is whole in the review and arrives too.
-    const qsizetype turnsAfterFirst = turnsEnded();
     for (int attempt = 0; attempt < 20 * serviceTurnSeconds && turnsEnded() == turnsAfterFirst; ++attempt)
         QThread::msleep(250);
     ASSERT_GT(turnsEnded(), turnsAfterFirst) << "the service's turn ended again";

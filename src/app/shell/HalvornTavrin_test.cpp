@@ -1,7 +1,9 @@
 #include "ChildProcess.h"
 #include "DefaultApplications.h"
 #include "DevServerProcess.h"
+#include "HelperProcess.h"
 #include "LoginTestServers.h"
+#include "MovieProperties.h"
 #include "NotificationServer.h"
 #include "PresentationManager.h"
 #include "PrivateDesktop.h"
@@ -212,12 +214,47 @@ protected:
 
     bool stillRunning() { return !m_program.waitForFinished(300); }
 
-    // The countdown is over and the recorder writes.
+    static void waitUntilGone(const QString& file)
+    {
+        for (int attempt = 0; attempt < 40 && QFileInfo::exists(file); ++attempt)
+            QThread::msleep(250);
+    }
+
+    void press(const std::string& keys) const { ASSERT_EQ(m_xvfb->runClient({"xdotool", "key", keys}), 0); }
+
+    void type(const std::string& text) const
+    {
+        ASSERT_EQ(m_xvfb->runClient({"xdotool", "type", "--delay", "40", text}), 0);
+    }
+
+    // The md5 of every file the recording left in the Capturing folder, by
+    // its type and sequence as the server lists them: the one segment's
+    // screen movie and its table of contents.
+    QMap<QString, QByteArray> recordedFiles() const
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator found(m_root.path(), {"*.mp4", "*.xml"}, QDir::Files, QDirIterator::Subdirectories);
+        while (found.hasNext()) {
+            const QString path = found.next();
+            if (path.contains(QLatin1String("/Capturing/")))
+                files.insert(path.endsWith(QLatin1String(".mp4")) ? QStringLiteral("0/0") : QStringLiteral("1/0"),
+                             ReceivedPresentation::md5Of(path));
+        }
+        return files;
+    }
+
+    // The countdown is over and the recorder writes. Only a movie being
+    // written counts: one handed over earlier waits in the spool.
     bool waitForMovie()
     {
-        for (int attempt = 0; attempt < 100 && moviesRecorded().isEmpty(); ++attempt)
+        for (int attempt = 0; attempt < 100 && moviesBeingWritten().isEmpty(); ++attempt)
             QThread::msleep(200);
-        return !moviesRecorded().isEmpty();
+        return !moviesBeingWritten().isEmpty();
+    }
+
+    QStringList moviesBeingWritten() const
+    {
+        return moviesRecorded().filter(QStringLiteral("/Capturing/"));
     }
 
     bool recordingWindowGone() const
@@ -541,14 +578,6 @@ protected:
         m_server.reset();
     }
 
-    static void waitUntilGone(const QString& file)
-    {
-        for (int attempt = 0; attempt < 40 && QFileInfo::exists(file); ++attempt)
-            QThread::msleep(250);
-    }
-
-    void press(const std::string& keys) const { ASSERT_EQ(m_xvfb->runClient({"xdotool", "key", keys}), 0); }
-
     std::unique_ptr<DevServerProcess> m_server;
     std::unique_ptr<UploaderServiceProcess> m_service;
 };
@@ -804,11 +833,6 @@ protected:
         m_notifications.reset();
     }
 
-    void type(const std::string& text) const
-    {
-        ASSERT_EQ(m_xvfb->runClient({"xdotool", "type", "--delay", "40", text}), 0);
-    }
-
     // Log In through the toolbar's sheet, which puts the focus on the user
     // name; logged in, the main window's title names the presenter.
     void logIn() const
@@ -882,21 +906,6 @@ protected:
 
     static constexpr const char* loggedIn = "Halvorn Tavrin Recorder - demo";
 
-    // The md5 of every file the recording left in the Capturing folder, by
-    // its type and sequence as the server lists them: the one segment's
-    // screen movie and its table of contents.
-    QMap<QString, QByteArray> recordedFiles() const
-    {
-        QMap<QString, QByteArray> files;
-        QDirIterator found(m_root.path(), {"*.mp4", "*.xml"}, QDir::Files, QDirIterator::Subdirectories);
-        while (found.hasNext()) {
-            const QString path = found.next();
-            if (path.contains(QLatin1String("/Capturing/")))
-                files.insert(path.endsWith(QLatin1String(".mp4")) ? QStringLiteral("0/0") : QStringLiteral("1/0"),
-                             ReceivedPresentation::md5Of(path));
-        }
-        return files;
-    }
 
     std::unique_ptr<DefaultApplications> m_browser;
     std::unique_ptr<NotificationServer> m_notifications;
@@ -960,6 +969,329 @@ TEST_F(HalvornTavrinSubmissionTest, KilledDuringTheHandOverTheRecordingArrivesOr
     std::cout << "the service kept the files" << std::endl;
     EXPECT_EQ(receivedAs(QStringLiteral("Handed over"), recorded.size()).files, recorded);
     EXPECT_EQ(status, QStringLiteral("status 0\n")) << "taken, not offered again";
+}
+
+// The README's road as a presenter walks it: scripts/run on a desktop with a
+// window manager, a microphone that speaks, and a session bus without a
+// keyring. The run keeps what the presenter made in the presenter's own
+// state folder, so a recording cut short by kill -9 is offered at the next
+// run, recovered and submitted, and arrives on the server byte for byte;
+// the service, given a turn of seconds, ends it while the presenter reviews
+// and starts again for the submission.
+class HalvornTavrinRunScriptTest : public HalvornTavrinWindowsTest {
+protected:
+    static constexpr int serviceTurnSeconds = 2;
+
+    void SetUp() override
+    {
+        if (!QStringLiteral(TAVRIN_RECORDER_PROGRAM).startsWith(QStringLiteral(TAVRIN_SOURCE_DIR "/build/")))
+            GTEST_SKIP() << "scripts/run builds and runs the checkout's own build folder, not this one";
+        for (const char* tool : {"openbox", "dbus-daemon", "gnome-keyring-daemon", "systemd-socket-activate"}) {
+            if (!ChildProcess::isInstalled(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        }
+        startSessionBus();
+        setDefaultBrowser();
+        stayLoggedIn();
+        HalvornTavrinWindowsTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        endRun();
+        HalvornTavrinWindowsTest::TearDown();
+        m_bus.terminate();
+        m_bus.waitForFinished();
+    }
+
+    // scripts/run, on the presenter's display and sound server.
+    QString program() override
+    {
+        HalvornTavrinWindowsTest::program();
+        QProcessEnvironment environment = m_program.processEnvironment();
+        environment.insert("XDG_STATE_HOME", stateHome());
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", busAddress());
+        environment.insert("XDG_RUNTIME_DIR", runtimeFolder());
+        environment.insert("HALVORN_TEST_SERVICE_TURN_SECONDS", QString::number(serviceTurnSeconds));
+        for (const char* desktopChoice : {"XDG_CURRENT_DESKTOP", "BROWSER"})
+            environment.remove(desktopChoice);
+        m_program.setProcessEnvironment(environment);
+        // Asked to end when the test program goes, the run still stops what it started.
+        m_program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        return QStringLiteral(TAVRIN_SOURCE_DIR "/scripts/run");
+    }
+
+    QString stateHome() const { return m_root.filePath(QStringLiteral("state")); }
+    QString runFolder() const { return stateHome() + QStringLiteral("/halvorn-tavrin-run"); }
+    QString runtimeFolder() const { return m_root.filePath(QStringLiteral("runtime")); }
+    QString busAddress() const { return QStringLiteral("unix:path=") + m_root.filePath(QStringLiteral("bus")); }
+
+    // A desktop's session bus, on which no program keeps secrets nor can be started to.
+    void startSessionBus()
+    {
+        ASSERT_TRUE(QDir().mkpath(runtimeFolder()));
+        QFile::setPermissions(runtimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile configuration(m_root.filePath(QStringLiteral("bus.conf")));
+        ASSERT_TRUE(configuration.open(QIODevice::WriteOnly));
+        configuration.write(QStringLiteral("<busconfig><type>session</type><listen>%1</listen>"
+                                           "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
+                                .arg(busAddress())
+                                .toUtf8());
+        configuration.close();
+        endWithTestProgram(m_bus);
+        m_bus.start(QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + configuration.fileName()});
+        ASSERT_TRUE(m_bus.waitForStarted());
+        for (int attempt = 0; attempt < 50 && !QFile::exists(m_root.filePath(QStringLiteral("bus"))); ++attempt)
+            QThread::msleep(100);
+    }
+
+    // The presenter's browser, as the run's folders name it, only notes the links it is given.
+    void setDefaultBrowser()
+    {
+        const QByteArray data = qgetenv("XDG_DATA_HOME");
+        const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_DATA_HOME", (runFolder() + QStringLiteral("/data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (runFolder() + QStringLiteral("/config")).toUtf8());
+        m_browser = std::make_unique<DefaultApplications>();
+        qputenv("XDG_DATA_HOME", data);
+        qputenv("XDG_CONFIG_HOME", config);
+    }
+
+    // The presenter chose "Stay logged in" in an earlier run, so "Remember me" holds from one run to the next.
+    void stayLoggedIn() const
+    {
+        QDir().mkpath(runFolder() + QStringLiteral("/config/halvorn"));
+        QFile defaults(runFolder() + QStringLiteral("/config/halvorn/halvorn-tavrin.conf"));
+        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+        defaults.write("[General]\nstayLoggedIn=true\n");
+    }
+
+    // The window with the title, once it shows; a search may miss it while other windows come and go.
+    bool shows(const std::string& title) const
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (window(title, 5).empty()) {
+            if (waited.elapsed() > 20000)
+                return false;
+        }
+        return true;
+    }
+
+    // The processes the run started, by the run's folder in their environment: "pid command".
+    QStringList processesOfTheRun() const
+    {
+        const QByteArray mark = "HALVORN_ROOT=" + runFolder().toUtf8() + '\0';
+        QStringList found;
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (pid.toInt() <= 0 || !environment.open(QIODevice::ReadOnly) || !environment.readAll().contains(mark))
+                continue;
+            QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            command.open(QIODevice::ReadOnly);
+            found << pid + u' ' + QString::fromUtf8(command.readAll().replace('\0', ' '));
+        }
+        return found;
+    }
+
+    // The recorder the run started: the run's own child of that name.
+    pid_t recorder() const
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
+                if (pid.toInt() <= 0 || !status.open(QIODevice::ReadOnly))
+                    continue;
+                // "pid (name) state parent ..."
+                const QByteArray line = status.readAll();
+                const qsizetype nameEnd = line.lastIndexOf(')');
+                const QByteArray name = line.mid(line.indexOf('(') + 1, nameEnd - line.indexOf('(') - 1);
+                if (name == "halvorn-tavrin" && line.mid(nameEnd + 2).split(' ').value(1).toLongLong() == m_program.processId())
+                    return pid.toInt();
+            }
+            QThread::msleep(100);
+        }
+        return 0;
+    }
+
+    // Ends a run the test left open as the session's end would, so that the run stops what it started.
+    void endRun()
+    {
+        if (m_program.state() == QProcess::NotRunning)
+            return;
+        if (const pid_t program = recorder())
+            ::kill(program, SIGTERM);
+        m_program.waitForFinished(30000);
+    }
+
+    // The run ends with its recorder, and stops everything it started.
+    void expectTheRunEnded()
+    {
+        ASSERT_TRUE(m_program.waitForFinished(30000));
+        EXPECT_EQ(processesOfTheRun(), QStringList());
+    }
+
+    // The alert of the main window, once it shows, answered with the keys.
+    void answerAlert(const std::string& question, const std::string& keys) const
+    {
+        std::string alert;
+        for (int attempt = 0; attempt < 120 && alert.empty(); ++attempt) {
+            for (const std::string& id : windowsNamed("Halvorn Tavrin Recorder")) {
+                if (!placeOf(id).transientFor.empty())
+                    alert = id;
+            }
+            QThread::msleep(250);
+        }
+        ASSERT_FALSE(alert.empty()) << question;
+        std::vector<std::string> answer{"xdotool", "windowfocus", "--sync", alert, "sleep", "0.3", "key"};
+        std::istringstream pressed(keys);
+        for (std::string key; pressed >> key;)
+            answer.push_back(key);
+        ASSERT_EQ(m_xvfb->runClient(answer), 0) << question;
+    }
+
+    // Record with the hot key until the countdown's window shows; the microphone speaks once the movie is written.
+    void record()
+    {
+        const std::string recording = "DISPLAY=" + m_xvfb->displayName()
+                                      + " xdotool search --onlyvisible --name '^Halvorn Tavrin Recorder - Recording$'";
+        for (int attempt = 0; attempt < 40 && outputOf(recording).empty(); ++attempt) {
+            press("ctrl+shift+r");
+            QThread::msleep(500);
+        }
+        ASSERT_TRUE(waitForMovie());
+        m_speech = m_desktop->sound().play(TAVRIN_MEDIA_DIR "/speech-44100-mono.wav",
+                                           QVXCapture::testing::PulseServer::microphoneSink);
+    }
+
+    // The review's title, its profile menu's first profile, and Submit in its lower right corner.
+    void submit(const std::string& window, const std::string& title) const
+    {
+        click(window, 0.5, 0.6);
+        type(title);
+        click(window, 0.5, 0.72);
+        QThread::msleep(500);
+        press("Down");
+        press("Return");
+        QThread::msleep(500);
+        click(window, 1, 1, 50, 26);
+    }
+
+    // What the server holds of the presentation once every file it announced is whole.
+    ReceivedPresentation received(const QString& title, qsizetype files) const
+    {
+        ReceivedPresentation found;
+        for (int attempt = 0; attempt < 240; ++attempt) {
+            found = ReceivedPresentation::read(runFolder() + QStringLiteral("/devserver"), title);
+            if (found.incomplete == 0 && found.files.size() >= files)
+                break;
+            QThread::msleep(250);
+        }
+        return found;
+    }
+
+    // How many turns the service has ended without work so far.
+    qsizetype turnsEnded() const
+    {
+        QFile log(runFolder() + QStringLiteral("/logs/uploader.log"));
+        return log.open(QIODevice::ReadOnly) ? log.readAll().count("a turn passed without work; ending") : 0;
+    }
+
+    QProcess m_bus;
+    std::unique_ptr<DefaultApplications> m_browser;
+    std::unique_ptr<ChildProcess> m_speech;
+};
+
+TEST_F(HalvornTavrinRunScriptTest, AKilledRecordingIsRecoveredAtTheNextRunAndArrivesAfterTheServicesTurn)
+{
+    if (!m_windowManager)
+        GTEST_SKIP() << "openbox is not installed";
+    const std::string loggedIn = "Halvorn Tavrin Recorder - demo";
+    // Log In with "Remember me", the box after the password.
+    ASSERT_FALSE(window("Halvorn Tavrin Recorder", 120).empty()) << "the run's recorder";
+    ASSERT_TRUE(keepsShowing(QStringLiteral("Connected")));
+    const std::optional<QPoint> login = imagePosition(QStringLiteral("Login"));
+    ASSERT_TRUE(login.has_value());
+    ASSERT_EQ(m_xvfb->runClient({"xdotool", "mousemove", "--sync", std::to_string(login->x()),
+                                 std::to_string(login->y()), "click", "1"}),
+              0);
+    QThread::sleep(1);
+    type("demo");
+    press("Tab");
+    type("demo");
+    press("Tab");
+    press("space");
+    screenshot("run-login");
+    press("Return");
+    ASSERT_TRUE(shows(loggedIn));
+
+    record();
+    QThread::sleep(3);
+    screenshot("run-recording");
+    const QStringList killed = moviesRecorded();
+    ASSERT_EQ(killed.size(), 1);
+    const pid_t program = recorder();
+    ASSERT_GT(program, 0);
+    ::kill(program, SIGKILL);
+    expectTheRunEnded();
+    ASSERT_TRUE(QFile::exists(killed.first())) << "kept for the next run";
+
+    // The next run offers the recording: Recover, then Open in the review.
+    startAgain();
+    answerAlert("Incomplete recording detected", "Return");
+    waitUntilGone(killed.first());
+    screenshot("run-recovered");
+    answerAlert("Recording Successfully Recovered", "Tab space");
+    ASSERT_TRUE(shows(loggedIn)) << "the login was remembered";
+    ASSERT_TRUE(recordingWindowGone());
+    const QString rebuilt = killed.first().chopped(4) + QStringLiteral(".recovered.mp4");
+    const QMap<QString, QByteArray> recovered = recordedFiles();
+    ASSERT_EQ(recovered.value(QStringLiteral("0/0")), ReceivedPresentation::md5Of(rebuilt));
+    // The microphone's speech, in dBFS at its loudest.
+    const std::string loudest = outputOf("ffmpeg -nostats -i '" + rebuilt.toStdString() + "' -map 0:a -af volumedetect "
+                                         "-f null - 2>&1 | sed -n 's/.*max_volume: \\(-*[0-9.]*\\) dB/\\1/p'");
+    EXPECT_GE(loudest.empty() ? -1000.0 : std::stod(loudest), -30.0) << "the microphone's speech";
+    // The service ends a turn while the presenter looks at the review; the submission starts it again.
+    const qsizetype turnsBefore = turnsEnded();
+    for (int attempt = 0; attempt < 20 * serviceTurnSeconds && turnsEnded() == turnsBefore; ++attempt)
+        QThread::msleep(250);
+    ASSERT_GT(turnsEnded(), turnsBefore) << "the service's turn ended";
+    screenshot("run-review");
+    submit(loggedIn, "Recovered on the road");
+    const ReceivedPresentation first = received(QStringLiteral("Recovered on the road"), recovered.size());
+    const qsizetype turnsAfterFirst = turnsEnded();
+    screenshot("run-submitted");
+    EXPECT_EQ(first.files, recovered);
+    ASSERT_FALSE(first.id.isEmpty());
+    QStringList opened;
+    for (int attempt = 0; attempt < 80 && (opened = m_browser->opened()).isEmpty(); ++attempt)
+        QThread::msleep(250);
+    EXPECT_TRUE(opened.value(0).endsWith(QStringLiteral("/presentations/") + first.id)) << opened.join(' ').toStdString();
+
+    // A second recording of the same run, after another turn has ended, is whole in the review and arrives too.
+    for (int attempt = 0; attempt < 20 * serviceTurnSeconds && turnsEnded() == turnsAfterFirst; ++attempt)
+        QThread::msleep(250);
+    ASSERT_GT(turnsEnded(), turnsAfterFirst) << "the service's turn ended again";
+    record();
+    QThread::sleep(3);
+    press("ctrl+shift+s");
+    ASSERT_TRUE(recordingWindowGone());
+    const QMap<QString, QByteArray> again = recordedFiles();
+    ASSERT_EQ(again.size(), 2);
+    const QStringList secondMovie = moviesBeingWritten();
+    ASSERT_EQ(secondMovie.size(), 1);
+    EXPECT_GE(MovieProperties(secondMovie.first()).durationInSeconds(), 2.0) << "recorded for three seconds";
+    screenshot("run-second-review");
+    submit(loggedIn, "Recorded again");
+    const ReceivedPresentation second = received(QStringLiteral("Recorded again"), again.size());
+    EXPECT_EQ(second.files, again);
+
+    const std::string main = window(loggedIn);
+    ASSERT_EQ(m_xvfb->runClient({"xdotool", "windowfocus", "--sync", main.substr(0, main.size() - 1), "key", "ctrl+q"}), 0);
+    expectTheRunEnded();
+    EXPECT_EQ(m_program.exitCode(), 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ModelHelper.h"
 #include "NotificationCenter.h"
 #include "Preferences.h"
+#include "PulseAudioConnection.h"
 #include "RecordingSettings.h"
 
 #include <QPointer>
@@ -26,7 +27,11 @@ void BaseLoginViewController::applyPresenterAudioSettings()
     Preferences& preferences = Preferences::sharedPreferences();
     const RecordingSettingsPtr settings = ModelHelper::sharedHelper().recordingSettings();
     const QString device = preferences.preferredAudioInputDeviceForUser(user);
-    if (!device.isEmpty() && AudioDeviceGain(device).isDeviceConnected())
+    // Only a sound server that lists the microphone may change the choice: while none answers,
+    // every named microphone counts as connected, and an unplugged one would be chosen.
+    const bool listed = QVXCapture::PulseAudioConnection::shared().presence(device.toStdString())
+                        == QVXCapture::PulseAudioConnection::Presence::present;
+    if (!device.isEmpty() && listed && AudioDeviceGain(device).isDeviceConnected())
         settings->setAudioDeviceID(device);
     settings->setIsSystemAudioEnabled(preferences.systemAudioEnabledForUser(user));
 }

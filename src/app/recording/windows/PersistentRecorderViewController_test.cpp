@@ -532,14 +532,9 @@ private:
     const std::atomic<bool> m_screenNeverBusy{false};
 };
 
-// A movie's picture by its timestamps: the seconds from its first frame to
-// the end of its last, and its longest frame period.
-struct PictureSpan {
-    double seconds = 0;
-    double framePeriod = 0;
-};
-
-PictureSpan pictureSpan(const QString& movie)
+// Seconds of a movie's picture by its timestamps: from its first frame to
+// the end of its last.
+double pictureSpan(const QString& movie)
 {
     QProcess probe;
     probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
@@ -547,16 +542,14 @@ PictureSpan pictureSpan(const QString& movie)
     probe.waitForFinished();
     double first = 1e9;
     double end = 0;
-    double framePeriod = 0;
     for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> fields = line.split(',');
         if (fields.size() < 2)
             continue;
         first = std::min(first, fields[0].toDouble());
         end = std::max(end, fields[0].toDouble() + fields[1].toDouble());
-        framePeriod = std::max(framePeriod, fields[1].toDouble());
     }
-    return {std::max(0.0, end - first), framePeriod};
+    return std::max(0.0, end - first);
 }
 
 QString microphoneDescription()
@@ -668,18 +661,12 @@ protected:
     void expectPictureOf(double recorded) const
     {
         double picture = 0;
-        double framePeriod = 0;
         for (const TavrinFilePtr& file : m_presentation->files()) {
-            if (file->type() == TavrinFileTypeScreen) {
-                const PictureSpan span = pictureSpan(file->path());
-                picture += span.seconds;
-                framePeriod = std::max(framePeriod, span.framePeriod);
-            }
+            if (file->type() == TavrinFileTypeScreen)
+                picture += pictureSpan(file->path());
         }
         std::printf("%.2f s of picture in %.2f s recorded\n", picture, recorded);
-        // The frames being grabbed when a source went, and those a loaded machine delivers late
-        // at the end, are not in the movie: a tenth of the time, or three frames of a short one.
-        EXPECT_GE(picture, recorded - std::max(0.1 * recorded, 3 * framePeriod));
+        EXPECT_GE(picture, 0.9 * recorded);
     }
 
     // The recording window stopped by itself: the review offers what was

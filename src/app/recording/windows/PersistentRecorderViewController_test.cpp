@@ -716,9 +716,12 @@ TEST_P(SourceFailureTest, ToldAtOnceAndNothingRecordsUnseen)
     ASSERT_TRUE(processEventsUntil([&] { return controller->recordingHandler()->recorder().duration() > 0; }, 8000));
     const Clock::time_point began = Clock::now();
     processEventsUntil([] { return false; }, 1500);
+    // Taking every source away takes a moment of its own, after the first has gone: the picture
+    // is owed up to the first loss.
+    const double beforeTheLoss = std::chrono::duration<double>(Clock::now() - began).count();
     device = failure.fail(m_desktop->sound(), m_sources.get());
     if (failure.leavesNothing)
-        return expectStoppedAndReviewed(window, device, std::chrono::duration<double>(Clock::now() - began).count());
+        return expectStoppedAndReviewed(window, device, beforeTheLoss);
     ASSERT_TRUE(processEventsUntil([&] { return alertOn(m_window) != nullptr; }, 3000));
     EXPECT_EQ(alertOn(m_window)->text(), QStringLiteral("Unable to record from %1").arg(device));
     EXPECT_EQ(currentContent<PersistentRecorderViewController>(), controller);

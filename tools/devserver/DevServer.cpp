@@ -15,6 +15,8 @@
 #include "ServerSettings.h"
 #include "UpdatePackage.h"
 
+#include <chrono>
+#include <thread>
 #include <httplib.h>
 
 #include <QDir>
@@ -194,7 +196,9 @@ void DevServer::routePages() {
 bool DevServer::run() {
   std::printf("listening on %s\n", qPrintable(address_));
   std::fflush(stdout);
-  return server_->listen_after_bind();
+  const bool served = server_->listen_after_bind();
+  runEnded_ = true;
+  return served;
 }
 
 void DevServer::stop() {
@@ -203,7 +207,11 @@ void DevServer::stop() {
     stopping_ = true;
   }
   stopped_.notify_all();
-  if (server_) server_->stop();
+  if (!server_) return;
+  // The server ignores a stop that comes before its accept loop has begun, and would then
+  // serve on; a stop that arrives that early waits for the loop.
+  while (!server_->is_running() && !runEnded_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  server_->stop();
 }
 
 // The faults of a POST call are known as soon as its method has arrived,

@@ -7,6 +7,7 @@
 #include "PresentationStore.h"
 #include "Seed.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -77,6 +78,7 @@ class DevServer {
   std::mutex stopMutex_;
   std::condition_variable stopped_;
   bool stopping_ = false;
+  std::atomic<bool> runEnded_{false};
 };
 
 }  // namespace devserver

@@ -282,8 +282,9 @@ void PulseAudioConnection::sendRequests()
         if (!m_ready)
             return;
         for (const auto& [name, volume] : m_unsentVolumes) {
+            const std::string& wanted = name;
             const auto known = std::find_if(m_sources.begin(), m_sources.end(),
-                                            [&](const KnownSource& candidate) { return candidate.source.name == name; });
+                                            [&](const KnownSource& candidate) { return candidate.source.name == wanted; });
             if (known != m_sources.end() && known->channels > 0)
                 volumes.push_back({{name, volume}, known->channels});
             else

@@ -257,13 +257,72 @@ protected:
         return moviesRecorded().filter(QStringLiteral("/Capturing/"));
     }
 
+    std::string recordingWindowSearch() const
+    {
+        return "DISPLAY=" + m_xvfb->displayName()
+               + " xdotool search --onlyvisible --name '^Halvorn Tavrin Recorder - Recording$'";
+    }
+
     bool recordingWindowGone() const
     {
-        const std::string search = "DISPLAY=" + m_xvfb->displayName()
-                                   + " xdotool search --onlyvisible --name '^Halvorn Tavrin Recorder - Recording$'";
+        const std::string search = recordingWindowSearch();
         for (int attempt = 0; attempt < 80 && !outputOf(search).empty(); ++attempt)
             QThread::msleep(250);
         return outputOf(search).empty();
+    }
+
+    // Record with the hot key until the recording window shows, then wait for the countdown to end.
+    void startRecordingWithHotKey()
+    {
+        const std::string recording = recordingWindowSearch();
+        for (int attempt = 0; attempt < 40 && outputOf(recording).empty(); ++attempt) {
+            press("ctrl+shift+r");
+            QThread::msleep(500);
+        }
+        ASSERT_TRUE(waitForMovie());
+    }
+
+    // Log In's sheet from the toolbar, which puts the focus on the user name, with the demo
+    // presenter's name and password typed; the focus stays in the password.
+    void typeDemoLogin() const
+    {
+        const std::optional<QPoint> login = imagePosition(QStringLiteral("Login"));
+        ASSERT_TRUE(login.has_value());
+        ASSERT_EQ(m_xvfb->runClient({"xdotool", "mousemove", "--sync", std::to_string(login->x()),
+                                     std::to_string(login->y()), "click", "1"}),
+                  0);
+        QThread::sleep(1);
+        type("demo");
+        press("Tab");
+        type("demo");
+    }
+
+    // The review's title field, then its profile menu's first profile.
+    void enterSubmissionDetails(const std::string& window, const std::string& title) const
+    {
+        click(window, 0.5, 0.6);
+        type(title);
+        click(window, 0.5, 0.72);
+        QThread::msleep(500);
+        press("Down");
+        press("Return");
+        QThread::msleep(500);
+    }
+
+    // Submit, in the review's lower right corner.
+    void pressSubmit(const std::string& window) const { click(window, 1, 1, 50, 26); }
+
+    // The server's copy of the presentation, once it holds every file or the wait is over.
+    static ReceivedPresentation receivedIn(const QString& serverState, const QString& title, qsizetype files)
+    {
+        ReceivedPresentation found;
+        for (int attempt = 0; attempt < 240; ++attempt) {
+            found = ReceivedPresentation::read(serverState, title);
+            if (found.incomplete == 0 && found.files.size() >= files)
+                break;
+            QThread::msleep(250);
+        }
+        return found;
     }
 
     QTemporaryDir m_root;
@@ -314,8 +373,7 @@ TEST_F(HalvornTavrinTest, InterruptAsksTheWindowAndTerminationStopsTheRecording)
     ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
     // The record shortcut is bound from the first launch on, once the launch
     // steps have run; a press before that does nothing.
-    const std::string search = "DISPLAY=" + m_xvfb->displayName()
-                               + " xdotool search --onlyvisible --name '^Halvorn Tavrin Recorder - Recording$'";
+    const std::string search = recordingWindowSearch();
     for (int attempt = 0; attempt < 40 && outputOf(search).empty(); ++attempt) {
         ASSERT_EQ(m_xvfb->runClient({"xdotool", "key", "ctrl+shift+r"}), 0);
         QThread::msleep(500);
@@ -439,13 +497,7 @@ TEST_F(HalvornTavrinWindowsTest, AlertsStayOverTheirWindowsAndTheMainWindowKeeps
     if (!m_windowManager)
         GTEST_SKIP() << "openbox is not installed";
     ASSERT_FALSE(window("Halvorn Tavrin Recorder").empty());
-    const std::string recording = "DISPLAY=" + m_xvfb->displayName()
-                                  + " xdotool search --onlyvisible --name '^Halvorn Tavrin Recorder - Recording$'";
-    for (int attempt = 0; attempt < 40 && outputOf(recording).empty(); ++attempt) {
-        ASSERT_EQ(m_xvfb->runClient({"xdotool", "key", "ctrl+shift+r"}), 0);
-        QThread::msleep(500);
-    }
-    ASSERT_TRUE(waitForMovie());
+    ASSERT_NO_FATAL_FAILURE(startRecordingWithHotKey());
     QThread::sleep(2);
 
     const QRect screen(0, 0, 800, 600);
@@ -590,14 +642,8 @@ TEST_F(HalvornTavrinRoadTest, HotKeysFromAnotherClientRecordPauseResumeAndStop)
     screenshot("road-pre-recorder");
 
     press("Num_Lock");
-    const std::string recording = "DISPLAY=" + m_xvfb->displayName()
-                                  + " xdotool search --onlyvisible --name '^Halvorn Tavrin Recorder - Recording$'";
-    for (int attempt = 0; attempt < 40 && outputOf(recording).empty(); ++attempt) {
-        press("ctrl+shift+r");
-        QThread::msleep(500);
-    }
-    ASSERT_FALSE(outputOf(recording).empty());
-    ASSERT_TRUE(waitForMovie());
+    ASSERT_NO_FATAL_FAILURE(startRecordingWithHotKey());
+    ASSERT_FALSE(outputOf(recordingWindowSearch()).empty());
     QElapsedTimer wall;
     wall.start();
     QThread::sleep(2);
@@ -837,15 +883,7 @@ protected:
     // name; logged in, the main window's title names the presenter.
     void logIn() const
     {
-        const std::optional<QPoint> login = imagePosition(QStringLiteral("Login"));
-        ASSERT_TRUE(login.has_value());
-        ASSERT_EQ(m_xvfb->runClient({"xdotool", "mousemove", "--sync", std::to_string(login->x()),
-                                     std::to_string(login->y()), "click", "1"}),
-                  0);
-        QThread::sleep(1);
-        type("demo");
-        press("Tab");
-        type("demo");
+        ASSERT_NO_FATAL_FAILURE(typeDemoLogin());
         press("Return");
         ASSERT_FALSE(window(loggedIn).empty());
     }
@@ -864,13 +902,7 @@ protected:
     // Three seconds recorded with the hot keys, then the review.
     void recordAndReview()
     {
-        const std::string recording = "DISPLAY=" + m_xvfb->displayName()
-                                      + " xdotool search --onlyvisible --name '^Halvorn Tavrin Recorder - Recording$'";
-        for (int attempt = 0; attempt < 40 && outputOf(recording).empty(); ++attempt) {
-            press("ctrl+shift+r");
-            QThread::msleep(500);
-        }
-        ASSERT_TRUE(waitForMovie());
+        ASSERT_NO_FATAL_FAILURE(startRecordingWithHotKey());
         QThread::sleep(3);
         press("ctrl+shift+s");
         ASSERT_TRUE(recordingWindowGone());
@@ -880,28 +912,14 @@ protected:
     // The title field, then the profile menu's first profile, then Submit in the lower right corner.
     void submitAs(const std::string& title) const
     {
-        click(loggedIn, 0.5, 0.6);
-        type(title);
-        click(loggedIn, 0.5, 0.72);
-        QThread::msleep(500);
-        press("Down");
-        press("Return");
-        QThread::msleep(500);
+        enterSubmissionDetails(loggedIn, title);
         screenshot("submission-details");
-        click(loggedIn, 1, 1, 50, 26);
+        pressSubmit(loggedIn);
     }
 
-    // The server's copy of the presentation, once it holds every file or the wait is over.
     ReceivedPresentation receivedAs(const QString& title, qsizetype files) const
     {
-        ReceivedPresentation found;
-        for (int attempt = 0; attempt < 240; ++attempt) {
-            found = ReceivedPresentation::read(m_server->statePath(), title);
-            if (found.incomplete == 0 && found.files.size() >= files)
-                break;
-            QThread::msleep(250);
-        }
-        return found;
+        return receivedIn(m_server->statePath(), title, files);
     }
 
     static constexpr const char* loggedIn = "Halvorn Tavrin Recorder - demo";
@@ -1155,13 +1173,7 @@ protected:
     // Record with the hot key until the countdown's window shows; the microphone speaks once the movie is written.
     void record()
     {
-        const std::string recording = "DISPLAY=" + m_xvfb->displayName()
-                                      + " xdotool search --onlyvisible --name '^Halvorn Tavrin Recorder - Recording$'";
-        for (int attempt = 0; attempt < 40 && outputOf(recording).empty(); ++attempt) {
-            press("ctrl+shift+r");
-            QThread::msleep(500);
-        }
-        ASSERT_TRUE(waitForMovie());
+        ASSERT_NO_FATAL_FAILURE(startRecordingWithHotKey());
         m_speech = m_desktop->sound().play(TAVRIN_MEDIA_DIR "/speech-44100-mono.wav",
                                            QVXCapture::testing::PulseServer::microphoneSink);
     }
@@ -1169,27 +1181,14 @@ protected:
     // The review's title, its profile menu's first profile, and Submit in its lower right corner.
     void submit(const std::string& window, const std::string& title) const
     {
-        click(window, 0.5, 0.6);
-        type(title);
-        click(window, 0.5, 0.72);
-        QThread::msleep(500);
-        press("Down");
-        press("Return");
-        QThread::msleep(500);
-        click(window, 1, 1, 50, 26);
+        enterSubmissionDetails(window, title);
+        pressSubmit(window);
     }
 
     // What the server holds of the presentation once every file it announced is whole.
     ReceivedPresentation received(const QString& title, qsizetype files) const
     {
-        ReceivedPresentation found;
-        for (int attempt = 0; attempt < 240; ++attempt) {
-            found = ReceivedPresentation::read(runFolder() + QStringLiteral("/devserver"), title);
-            if (found.incomplete == 0 && found.files.size() >= files)
-                break;
-            QThread::msleep(250);
-        }
-        return found;
+        return receivedIn(runFolder() + QStringLiteral("/devserver"), title, files);
     }
 
     // How many turns the service has ended without work so far.
@@ -1212,15 +1211,7 @@ TEST_F(HalvornTavrinRunScriptTest, AKilledRecordingIsRecoveredAtTheNextRunAndArr
     // Log In with "Remember me", the box after the password.
     ASSERT_FALSE(window("Halvorn Tavrin Recorder", 120).empty()) << "the run's recorder";
     ASSERT_TRUE(keepsShowing(QStringLiteral("Connected")));
-    const std::optional<QPoint> login = imagePosition(QStringLiteral("Login"));
-    ASSERT_TRUE(login.has_value());
-    ASSERT_EQ(m_xvfb->runClient({"xdotool", "mousemove", "--sync", std::to_string(login->x()),
-                                 std::to_string(login->y()), "click", "1"}),
-              0);
-    QThread::sleep(1);
-    type("demo");
-    press("Tab");
-    type("demo");
+    ASSERT_NO_FATAL_FAILURE(typeDemoLogin());
     press("Tab");
     press("space");
     screenshot("run-login");

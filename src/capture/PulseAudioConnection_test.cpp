@@ -1,40 +1,19 @@
 #include "PulseAudioConnection.h"
+#include "PrivatePulseTest.h"
 #include "PulseServer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 using namespace QVXCapture;
-using QVXCapture::testing::ChildProcess;
 using QVXCapture::testing::PulseServer;
 
 namespace {
 
-class PulseAudioConnectionTest : public ::testing::Test {
+class PulseAudioConnectionTest : public QVXCapture::testing::PrivatePulseTest {
 protected:
-    void SetUp() override
-    {
-        for (const char* tool : {"pulseaudio", "pactl"}) {
-            if (!ChildProcess::isInstalled(tool))
-                GTEST_SKIP() << tool << " is not installed";
-        }
-        char folder[] = "/tmp/pulse-connection-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
-        m_server = std::make_unique<PulseServer>(m_folder);
-        ASSERT_TRUE(m_server->isRunning()) << "pulseaudio did not start";
-    }
-
-    void TearDown() override
-    {
-        m_server.reset();
-        if (!m_folder.empty())
-            std::filesystem::remove_all(m_folder);
-    }
-
     static bool becomesUnknown(const PulseAudioConnection& connection)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -42,9 +21,6 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return !connection.isKnown();
     }
-
-    std::string m_folder;
-    std::unique_ptr<PulseServer> m_server;
 };
 
 } // namespace

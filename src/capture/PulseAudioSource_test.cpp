@@ -1,5 +1,6 @@
 #include "PulseAudioDevices.h"
 #include "PulseAudioSource.h"
+#include "PrivatePulseTest.h"
 #include "PulseServer.h"
 
 #include <gtest/gtest.h>
@@ -22,30 +23,9 @@ namespace {
 
 const auto s_microphoneFormat = media::AudioStreamDescription::linearPCM(44100, 1, 16, false);
 
-class PulseAudioSourceTest : public ::testing::Test {
+class PulseAudioSourceTest : public QVXCapture::testing::PrivatePulseTest {
 protected:
-    void SetUp() override
-    {
-        for (const char* tool : {"pulseaudio", "pactl", "paplay"}) {
-            if (!ChildProcess::isInstalled(tool))
-                GTEST_SKIP() << tool << " is not installed";
-        }
-        char folder[] = "/tmp/pulse-test-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
-        m_server = std::make_unique<PulseServer>(m_folder);
-        ASSERT_TRUE(m_server->isRunning()) << "pulseaudio did not start";
-    }
-
-    void TearDown() override
-    {
-        m_server.reset();
-        if (!m_folder.empty())
-            std::filesystem::remove_all(m_folder);
-    }
-
-    std::string m_folder;
-    std::unique_ptr<PulseServer> m_server;
+    PulseAudioSourceTest() : PrivatePulseTest({"pulseaudio", "pactl", "paplay"}) {}
 };
 
 // Loudest and quietest RMS of the tenth-of-a-second windows, in dB of full scale, and the peak.
